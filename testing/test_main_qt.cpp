@@ -1,0 +1,20 @@
+// Test entry for everything that touches Qt: a QGuiApplication on the offscreen
+// platform, so view models, QML scenes and the network stack run without a display.
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <clocale>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::setenv("QT_QUICK_BACKEND", "software", 0);
+    ::setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 0);
+    QGuiApplication app(argc, argv);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // libmpv and number formatting expect the C numeric locale.
+    std::setlocale(LC_NUMERIC, "C");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
