@@ -1,0 +1,197 @@
+#include "loopback_server.h"
+#include "test_certificates.h"
+
+#include "platform/engine_tls.h"
+#include "platform/url_session.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+using namespace nimbra;
+using namespace nimbra::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Outcome {
+    int errorCode = 0;
+    int status = 0;
+    std::string body;
+};
+
+Outcome fetch(const std::shared_ptr<UrlSession>& session, const std::string& url)
+{
+    std::promise<Outcome> promise;
+    auto task = session->dataTask(UrlRequest(url), [&](std::vector<std::uint8_t> body, std::optional<UrlResponse> response,
+                                                       std::optional<UrlError> error) {
+        Outcome outcome;
+        outcome.errorCode = error ? error->numericCode() : 0;
+        if (error)
+            outcome.body = error->message;
+        outcome.status = response ? response->statusCode : 0;
+        outcome.body.assign(body.begin(), body.end());
+        promise.set_value(outcome);
+    });
+    task->resume();
+    auto future = promise.get_future();
+    if (future.wait_for(20s) != std::future_status::ready)
+        return {-1, 0, "no completion"};
+    return future.get();
+}
+
+LoopbackServer::Reply hello(const LoopbackServer::Request& request)
+{
+    LoopbackServer::Reply reply;
+    reply.body = "hello " + request.clientCertificateSubject;
+    return reply;
+}
+
+class EngineTlsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { certificates = new TestCertificates(); }
+    static void TearDownTestSuite()
+    {
+        delete certificates;
+        certificates = nullptr;
+    }
+    void TearDown() override
+    {
+        EngineTLS::setServerTrustEvaluator({});
+        EngineTLS::setClientCredentialProvider({});
+    }
+    static std::shared_ptr<const UrlCredential> credential(const std::vector<std::uint8_t>& bundle)
+    {
+        return UrlCredential::fromPkcs12(bundle, TestCertificates::kPassphrase);
+    }
+
+    static TestCertificates* certificates;
+    std::shared_ptr<UrlSession> session = UrlSession::create();
+};
+
+TestCertificates* EngineTlsTest::certificates = nullptr;
+
+} // namespace
+
+TEST_F(EngineTlsTest, SelfSignedCertificateIsAcceptedOnlyForAnAllowedHost)
+{
+    LoopbackServer server(hello, {certificates->serverCertificate(), certificates->serverKey(), ""});
+
+    // No rule: the system refuses the certificate.
+    EXPECT_EQ(fetch(session, server.url("/")).errorCode, static_cast<int>(UrlErrorCode::serverCertificateUntrusted));
+
+    // A rule for another host changes nothing for this one.
+    EngineTLS::setServerTrustEvaluator(EngineTLS::hostSetEvaluator({"media.example"}));
+    EXPECT_EQ(fetch(session, server.url("/")).errorCode, -1202);
+
+    // An empty host list is no rule at all, never "every host".
+    EXPECT_FALSE(EngineTLS::hostSetEvaluator({}));
+
+    // The allowed host gets through, and the evaluator sees the certificate's fingerprint.
+    std::string seenFingerprint;
+    EngineTLS::setServerTrustEvaluator([&](const ProtectionSpace& space) {
+        seenFingerprint = space.serverCertificateSha256;
+        return space.host == "127.0.0.1" && space.port == server.port();
+    });
+    const Outcome accepted = fetch(session, server.url("/"));
+    EXPECT_EQ(accepted.errorCode, 0);
+    EXPECT_EQ(accepted.status, 200);
+    EXPECT_EQ(seenFingerprint.size(), 64u);
+
+    // Clearing the rule restores the refusal, also in the same session: neither the pooled
+    // connection nor a resumed TLS session gets around the question.
+    EngineTLS::setServerTrustEvaluator({});
+    EXPECT_EQ(fetch(session, server.url("/")).errorCode, -1202);
+}
+
+TEST_F(EngineTlsTest, ClientCertificateIsPresentedToAnMtlsOrigin)
+{
+    LoopbackServer server(hello, {certificates->serverCertificate(), certificates->serverKey(), certificates->clientCa()});
+    EngineTLS::setServerTrustEvaluator(EngineTLS::hostSetEvaluator({"127.0.0.1"}));
+
+    // Without an identity the origin refuses: client certificate required.
+    EXPECT_EQ(fetch(session, server.url("/")).errorCode, static_cast<int>(UrlErrorCode::clientCertificateRequired));
+
+    // With the host's identity from its PKCS#12 bundle the origin answers and saw our subject.
+    auto identity = credential(certificates->clientPkcs12());
+    ASSERT_TRUE(identity);
+    std::vector<ProtectionSpace> asked;
+    EngineTLS::setClientCredentialProvider([&](const ProtectionSpace& space) -> std::shared_ptr<const UrlCredential> {
+        asked.push_back(space);
+        return space.host == "127.0.0.1" ? identity : nullptr;
+    });
+    auto withIdentity = UrlSession::create();
+    const Outcome accepted = fetch(withIdentity, server.url("/"));
+    EXPECT_EQ(accepted.errorCode, 0);
+    EXPECT_NE(accepted.body.find("CN=fixture-client"), std::string::npos) << accepted.body;
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().authenticationMethod, AuthenticationMethod::clientCertificate);
+    EXPECT_EQ(asked.back().port, server.port());
+    EXPECT_TRUE(EngineTLS::canPresentClientCredential(server.url("/")));
+    EXPECT_FALSE(EngineTLS::canPresentClientCredential("http://127.0.0.1/"));
+
+    // An identity the origin does not trust is rejected.
+    auto stranger = credential(certificates->strangerPkcs12());
+    ASSERT_TRUE(stranger);
+    EngineTLS::setClientCredentialProvider([&](const ProtectionSpace&) { return stranger; });
+    auto withStranger = UrlSession::create();
+    const Outcome rejected = fetch(withStranger, server.url("/"));
+    EXPECT_EQ(rejected.errorCode, static_cast<int>(UrlErrorCode::clientCertificateRejected)) << rejected.body;
+}
+
+TEST_F(EngineTlsTest, Pkcs12BundlesImportWithTheirPassphraseOnly)
+{
+    auto modern = credential(certificates->clientPkcs12());
+    ASSERT_TRUE(modern);
+    EXPECT_NE(modern->identity->subjectName().find("fixture-client"), std::string::npos);
+    EXPECT_EQ(modern->identity->intermediates().size(), 1u) << "the CA in the bundle rides along";
+
+    // RC2/3DES bundles need OpenSSL's legacy provider.
+    EXPECT_TRUE(EngineTLS::loadLegacyProvider());
+    auto legacy = credential(certificates->clientLegacyPkcs12());
+    ASSERT_TRUE(legacy);
+    EXPECT_TRUE(legacy->identity->intermediates().empty());
+
+    EXPECT_FALSE(UrlCredential::fromPkcs12(certificates->clientPkcs12(), "wrong"));
+    EXPECT_FALSE(UrlCredential::fromPkcs12({1, 2, 3}, TestCertificates::kPassphrase));
+    EXPECT_FALSE(UrlCredential::fromPkcs12({}, ""));
+}
+
+TEST(EngineTlsPolicy, FailureCodesAndDescriptions)
+{
+    UrlError root;
+    root.code = UrlErrorCode::clientCertificateRejected;
+    UrlError wrapper;
+    wrapper.code = UrlErrorCode::networkConnectionLost;
+    wrapper.underlying = std::make_shared<UrlError>(root);
+    EXPECT_EQ(EngineTLS::failureCode(&wrapper), -1205);
+    EXPECT_EQ(EngineTLS::failureCode(nullptr), std::nullopt);
+    UrlError plain;
+    plain.code = UrlErrorCode::timedOut;
+    EXPECT_EQ(EngineTLS::failureCode(&plain), std::nullopt);
+
+    // Deeper than eight levels is not searched.
+    auto deep = std::make_shared<UrlError>(root);
+    for (int i = 0; i < 8; ++i) {
+        UrlError next;
+        next.code = UrlErrorCode::unknown;
+        next.underlying = deep;
+        deep = std::make_shared<UrlError>(next);
+    }
+    EXPECT_EQ(EngineTLS::failureCode(deep.get()), std::nullopt);
+
+    EXPECT_EQ(EngineTLS::failureDescription(-1206), "The origin requires a client certificate this process cannot present");
+    EXPECT_EQ(EngineTLS::failureDescription(-1202),
+              "The system does not trust the origin's certificate (self-signed, or a private CA)");
+    EXPECT_EQ(EngineTLS::failureDescription(-1200), "The secure connection to the origin could not be established");
+
+    // Challenges other than trust and client certificates get default handling.
+    EngineTLS::setServerTrustEvaluator([](const ProtectionSpace&) { return true; });
+    AuthenticationChallenge other;
+    other.protectionSpace.authenticationMethod = AuthenticationMethod::other;
+    EXPECT_EQ(EngineTLS::answerChallenge(other).disposition, ChallengeDisposition::performDefaultHandling);
+    AuthenticationChallenge trust;
+    EXPECT_EQ(EngineTLS::answerChallenge(trust).disposition, ChallengeDisposition::useCredential);
+    EngineTLS::setServerTrustEvaluator({});
+    EXPECT_EQ(EngineTLS::answerChallenge(trust).disposition, ChallengeDisposition::performDefaultHandling);
+}
