@@ -1,0 +1,20 @@
+#pragma once
+// The four built-in themes, in their fixed order "orvane", "neon_pulse", "glass", "8bit_hero".
+// Their ids are reserved: no store or custom theme can take one.
+#include "theme_spec.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace orvane {
+
+class BuiltinThemes {
+public:
+    static const std::vector<ThemeSpec>& all();
+    static const ThemeSpec& orvane();
+    static const QStringList& ids();
+    static bool isReservedId(const QString& id);
+};
+
+} // namespace orvane

@@ -1,0 +1,29 @@
+#pragma once
+// OledTuning: how far a theme's surfaces move towards black (darkening) and the saturation and
+// contrast of the vibrance filter, chosen by the OLED mode setting.
+#include <QString>
+
+#include <optional>
+
+namespace orvane {
+
+namespace design {
+// Mirrors the settings' OLED mode enumeration (same value names, same order); the application
+// converts between the two by value name.
+enum class OledMode { off, subtle, vivid };
+QString oledModeName(OledMode mode);
+std::optional<OledMode> oledModeFromName(const QString& name);
+} // namespace design
+
+struct OledTuning {
+    double darkening = 0.0;
+    double saturation = 1.0;
+    double contrast = 1.0;
+
+    static OledTuning neutral() { return {}; }
+    static OledTuning forMode(design::OledMode mode);
+    bool isNeutral() const { return *this == neutral(); }
+    bool operator==(const OledTuning&) const = default;
+};
+
+} // namespace orvane
