@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace nimbra {
+
+// A byte source behind the demuxer's custom I/O. The demuxer calls these from its own
+// threads and may block in read() until data, the end or a failure; cancelTransfers() may
+// come from any thread while a read blocks and must make that read fail.
+class IOReader {
+public:
+    static constexpr int32_t seekSet = 0;
+    static constexpr int32_t seekCurrent = 1;
+    static constexpr int32_t seekEnd = 2;
+    static constexpr int32_t seekSize = 0x10000;
+
+    virtual ~IOReader() = default;
+    // Bytes copied, 0 at the end, negative on failure.
+    virtual int32_t read(uint8_t* buffer, int32_t size) = 0;
+    // The new position (or the size for seekSize); negative when refused.
+    virtual int64_t seek(int64_t offset, int32_t whence) = 0;
+    virtual void close() {}
+    virtual void cancelTransfers() {}
+    // A second reader over the same bytes with its own position; none by default.
+    virtual std::shared_ptr<IOReader> makeIndependentReader() { return nullptr; }
+    // Whether disc inspection should run on the source.
+    virtual bool isDiscImageCandidate() const { return true; }
+};
+
+} // namespace nimbra

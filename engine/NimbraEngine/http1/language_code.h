@@ -1,0 +1,12 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace nimbra {
+
+// A language tag ("en", "GER", "pt_BR", "zh-Hant") reduced to its lower-case ISO 639-2
+// terminology code, from the ISO 639 tables; "und", empty and unknown tags give none.
+std::optional<std::string> normalizedAlpha3LanguageCode(const std::optional<std::string>& tag);
+
+} // namespace nimbra

@@ -1,0 +1,60 @@
+#include "http1/chunked_body_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace nimbra;
+
+namespace {
+// Feeds `wire` in pieces of `step` bytes and collects the body; rethrows decoder errors.
+std::string decodeAll(const std::string& wire, std::size_t step, ChunkedBodyDecoder& decoder)
+{
+    std::string body;
+    for (std::size_t at = 0; at < wire.size() && !decoder.isDone(); at += step) {
+        const std::string piece = wire.substr(at, step);
+        decoder.buffer.insert(decoder.buffer.end(), piece.begin(), piece.end());
+        while (auto out = decoder.next(3))
+            body.append(out->begin(), out->end());
+    }
+    return body;
+}
+
+std::string errorOf(const std::string& wire)
+{
+    ChunkedBodyDecoder decoder;
+    try {
+        decodeAll(wire, wire.size(), decoder);
+    } catch (const ChunkedBodyDecoder::ChunkedError& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+} // namespace
+
+TEST(ChunkedBodyDecoder, DecodesWithExtensionsAndTrailersAtAnySplit)
+{
+    const std::string wire = "5;name=value\r\nhello\r\n\r\n7 ; x=\"y\"\r\n, world\r\n0\r\nX-Checksum: abc\r\nX-More: 1\r\n\r\nNEXT";
+    for (std::size_t step : {1u, 2u, 7u, 1000u}) {
+        ChunkedBodyDecoder decoder;
+        EXPECT_EQ(decodeAll(wire, step, decoder), "hello, world") << step;
+        EXPECT_TRUE(decoder.isDone());
+        EXPECT_FALSE(decoder.next(10));
+    }
+}
+
+TEST(ChunkedBodyDecoder, Errors)
+{
+    EXPECT_EQ(errorOf("zz\r\n"), "bad chunk size line: zz");
+    EXPECT_EQ(errorOf("3\r\nabcX\r\n"), "expected a chunk terminator, got: X");
+    EXPECT_EQ(errorOf(std::string(4098, '1')), "a chunked size or trailer line passed 4096 bytes");
+    EXPECT_EQ(errorOf("0\r\n" + std::string(4200, 'T')), "a chunked size or trailer line passed 4096 bytes");
+    std::string manyTrailers = "0\r\n";
+    for (int i = 0; i < 3000; ++i)
+        manyTrailers += "X-T: 12345678901234567890\r\n";
+    EXPECT_EQ(errorOf(manyTrailers), "chunked framing passed 65536 bytes without a body byte");
+    EXPECT_EQ(errorOf("fffffffffffffffffff\r\n"), "bad chunk size line: fffffffffffffffffff");
+    // 4,096 bytes of line plus CR LF are still a line.
+    EXPECT_EQ(errorOf(std::string(4094, '0') + "1;\r\nx\r\n0\r\n\r\n"), "<no error>");
+    EXPECT_EQ(errorOf(std::string(4095, '0') + "1;\r\nx\r\n0\r\n\r\n"), "a chunked size or trailer line passed 4096 bytes");
+}
