@@ -1,0 +1,50 @@
+#pragma once
+// MediaServerClient: one per server; hides the kind of server behind one API object per area.
+#include <QString>
+#include <optional>
+
+#include "app/util/server_type.h"
+#include "packages/server_core/api/image_api.h"
+#include "packages/server_core/api/items_api.h"
+#include "packages/server_core/api/playback_api.h"
+#include "packages/server_core/api/user_apis.h"
+#include "packages/server_core/models/device_info.h"
+
+namespace orvane {
+
+class MediaServerClient {
+public:
+    virtual ~MediaServerClient() = default;
+
+    virtual QString baseUrl() const = 0;
+    virtual void setBaseUrl(const QString& url) = 0;
+    virtual std::optional<QString> accessToken() const = 0;
+    virtual void setAccessToken(std::optional<QString> token) = 0;
+    virtual std::optional<QString> userId() const = 0;
+    virtual void setUserId(std::optional<QString> id) = 0;
+    virtual const DeviceInfo& deviceInfo() const = 0;
+    virtual ServerType serverType() const = 0;
+    // Closes the HTTP client; requests in flight finish. The client is not used afterwards.
+    virtual void dispose() = 0;
+
+    // Each API object is created on first use and kept for the life of the client.
+    virtual ItemsApi& itemsApi() = 0;
+    virtual PlaybackApi& playbackApi() = 0;
+    virtual ImageApi& imageApi() = 0;
+    virtual AuthApi& authApi() = 0;
+    virtual SessionApi& sessionApi() = 0;
+    virtual SystemApi& systemApi() = 0;
+    virtual UserLibraryApi& userLibraryApi() = 0;
+    virtual UserViewsApi& userViewsApi() = 0;
+    virtual DisplayPreferencesApi& displayPreferencesApi() = 0;
+    virtual InstantMixApi& instantMixApi() = 0;
+    virtual UsersApi& usersApi() = 0;
+    // Absent (nullptr) where the server kind has no such area.
+    virtual TrickplayApi* trickplayApi() = 0;
+    virtual ClientLogApi* clientLogApi() = 0;
+};
+
+// The text form of a server kind: "ServerType.jellyfin", ...
+QString serverTypeText(ServerType type);
+
+} // namespace orvane

@@ -1,0 +1,195 @@
+#include "packages/server_core/client/media_browser_admin_items_api.h"
+
+#include "packages/server_core/client/request_helpers.h"
+
+namespace orvane {
+
+using request::Query;
+
+namespace {
+
+const char* const kImageTypeNames[] = {"Primary", "Backdrop", "Banner", "Thumb", "Logo", "Art",
+                                       "Screenshot", "Disc", "Box", "BoxRear", "Menu"};
+
+QString itemPath(const QString& itemId)
+{
+    return QStringLiteral("/Items/") + pathSegment(itemId);
+}
+
+} // namespace
+
+QString serverImageTypeName(ServerImageType type)
+{
+    const auto i = std::size_t(type);
+    return i < std::size(kImageTypeNames) ? QLatin1String(kImageTypeNames[i]) : QStringLiteral("Primary");
+}
+
+ServerImageType serverImageTypeFromString(const QString& name)
+{
+    for (std::size_t i = 0; i < std::size(kImageTypeNames); ++i)
+        if (name == QLatin1String(kImageTypeNames[i]))
+            return ServerImageType(i);
+    return ServerImageType::primary;
+}
+
+QString MediaBrowserAdminItemsApi::normalizedItemKind(const QString& kind) const
+{
+    static const std::pair<const char*, const char*> table[] = {
+        {"movie", "Movie"},   {"trailer", "Trailer"}, {"musicvideo", "MusicVideo"},   {"series", "Series"},
+        {"boxset", "BoxSet"}, {"person", "Person"},   {"musicalbum", "MusicAlbum"}, {"musicartist", "MusicArtist"},
+        {"book", "Book"},
+    };
+    const QString lower = kind.toLower();
+    for (const auto& [key, name] : table)
+        if (lower == QLatin1String(key))
+            return QLatin1String(name);
+    if (emby_ && lower == QLatin1String("game"))
+        return QStringLiteral("Game");
+    return kind;
+}
+
+std::vector<Json> MediaBrowserAdminItemsApi::resultObjects(const Json& answer) const
+{
+    const Json* list = nullptr;
+    if (!emby_ && answer.is_array()) {
+        list = &answer;
+    } else if (answer.is_object()) {
+        const auto keys = emby_ ? std::vector<const char*>{"Items"}
+                                : std::vector<const char*>{"Items", "items", "Results", "results"};
+        for (const char* key : keys) {
+            if (answer.contains(key)) {
+                list = &answer[key];
+                break;
+            }
+        }
+    }
+    return list ? request::objectsOrEmpty(*list) : std::vector<Json>{};
+}
+
+QCoro::Task<Json> MediaBrowserAdminItemsApi::getMetadataEditor(QString itemId)
+{
+    const HttpResponse r = co_await http_.get(itemPath(itemId) + QStringLiteral("/MetadataEditor"));
+    co_return request::objectOrEmpty(r.data);
+}
+
+QCoro::Task<void> MediaBrowserAdminItemsApi::updateItem(QString itemId, Json item)
+{
+    Json body = item;
+    if (emby_ && item.is_object() && item.contains("Tags") && item["Tags"].is_array()) {
+        // Emby saves tags from "TagItems".
+        Json tagItems = Json::array();
+        for (const Json& tag : item["Tags"]) {
+            Json entry = Json::object();
+            entry["Name"] = tag;
+            tagItems.push_back(std::move(entry));
+        }
+        body["TagItems"] = std::move(tagItems);
+    }
+    co_await http_.post(itemPath(itemId), {}, body);
+}
+
+QCoro::Task<void> MediaBrowserAdminItemsApi::updateContentType(QString itemId, QString contentType)
+{
+    if (emby_)
+        throw UnsupportedOperationError("Emby has no per-item content type");
+    co_await http_.post(itemPath(itemId) + QStringLiteral("/ContentType"),
+                        Query().text(QStringLiteral("ContentType"), contentType));
+}
+
+QCoro::Task<std::vector<Json>> MediaBrowserAdminItemsApi::getExternalIdInfos(QString itemId)
+{
+    const HttpResponse r = co_await http_.get(itemPath(itemId) + QStringLiteral("/ExternalIdInfos"));
+    co_return resultObjects(r.data);
+}
+
+QCoro::Task<std::vector<Json>> MediaBrowserAdminItemsApi::searchRemote(QString itemKind, Json searchQuery)
+{
+    const HttpResponse r = co_await http_.post(
+        QStringLiteral("/Items/RemoteSearch/") + pathSegment(normalizedItemKind(itemKind)), {}, searchQuery);
+    co_return resultObjects(r.data);
+}
+
+QCoro::Task<void> MediaBrowserAdminItemsApi::applyRemoteSearchResult(QString itemId, Json searchResult, bool replaceAllImages)
+{
+    co_await http_.post(QStringLiteral("/Items/RemoteSearch/Apply/") + pathSegment(itemId),
+                        Query().flag(emby_ ? QStringLiteral("ReplaceAllImages") : QStringLiteral("replaceAllImages"),
+                                     replaceAllImages),
+                        searchResult);
+}
+
+QCoro::Task<Json> MediaBrowserAdminItemsApi::getRemoteImages(QString itemId, ServerImageType type, RemoteImagesQuery p)
+{
+    Query q;
+    q.text(QStringLiteral("Type"), serverImageTypeName(type))
+        .num(QStringLiteral("StartIndex"), p.startIndex ? std::optional<qint64>(*p.startIndex) : std::nullopt)
+        .num(QStringLiteral("Limit"), p.limit ? std::optional<qint64>(*p.limit) : std::nullopt)
+        .nonEmpty(QStringLiteral("ProviderName"), p.providerName)
+        .flag(QStringLiteral("IncludeAllLanguages"), p.includeAllLanguages);
+    const HttpResponse r = co_await http_.get(itemPath(itemId) + QStringLiteral("/RemoteImages"), q);
+
+    Json result = Json::object();
+    if (!r.data.is_object()) {
+        result["Images"] = Json::array();
+        result["Providers"] = Json::array();
+        result["TotalRecordCount"] = 0;
+        co_return result;
+    }
+    Json images = Json::array();
+    for (Json& image : resultObjects(Json{{"Items", r.data.contains("Images") ? r.data["Images"] : Json()}}))
+        images.push_back(std::move(image));
+    Json providers = Json::array();
+    if (r.data.contains("Providers") && !r.data["Providers"].is_null()) {
+        const Json& list = r.data["Providers"];
+        if (!list.is_array() && emby_)
+            throw ResponseTypeError("The server's image providers are not a list");
+        if (list.is_array())
+            for (const Json& p : list)
+                if (const QString name = jsonValueText(p); !name.isEmpty())
+                    providers.push_back(name.toStdString());
+    }
+    result["Images"] = std::move(images);
+    result["Providers"] = std::move(providers);
+    result["TotalRecordCount"] = r.data.contains("TotalRecordCount") && !r.data["TotalRecordCount"].is_null()
+        ? r.data["TotalRecordCount"]
+        : Json(0);
+    co_return result;
+}
+
+QCoro::Task<void> MediaBrowserAdminItemsApi::downloadRemoteImage(QString itemId, ServerImageType type, QString imageUrl)
+{
+    co_await http_.post(itemPath(itemId) + QStringLiteral("/RemoteImages/Download"),
+                        Query().text(QStringLiteral("Type"), serverImageTypeName(type)).text(QStringLiteral("ImageUrl"), imageUrl));
+}
+
+QCoro::Task<void> MediaBrowserAdminItemsApi::uploadItemImage(QString itemId, QByteArray image, QString contentType,
+                                                             ServerImageType type)
+{
+    HttpRequestOptions request;
+    request.method = "POST";
+    request.path = itemPath(itemId) + QStringLiteral("/Images/") + serverImageTypeName(type);
+    request.body = image.toBase64();
+    request.setHeader("Content-Type", contentType.toUtf8());
+    co_await http_.fetch(std::move(request));
+}
+
+QCoro::Task<void> MediaBrowserAdminItemsApi::deleteItemImage(QString itemId, ServerImageType type, std::optional<int> imageIndex)
+{
+    co_await http_.del(itemPath(itemId) + QStringLiteral("/Images/") + serverImageTypeName(type),
+                       Query().num(emby_ ? QStringLiteral("Index") : QStringLiteral("ImageIndex"),
+                                   imageIndex ? std::optional<qint64>(*imageIndex) : std::nullopt));
+}
+
+QCoro::Task<void> MediaBrowserAdminItemsApi::refreshItem(QString itemId, RefreshOptions o)
+{
+    Query q;
+    q.flag(QStringLiteral("Recursive"), o.recursive)
+        .text(QStringLiteral("MetadataRefreshMode"), metadataRefreshModeServerName(o.metadataRefreshMode))
+        .text(QStringLiteral("ImageRefreshMode"), metadataRefreshModeServerName(o.imageRefreshMode))
+        .flag(QStringLiteral("ReplaceAllMetadata"), o.replaceAllMetadata)
+        .flag(QStringLiteral("ReplaceAllImages"), o.replaceAllImages);
+    if (!emby_)
+        q.flag(QStringLiteral("RegenerateTrickplay"), o.regenerateTrickplay);
+    co_await http_.post(itemPath(itemId) + QStringLiteral("/Refresh"), q);
+}
+
+} // namespace orvane

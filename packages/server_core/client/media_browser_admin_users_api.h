@@ -1,0 +1,59 @@
+#pragma once
+// Users, API keys and scheduled tasks over the Jellyfin and Emby HTTP API.
+#include "packages/server_core/api/admin_users_api.h"
+#include "packages/server_core/network/http_client.h"
+
+namespace orvane {
+
+class MediaBrowserAdminUsersApi : public AdminUsersApi {
+public:
+    MediaBrowserAdminUsersApi(bool emby, HttpClient& http) : emby_(emby), http_(http) {}
+
+    QCoro::Task<std::vector<ServerUser>> getUsers() override;
+    QCoro::Task<ServerUser> getUserById(QString userId) override;
+    // Emby sets a password in a second request; when that fails, the new user is deleted again
+    // (so no account without its password stays behind) and the password failure is raised.
+    QCoro::Task<ServerUser> createUser(QString name, std::optional<QString> password = {}) override;
+    QCoro::Task<void> updateUser(QString userId, Json user) override;
+    QCoro::Task<void> updateUserPassword(QString userId, PasswordChange change) override;
+    QCoro::Task<void> updateUserPolicy(QString userId, Json policy) override;
+    QCoro::Task<void> deleteUser(QString userId) override;
+    QCoro::Task<std::vector<Json>> getChannels(std::optional<bool> supportsMediaDeletion = {}) override;
+
+private:
+    // Jellyfin: POST the new path with "userId"; on 400, 404 or 405 POST the old path instead.
+    QCoro::Task<void> fallbackPost(QString newPath, QString oldPath, QString userId, Json body, bool holdsPassword);
+
+    bool emby_;
+    HttpClient& http_;
+};
+
+class MediaBrowserAdminApiKeysApi : public AdminApiKeysApi {
+public:
+    MediaBrowserAdminApiKeysApi(bool emby, HttpClient& http) : emby_(emby), http_(http) {}
+
+    QCoro::Task<Json> getApiKeys() override;
+    QCoro::Task<void> createApiKey(QString applicationName) override;
+    QCoro::Task<void> revokeApiKey(QString key) override;
+
+private:
+    bool emby_;
+    HttpClient& http_;
+};
+
+class MediaBrowserAdminTasksApi : public AdminTasksApi {
+public:
+    MediaBrowserAdminTasksApi(bool emby, HttpClient& http) : emby_(emby), http_(http) {}
+
+    QCoro::Task<std::vector<Json>> getTasks(std::optional<bool> isHidden = {}) override;
+    QCoro::Task<Json> getTask(QString taskId) override;
+    QCoro::Task<void> startTask(QString taskId) override;
+    QCoro::Task<void> stopTask(QString taskId) override;
+    QCoro::Task<void> updateTaskTriggers(QString taskId, Json triggers) override;
+
+private:
+    bool emby_;
+    HttpClient& http_;
+};
+
+} // namespace orvane

@@ -1,0 +1,44 @@
+#include "packages/server_jellyfin/jellyfin_media_server_client.h"
+
+namespace orvane {
+
+JellyfinMediaServerClient::JellyfinMediaServerClient(const QString& baseUrl, DeviceInfo device,
+                                                     std::vector<HttpInterceptor> extraInterceptors)
+    : MediaBrowserClient(ServerType::jellyfin, baseUrl, std::move(device), std::move(extraInterceptors),
+                         std::chrono::seconds(30))
+{
+}
+
+ItemsApi& JellyfinMediaServerClient::itemsApi()
+{
+    if (!items_)
+        items_ = std::make_unique<JellyfinItemsApi>(httpClient(), userIdProvider());
+    return *items_;
+}
+
+PlaybackApi& JellyfinMediaServerClient::playbackApi()
+{
+    if (!playback_)
+        playback_ = std::make_unique<JellyfinPlaybackApi>(httpClient(), baseUrlProvider());
+    return *playback_;
+}
+
+ImageApi& JellyfinMediaServerClient::imageApi()
+{
+    if (!images_)
+        images_ = std::make_unique<JellyfinImageApi>(baseUrlProvider());
+    return *images_;
+}
+
+HttpInterceptor jellyfinRefusalInterceptor(std::function<void()> onRefused)
+{
+    HttpInterceptor interceptor;
+    interceptor.onError = [onRefused](std::shared_ptr<HttpClientException> failure) -> QCoro::Task<ErrorOutcome> {
+        if (failure->response() && failure->response()->status == 403 && onRefused)
+            onRefused();
+        co_return ErrorOutcome::next(failure);
+    };
+    return interceptor;
+}
+
+} // namespace orvane
