@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "http1/io_reader.h"
+
+namespace nimbra {
+
+// FFmpeg's custom-I/O whence values.
+inline constexpr int32_t kSeekSet = 0;
+inline constexpr int32_t kSeekCur = 1;
+inline constexpr int32_t kSeekEnd = 2;
+inline constexpr int32_t kAVSeekSize = 65536; // AVSEEK_SIZE: answer the total size, do not move
+
+// IOReader, the plain byte source the demuxer reads through a CustomIOReaderBridge (a local
+// file, bytes in memory, a disc image, a DASH presentation, an HLS ingest stream), is declared
+// with the HLS transport, which implements it too.
+// A reader that seeks by time (the HLS VOD ingest reader). A bridge over it is seekable without
+// probing, and the demuxer takes the source duration from it.
+class TimeSeekableIOReader : public IOReader {
+public:
+    // Repositions to the segment holding `seconds`; false when it cannot.
+    virtual bool seekToSeconds(double seconds) = 0;
+    // The duration of the resolved media in seconds; none until it is known.
+    virtual std::optional<double> resolvedDurationSeconds() = 0;
+};
+
+// A reader that can say how many bytes it has transferred from its origin.
+class SourceTransferCounting {
+public:
+    virtual ~SourceTransferCounting() = default;
+    virtual int64_t bytesTransferred() const = 0;
+};
+
+} // namespace nimbra

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "demux/avio_provider.h"
+#include "demux/demuxer_open_profile.h"
+#include "types/playback_enums.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace nimbra {
+
+// What a network provider offers the demuxer beyond AVIOProvider: its phase reports, the user's
+// play intent, and the transport failure it recorded when an open failed. The network byte
+// reader implements it; the demuxer reaches it with a dynamic cast, so any other provider is
+// simply left alone.
+class NetworkSourceObservers {
+public:
+    virtual ~NetworkSourceObservers() = default;
+    // Replaces the phase receiver and resets the phase gate, so the next report reaches it.
+    virtual void setNetworkPhaseReceiver(std::function<void(ReaderNetworkPhase)> receiver) = 0;
+    virtual void setPlayIntentProvider(std::function<bool()> provider) = 0;
+    virtual std::optional<int> recordedTransportFailureCode() const = 0;
+};
+
+// What the demuxer hands the maker of its HTTP(S) provider.
+struct NetworkSourceRequest {
+    std::string url;
+    std::map<std::string, std::string> headers;
+    bool isLive = false;
+    bool routesDiscMediaType = false;
+    DemuxerOpenProfile profile;
+    std::function<void(ReaderNetworkPhase)> onNetworkPhaseChanged;
+    std::function<bool()> playIntentProvider;
+};
+
+// The seam where the demuxer chooses its network byte reader: every HTTP(S) address that is
+// not routed elsewhere is read by the provider this maker builds. The network byte reader
+// (AVIOReader) installs itself here; until then the default maker bridges a HeldHTTPReader.
+using NetworkSourceProviderMaker = std::function<std::shared_ptr<AVIOProvider>(const NetworkSourceRequest&)>;
+
+namespace NetworkSourceProviders {
+void install(NetworkSourceProviderMaker maker);
+// The installed maker, or the default one.
+NetworkSourceProviderMaker current();
+std::shared_ptr<AVIOProvider> makeDefault(const NetworkSourceRequest& request);
+} // namespace NetworkSourceProviders
+
+} // namespace nimbra

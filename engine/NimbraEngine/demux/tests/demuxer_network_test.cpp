@@ -1,0 +1,217 @@
+// The demuxer's network source over the loopback origin: the read byte budget and deadline at
+// the provider, a close request from another thread, and an origin that refuses service.
+#include "demux/network_source_provider.h"
+#include "demux_test_support.h"
+#include "platform/virtual_engine_clock.h"
+#include "source/origin_request_budget.h"
+
+#include <fake_http/fake_http_server.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+extern "C" {
+#include <libavformat/avio.h>
+}
+
+namespace nimbra {
+namespace {
+
+using namespace nimbra::testsupport;
+using orvane::testing::FakeHttpServer;
+using orvane::testing::mediaFixture;
+using orvane::testing::RecordedRequest;
+using orvane::testing::Response;
+namespace fixtures = orvane::testing::fixtures;
+
+std::shared_ptr<AVIOProvider> networkProvider(const std::string& url)
+{
+    NetworkSourceRequest request;
+    request.url = url;
+    return NetworkSourceProviders::current()(request);
+}
+
+TEST(DemuxerNetworkTest, ByteBudgetAndDeadlineAtTheNetworkProvider)
+{
+    FakeHttpServer server;
+    server.serveFile("/media/file", mediaFixture(fixtures::kH264AacFaststart));
+    auto provider = networkProvider(server.url("/media/file"));
+    ASSERT_NE(provider, nullptr);
+    provider->open();
+    EXPECT_TRUE(provider->isSeekable());
+    EXPECT_EQ(provider->fileSize(), static_cast<int64_t>(std::filesystem::file_size(mediaFixture(fixtures::kH264AacFaststart))));
+
+    std::vector<uint8_t> buffer(4096);
+    provider->setReadByteBudget(100);
+    EXPECT_EQ(avio_read(provider->context(), buffer.data(), 4096), 100) << "the budget caps what FFmpeg receives";
+    EXPECT_LT(avio_read(provider->context(), buffer.data(), 4096), 0);
+    EXPECT_TRUE(provider->readByteBudgetExhausted());
+    provider->clearReadByteBudget();
+
+    provider->close();
+    provider->closeFully();
+
+    auto second = networkProvider(server.url("/media/file"));
+    second->open();
+    second->armReadDeadline(0);
+    EXPECT_LT(avio_read(second->context(), buffer.data(), 4096), 0) << "deadline 0 fails the next read";
+    EXPECT_TRUE(second->readDeadlineFired());
+    second->clearReadDeadline();
+    second->close();
+    second->closeFully();
+}
+
+TEST(DemuxerNetworkTest, ByteBudgetStopsThePacketReadsOfAnOpenDemuxer)
+{
+    FakeHttpServer server;
+    const auto path = mediaFixture(fixtures::kH264AacTs);
+    server.serveFile("/media/file", path);
+    Demuxer demuxer;
+    demuxer.openURL(server.url("/media/file"));
+    demuxer.setReadByteBudget(100);
+    std::size_t packets = 0;
+    try {
+        while (demuxer.nextPacket())
+            ++packets;
+    } catch (const DemuxerError&) {
+    }
+    EXPECT_TRUE(demuxer.readByteBudgetExhausted());
+    Demuxer whole;
+    whole.openURL(path.string());
+    EXPECT_LT(packets, readAll(whole).size());
+    demuxer.clearReadByteBudget();
+    EXPECT_TRUE(demuxer.readByteBudgetExhausted()) << "the flag stays until the next budget";
+}
+
+TEST(DemuxerNetworkTest, CloseRequestFromAnotherThreadUnblocksABlockedRead)
+{
+    const auto path = mediaFixture(fixtures::kH264AacTs);
+    const auto size = std::filesystem::file_size(path);
+    FakeHttpServer server;
+    server.serveFile("/media/file", path).adjust([size](Response& response, const RecordedRequest&) {
+        response.stallAfter(size / 2);
+    });
+    Demuxer demuxer;
+    std::atomic<bool> finished{false};
+    std::string outcome;
+    std::thread reader([&] {
+        try {
+            demuxer.openURL(server.url("/media/file"));
+            while (demuxer.nextPacket()) {
+            }
+            outcome = "ended";
+        } catch (const DemuxerError& error) {
+            outcome = error.what();
+        } catch (const std::exception& error) {
+            outcome = error.what();
+        }
+        finished = true;
+    });
+    ASSERT_TRUE(server.waitForStalled(1, std::chrono::seconds(20)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // let the reader block on the stall
+    EXPECT_FALSE(finished);
+    const auto requested = std::chrono::steady_clock::now();
+    demuxer.requestClose();
+    reader.join();
+    const auto took = std::chrono::steady_clock::now() - requested;
+    EXPECT_LT(took, std::chrono::seconds(2)) << "the blocked read returns at once";
+    EXPECT_NE(outcome, "ended") << "an interrupted read is told apart from the end";
+    demuxer.close();
+    server.releaseStalls();
+}
+
+TEST(DemuxerNetworkTest, RefusalHalvesTheOriginBudgetAndRetryAfterIsWaitedOutOnTheInjectedClock)
+{
+    auto clock = std::make_shared<VirtualEngineClock>();
+    OriginRequestBudget& budget = OriginRequestBudget::shared();
+    budget.setClock(clock);
+
+    FakeHttpServer server;
+    const auto path = mediaFixture(fixtures::kH264AacFaststart);
+    std::atomic<int> answers{0};
+    server.serveFile("/media/file", path).adjust([&](Response& response, const RecordedRequest&) {
+        if (answers++ == 0)
+            response = Response::status(503).retryAfter("5");
+    });
+    const std::string url = server.url("/media/file");
+
+    // Four requests were in flight at once earlier: the origin's peak.
+    std::vector<std::optional<OriginRequestBudget::Ticket>> tickets;
+    for (int i = 0; i < 4; ++i)
+        tickets.push_back(budget.tryAcquire(url, "earlier"));
+    for (auto& ticket : tickets)
+        budget.release(ticket);
+
+    Demuxer demuxer;
+    std::atomic<bool> opened{false};
+    std::string failure;
+    std::thread opener([&] {
+        try {
+            demuxer.openURL(url);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        opened = true;
+    });
+    ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(10)));
+    ASSERT_TRUE(clock->waitForPendingTimers(1)) << "the next request waits out the quiet period";
+    EXPECT_EQ(budget.learnedLimit(url), 2) << "a peak of 4 halved";
+    EXPECT_TRUE(budget.isPacing(url));
+
+    clock->advance(std::chrono::milliseconds(4900));
+    ASSERT_TRUE(clock->waitForPendingTimers(1));
+    EXPECT_EQ(server.requestCount(), 1u) << "nothing is asked before Retry-After has passed";
+    clock->advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(server.waitForRequests(2, std::chrono::seconds(10))) << "asked again once Retry-After has passed";
+
+    // Pacing lets one request through per token from now on: keep the injected clock moving.
+    while (!opened) {
+        clock->advance(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    opener.join();
+    EXPECT_EQ(failure, "");
+    Demuxer direct;
+    direct.openURL(path.string());
+    EXPECT_EQ(readAll(demuxer), readAll(direct));
+    budget.setClock(nullptr);
+}
+
+TEST(DemuxerNetworkTest, AnOriginThatKeepsRefusingFailsTheOpenWithAClearError)
+{
+    FakeHttpServer server;
+    server.on("GET", "/media/file").respond(Response::status(404));
+    Demuxer demuxer;
+    try {
+        demuxer.openURL(server.url("/media/file"));
+        FAIL() << "a missing source must fail the open";
+    } catch (const DemuxerError& error) {
+        EXPECT_EQ(error.errorCase(), DemuxerError::Case::openFailed);
+        EXPECT_LT(error.code(), 0);
+    }
+}
+
+} // namespace
+} // namespace nimbra
+
+namespace nimbra {
+namespace {
+
+TEST(DemuxerNetworkTest, AnOriginThatIgnoresRangeStillGivesTheSamePackets)
+{
+    const auto path = orvane::testing::mediaFixture(orvane::testing::fixtures::kH264AacTailIndex);
+    orvane::testing::FakeHttpServer server;
+    server.serveFile("/media/file", path).rangeMode(orvane::testing::RangeMode::Ignored);
+    Demuxer direct;
+    direct.openURL(path.string());
+    Demuxer remote;
+    remote.openURL(server.url("/media/file"));
+    EXPECT_EQ(testsupport::readAll(remote), testsupport::readAll(direct))
+        << "the index at the end is reached by skipping the whole answers' heads";
+}
+
+} // namespace
+} // namespace nimbra

@@ -1,0 +1,1260 @@
+#include "reader/avio_reader.h"
+
+#include "demux/demuxer_open_profile.h"
+#include "demux/network_source_provider.h"
+#include "diagnostics/engine_log.h"
+#include "http1/credential_scope.h"
+#include "platform/cancellation.h"
+#include "platform/engine_tls.h"
+#include "platform/serial_queue.h"
+#include "source/origin_key.h"
+#include "source/range_requests.h"
+#include "source/source_size_memo.h"
+#include "types/probe_control.h"
+#include "types/uuid.h"
+
+extern "C" {
+#include <libavformat/avio.h>
+#include <libavutil/error.h>
+#include <libavutil/mem.h>
+}
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+namespace nimbra {
+
+namespace {
+
+constexpr int kIOBufferSize = 262144;
+std::atomic<int> gEngineThrottleKbps{0};
+
+bool isRefusalStatus(int status)
+{
+    switch (status) {
+    case 401: case 402: case 403: case 404: case 407: case 410: case 451:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string decimal(double value)
+{
+    std::ostringstream out;
+    out << value;
+    std::string text = out.str();
+    if (text.find_first_of(".e") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+bool isDiscImageContentType(const std::optional<std::string>& contentType)
+{
+    if (!contentType)
+        return false;
+    std::string type = contentType->substr(0, contentType->find(';'));
+    auto first = type.find_first_not_of(" \t");
+    auto last = type.find_last_not_of(" \t");
+    type = first == std::string::npos ? std::string() : toLower(type.substr(first, last - first + 1));
+    return type == "application/x-iso9660-image" || type == "application/x-cd-image" || type == "application/vnd.efi.iso"
+        || type == "application/x-udf-image" || type == "application/x-raw-disk-image";
+}
+
+// Whether the first element of an XML body is an MPD.
+bool looksLikeDASHManifest(const std::vector<uint8_t>& bytes)
+{
+    std::string text(bytes.begin(), bytes.end());
+    size_t at = 0;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        at = 3;
+    while (at < text.size()) {
+        char c = text[at];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            ++at;
+        } else if (text.compare(at, 2, "<!") == 0) {
+            auto end = text.find("-->", at);
+            if (end == std::string::npos)
+                return false;
+            at = end + 3;
+        } else if (text.compare(at, 2, "<?") == 0) {
+            auto end = text.find("?>", at);
+            if (end == std::string::npos)
+                return false;
+            at = end + 2;
+        } else {
+            break;
+        }
+    }
+    if (text.compare(at, 4, "<MPD") != 0 || at + 4 >= text.size())
+        return false;
+    char next = text[at + 4];
+    return next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '>' || next == '/';
+}
+
+} // namespace
+
+AVIOReader::Settings AVIOReader::Settings::probeReader(std::optional<int64_t> bound)
+{
+    Settings s;
+    s.label = "probe";
+    s.chunkSize = 65536;
+    s.prefetchEnabled = false;
+    s.chunkRequestTimeout = 2.0;
+    s.chunkMaxRetries = 1;
+    s.boundedInitialFetch = bound;
+    s.winHighWater = bound ? std::max<int64_t>(*bound, 1) : 16777216;
+    return s;
+}
+
+AVIOReader::Settings AVIOReader::Settings::sideSubtitleReader()
+{
+    Settings s;
+    s.label = "source";
+    s.chunkSize = 4194304;
+    s.prefetchEnabled = true;
+    s.chunkRequestTimeout = 35.0;
+    s.chunkMaxRetries = 3;
+    s.winHighWater = 16777216;
+    return s;
+}
+
+AVIOReader::Settings AVIOReader::fromProfile(const DemuxerOpenProfile& profile, bool isLive, bool routesDiscMediaType)
+{
+    Settings s;
+    s.label = profile.readerLabel;
+    s.requestHeaderStore = profile.requestHeaders;
+    s.chunkSize = profile.avioChunkSize;
+    s.prefetchEnabled = profile.avioPrefetch;
+    s.isLive = isLive;
+    s.routesDiscMediaType = routesDiscMediaType;
+    s.sequentialOnly = profile.avioSequentialOnly;
+    s.chunkRequestTimeout = profile.avioRequestTimeout;
+    s.chunkMaxRetries = profile.avioMaxRetries;
+    s.boundedInitialFetch = profile.boundedInitialFetch;
+    s.heldConnectionEnabled = profile.avioHeldConnection;
+    s.sourceOpenPolicy = profile.sourceOpenPolicy;
+    s.diagnosticContext = profile.diagnosticContext;
+    return s;
+}
+
+void AVIOReader::installAsNetworkSource()
+{
+    NetworkSourceProviders::install([](const NetworkSourceRequest& request) -> std::shared_ptr<AVIOProvider> {
+        auto reader = AVIOReader::create(request.url, request.headers,
+                                         fromProfile(request.profile, request.isLive, request.routesDiscMediaType));
+        if (request.onNetworkPhaseChanged)
+            reader->setNetworkPhaseReceiver(request.onNetworkPhaseChanged);
+        if (request.playIntentProvider)
+            reader->setPlayIntentProvider(request.playIntentProvider);
+        return reader;
+    });
+}
+
+std::shared_ptr<AVIOReader> AVIOReader::create(std::string url, std::map<std::string, std::string> headers,
+                                               Settings settings)
+{
+    return std::shared_ptr<AVIOReader>(new AVIOReader(std::move(url), std::move(headers), std::move(settings)));
+}
+
+static std::shared_ptr<EngineClock> clockOf(const AVIOReader::Settings& settings)
+{
+    return settings.clock ? settings.clock : EngineClock::shared();
+}
+
+AVIOReader::AVIOReader(std::string url, std::map<std::string, std::string> headers, Settings settings)
+    : _url(std::move(url))
+    , _openedHeaders(std::move(headers))
+    , _requestHeaderStore(settings.requestHeaderStore)
+    , _lastNetworkDeliveryAt(clockOf(settings)->now())
+    , _chunkSize(settings.chunkSize)
+    , _prefetchEnabled(settings.prefetchEnabled)
+    , _boundedInitialFetch(settings.boundedInitialFetch ? std::optional<int64_t>(std::max<int64_t>(*settings.boundedInitialFetch, 1))
+                                                        : std::nullopt)
+    , _lastDeliveryAt(clockOf(settings)->now())
+    , _connStartedAt(clockOf(settings)->now())
+    , _detourCache([clock = clockOf(settings)] { return clock->nowSeconds(); })
+    , _tailPrefetchStartedAt(clockOf(settings)->now())
+    , _isLive(settings.isLive)
+    , _routesDiscMediaType(settings.routesDiscMediaType)
+    , _sequentialOnly(settings.sequentialOnly)
+    , _chunkRequestTimeout(settings.chunkRequestTimeout)
+    , _chunkMaxRetries(settings.chunkMaxRetries >= 2 ? settings.chunkMaxRetries : 1)
+    , _throttleKbps(std::max(0, settings.throttleKbps.value_or(gEngineThrottleKbps.load())))
+    , _winHighWater(settings.winHighWater ? *settings.winHighWater : (settings.isLive ? 67108864 : 16777216))
+    , _heldConnectionEnabled(settings.heldConnectionEnabled)
+    , _label(settings.label)
+    , _diagnosticContext(settings.diagnosticContext)
+    , _sourceOpenPolicy(settings.sourceOpenPolicy)
+    , _openDiagnosticID(Uuid::random().toString().substr(0, 8))
+    , _probeControl(settings.probeControl)
+    , _probeRequestSession(settings.probeRequestSession)
+    , _persistentRequestSession(settings.persistentRequestSession)
+    , _clock(clockOf(settings))
+    , _systemClock(dynamic_cast<SystemEngineClock*>(clockOf(settings).get()) != nullptr)
+    , _budget(settings.budget ? *settings.budget : OriginRequestBudget::shared())
+    , _prewarmStore(settings.prewarmStore ? *settings.prewarmStore : SourcePrewarmStore::shared())
+{
+}
+
+AVIOReader::~AVIOReader()
+{
+    closeFully();
+}
+
+void AVIOReader::setEngineThrottleKbps(int kbps) { gEngineThrottleKbps.store(std::max(0, kbps)); }
+int AVIOReader::engineThrottleKbps() { return gEngineThrottleKbps.load(); }
+
+EngineClock::Duration AVIOReader::duration(double s)
+{
+    if (s <= 0)
+        return EngineClock::Duration::zero();
+    return std::chrono::duration_cast<EngineClock::Duration>(std::chrono::duration<double>(std::min(s, 1e9)));
+}
+
+bool AVIOReader::waitWindow(std::unique_lock<std::mutex>& lock, TimePoint deadline)
+{
+    if (now() >= deadline)
+        return false;
+    if (_systemClock) {
+        if (deadline == TimePoint::max())
+            _winCond.wait(lock);
+        else
+            _winCond.wait_until(lock, std::chrono::time_point<std::chrono::steady_clock, EngineClock::Duration>(
+                                          deadline.time_since_epoch()));
+        return now() < deadline;
+    }
+    TimerHandle timer;
+    if (deadline != TimePoint::max()) {
+        std::weak_ptr<AVIOReader> weak = weak_from_this();
+        timer = _clock->scheduleAt(deadline, [weak] {
+            if (auto reader = weak.lock()) {
+                std::lock_guard guard(reader->_winMutex);
+                reader->_winCond.notify_all();
+            }
+        });
+    }
+    _winCond.wait(lock);
+    timer.cancel();
+    return now() < deadline;
+}
+
+void AVIOReader::log(const std::string& message, bool verbose) const
+{
+    EngineLog::log(message, EngineLog::Category::demux, verbose ? EngineLog::Level::verbose : EngineLog::Level::info);
+}
+
+void AVIOReader::checkpoint()
+{
+    if (_probeControl)
+        _probeControl->checkpoint();
+}
+
+void AVIOReader::closedCheck()
+{
+    if (isClosed())
+        throw CancellationError();
+}
+
+void AVIOReader::failTyped(const AVIOReaderError& error)
+{
+    close();
+    closeFully();
+    throw error;
+}
+
+// --- provider interface ---
+
+int64_t AVIOReader::cumulativeBytesFetched() const
+{
+    std::lock_guard lock(_counterLock);
+    return _cumulativeBytesFetched;
+}
+
+bool AVIOReader::isSeekable() const
+{
+    if (_isLive)
+        return true;
+    std::lock_guard lock(_winMutex);
+    return _fileSize > 0;
+}
+
+std::optional<int64_t> AVIOReader::fileSize()
+{
+    std::lock_guard lock(_winMutex);
+    return _fileSize > 0 ? std::optional<int64_t>(_fileSize) : std::nullopt;
+}
+
+void AVIOReader::armReadDeadline(double seconds)
+{
+    _readDeadlineFired.store(false);
+    _readDeadline.store((now() + duration(seconds)).time_since_epoch().count());
+    std::lock_guard lock(_winMutex);
+    _winCond.notify_all();
+}
+
+void AVIOReader::clearReadDeadline() { _readDeadline.store(TimePoint::max().time_since_epoch().count()); }
+
+void AVIOReader::setReadByteBudget(int64_t count)
+{
+    std::lock_guard lock(_budgetLock);
+    _readByteBudget.remaining = std::max<int64_t>(count, 0);
+    _readByteBudget.exhausted = false;
+}
+
+void AVIOReader::clearReadByteBudget()
+{
+    std::lock_guard lock(_budgetLock);
+    _readByteBudget.remaining.reset();
+}
+
+bool AVIOReader::readByteBudgetExhausted() const
+{
+    std::lock_guard lock(_budgetLock);
+    return _readByteBudget.exhausted;
+}
+
+void AVIOReader::endOpenPhase()
+{
+    std::lock_guard lock(_winMutex);
+    _openPhaseActive = false;
+}
+
+void AVIOReader::beginIndexPass()
+{
+    std::lock_guard lock(_winMutex);
+    _indexPassActive = true;
+}
+
+void AVIOReader::endIndexPass()
+{
+    std::lock_guard lock(_winMutex);
+    _indexPassActive = false;
+}
+
+void AVIOReader::notePlaybackReposition()
+{
+    std::lock_guard lock(_winMutex);
+    _playbackRepositionPending = true;
+}
+
+void AVIOReader::setPlayIntentProvider(std::function<bool()> provider)
+{
+    std::lock_guard lock(_playIntentLock);
+    _playIntentProvider = std::move(provider);
+}
+
+void AVIOReader::setNetworkPhaseReceiver(std::function<void(ReaderNetworkPhase)> receiver)
+{
+    std::lock_guard lock(_networkPhaseLock);
+    _onNetworkPhaseChanged = std::move(receiver);
+    _networkPhaseLast.reset();
+}
+
+void AVIOReader::setNetworkPhase(ReaderNetworkPhase phase)
+{
+    std::function<void(ReaderNetworkPhase)> receiver;
+    {
+        std::lock_guard lock(_networkPhaseLock);
+        if (_networkPhaseLast == phase)
+            return;
+        _networkPhaseLast = phase;
+        receiver = _onNetworkPhaseChanged;
+    }
+    if (receiver)
+        receiver(phase);
+}
+
+AVIOReader::BufferedRange AVIOReader::bufferedRangeAhead() const
+{
+    std::lock_guard lock(_winMutex);
+    BufferedRange range;
+    range.windowBytes = _window.count();
+    range.aheadBytes = _window.count() - std::max<int64_t>(_position.load() - _winStart, 0);
+    range.endedByBackpressure = _connEndedByBackpressure;
+    return range;
+}
+
+int64_t AVIOReader::readAheadLocked() const
+{
+    return _window.count() - std::max<int64_t>(_position.load() - _winStart, 0);
+}
+
+std::optional<std::string> AVIOReader::resolvedURL() const
+{
+    std::lock_guard lock(_resolvedURLLock);
+    return _resolvedURL;
+}
+
+std::optional<std::string> AVIOReader::droppedResolvedURL() const
+{
+    std::lock_guard lock(_resolvedURLLock);
+    return _droppedResolvedURL;
+}
+
+bool AVIOReader::hasTailSpan() const
+{
+    std::lock_guard lock(_winMutex);
+    return _tailSpan.has_value();
+}
+
+bool AVIOReader::headSpanHeld() const
+{
+    std::lock_guard lock(_winMutex);
+    return !_headSpan.empty();
+}
+
+int64_t AVIOReader::connectionGeneration() const
+{
+    std::lock_guard lock(_winMutex);
+    return _connGeneration;
+}
+
+int64_t AVIOReader::staleGenerationDroppedBytes() const
+{
+    std::lock_guard lock(_winMutex);
+    return _staleGenDroppedBytes;
+}
+
+std::optional<EngineClock::TimePoint> AVIOReader::lastUnplannedReconnectAt() const
+{
+    std::lock_guard lock(_unplannedLock);
+    return _lastUnplannedReconnectAt;
+}
+
+void AVIOReader::setTailPrefetchWaitBudgetForTesting(std::optional<double> seconds)
+{
+    std::lock_guard lock(_winMutex);
+    _tailPrefetchWaitBudgetForTesting = seconds;
+}
+
+void AVIOReader::recordDelivery(int64_t bytes)
+{
+    {
+        std::lock_guard lock(_counterLock);
+        _cumulativeBytesFetched += bytes;
+    }
+    std::lock_guard lock(_deliveryClockLock);
+    _lastNetworkDeliveryAt = now();
+}
+
+// --- headers ---
+
+std::map<std::string, std::string> AVIOReader::currentHeaders() const
+{
+    return _requestHeaderStore ? _requestHeaderStore->headers() : _openedHeaders;
+}
+
+std::map<std::string, std::string> AVIOReader::requestHeaders(const std::optional<std::string>& url) const
+{
+    auto headers = currentHeaders();
+    const std::string target = url.value_or(_url);
+    if (CredentialScope::sameOrigin(_url, target))
+        return headers;
+    const auto& names = CredentialScope::credentialHeaderNames();
+    for (auto it = headers.begin(); it != headers.end();) {
+        if (std::find(names.begin(), names.end(), toLower(it->first)) != names.end())
+            it = headers.erase(it);
+        else
+            ++it;
+    }
+    return headers;
+}
+
+void AVIOReader::applyRequestHeaders(UrlRequest& request) const
+{
+    for (const auto& [name, value] : requestHeaders(request.url))
+        request.headers.set(name, value);
+}
+
+std::string AVIOReader::effectiveURL() const
+{
+    std::lock_guard lock(_resolvedURLLock);
+    return _resolvedURL.value_or(_url);
+}
+
+void AVIOReader::recordOriginRefusal(int status, double retryAfter, const std::optional<std::string>& url)
+{
+    std::string answering;
+    if (url)
+        answering = *url;
+    else
+        answering = effectiveURL();
+    if (_isLive)
+        _budget.stampRefusal(answering);
+    else
+        _budget.recordAnswer(answering, status, retryAfter > 0 ? std::optional<double>(retryAfter) : std::nullopt);
+    auto a = UrlParts::parse(answering);
+    auto b = UrlParts::parse(_url);
+    const bool sameOrigin = a && b && a->scheme == b->scheme && a->host == b->host && a->effectivePort() == b->effectivePort();
+    if (!sameOrigin && (a || b))
+        _budget.stampRefusal(_url);
+}
+
+// --- redirect pinning ---
+
+void AVIOReader::cacheResolvedURL(const std::optional<std::string>& url)
+{
+    if (!url)
+        return;
+    _budget.foldTarget(_url, *url);
+    _budget.clearDropped(*url);
+    std::lock_guard lock(_resolvedURLLock);
+    if (*url == _url || _resolvedURL == *url)
+        return;
+    _resolvedURL = *url;
+    log("[AVIOReader] Cached resolved URL host=" + urlHostAsWritten(*url).value_or("?"));
+}
+
+void AVIOReader::dropResolvedURL(const std::string& reason)
+{
+    std::optional<std::string> dropped;
+    {
+        std::lock_guard lock(_resolvedURLLock);
+        if (!_resolvedURL)
+            return;
+        dropped = _resolvedURL;
+        _droppedResolvedURL = _resolvedURL;
+        _resolvedURL.reset();
+        log("[AVIOReader] Dropped resolved URL cache (" + reason + ")");
+    }
+    _budget.markDropped(*dropped, _url);
+}
+
+std::string AVIOReader::provenance(const std::optional<std::string>& responseURL) const
+{
+    if (!responseURL)
+        return {};
+    auto key = originKey(*responseURL);
+    auto host = urlHostAsWritten(*responseURL);
+    if (!key || !host)
+        return {};
+    std::optional<std::string> pinned, dropped;
+    {
+        std::lock_guard lock(_resolvedURLLock);
+        pinned = _resolvedURL;
+        dropped = _droppedResolvedURL;
+    }
+    if (originKey(_url) == key)
+        return " from the source itself (" + *host + "), not a redirect target";
+    if (pinned && originKey(*pinned) == key)
+        return " from the pinned target " + *host;
+    if (dropped && originKey(*dropped) == key)
+        return " from " + *host + ", the target this session dropped and the source minted again";
+    auto remembered = _budget.droppedTargets(_url);
+    if (remembered.count(*key))
+        return " from " + *host + ", a target an earlier window dropped and the source minted again"
+            + (dropped ? "" : " (a drop this reader did not make)");
+    return " from " + *host + ", a target the source resolved freshly";
+}
+
+// --- closing ---
+
+void AVIOReader::close()
+{
+    _closed.store(true);
+    {
+        std::lock_guard lock(_streamLock);
+        ++_streamSignals;
+        _streamCond.notify_all();
+    }
+    std::shared_ptr<UrlSessionTask> streaming;
+    bool suspended = false;
+    {
+        std::lock_guard lock(_streamLock);
+        streaming = _streamingTask;
+        suspended = _streamingTaskSuspended;
+        _streamingTaskSuspended = false;
+    }
+    if (streaming) {
+        if (suspended)
+            streaming->resume();
+        streaming->cancel();
+    }
+    std::shared_ptr<PersistentTransfer> transfer;
+    std::shared_ptr<UrlSessionTask> tail;
+    {
+        std::lock_guard lock(_winMutex);
+        ++_connGeneration;
+        transfer = std::move(_activeTransfer);
+        _activeTransfer.reset();
+        _connEnded = true;
+        tail = std::move(_tailPrefetchTask);
+        _tailPrefetchTask.reset();
+        _tailPrefetchInFlight = false;
+        _openPhaseActive = false;
+        _winCond.notify_all();
+    }
+    if (transfer) {
+        transfer->cancel();
+        transfer->releaseTicket();
+    }
+    if (tail)
+        tail->cancel();
+}
+
+void AVIOReader::closeFully()
+{
+    if (_fullyClosed.exchange(true))
+        return;
+    _closed.store(true);
+    if (_context) {
+        av_freep(&_context->buffer);
+        avio_context_free(&_context);
+        _context = nullptr;
+        _buffer = nullptr;
+    }
+    {
+        std::lock_guard lock(_bufferLock);
+        _currentBuffer.clear();
+        _prefetchBuffer.reset();
+    }
+    _detourCache.removeAll();
+    std::shared_ptr<UrlSessionTask> streaming;
+    std::shared_ptr<UrlSession> session;
+    bool suspended = false;
+    {
+        std::lock_guard lock(_streamLock);
+        _streamEnded = true;
+        _streamBuffer = ChunkedByteWindow();
+        streaming = std::move(_streamingTask);
+        session = std::move(_streamingSession);
+        _streamingTask.reset();
+        _streamingSession.reset();
+        suspended = _streamingTaskSuspended;
+        _streamingTaskSuspended = false;
+        ++_streamSignals;
+        _streamCond.notify_all();
+    }
+    if (streaming) {
+        if (suspended)
+            streaming->resume();
+        streaming->cancel();
+    }
+    if (session)
+        session->invalidateAndCancel();
+    std::shared_ptr<PersistentTransfer> transfer;
+    std::shared_ptr<UrlSessionTask> tail;
+    {
+        std::lock_guard lock(_winMutex);
+        ++_connGeneration;
+        _connEnded = true;
+        transfer = std::move(_activeTransfer);
+        _activeTransfer.reset();
+        _window = ChunkedByteWindow();
+        _headSpan.clear();
+        _headSpan.shrink_to_fit();
+        _tailSpan.reset();
+        _openPhaseActive = false;
+        tail = std::move(_tailPrefetchTask);
+        _tailPrefetchTask.reset();
+        _tailPrefetchInFlight = false;
+        _winCond.notify_all();
+    }
+    if (tail)
+        tail->cancel();
+    if (transfer) {
+        transfer->cancel();
+        transfer->releaseTicket();
+    }
+}
+
+// --- FFmpeg callbacks ---
+
+int AVIOReader::readCallback(void* opaque, uint8_t* buffer, int size)
+{
+    if (!opaque || !buffer)
+        return -1;
+    return static_cast<AVIOReader*>(opaque)->read(buffer, size);
+}
+
+int64_t AVIOReader::seekCallback(void* opaque, int64_t offset, int whence)
+{
+    if (!opaque)
+        return -1;
+    return static_cast<AVIOReader*>(opaque)->seek(offset, whence);
+}
+
+// --- open ---
+
+void AVIOReader::open()
+{
+    checkpoint();
+    closedCheck();
+    _buffer = static_cast<uint8_t*>(av_malloc(kIOBufferSize));
+    if (!_buffer)
+        throw AVIOReaderError::allocationFailed();
+    _context = avio_alloc_context(_buffer, kIOBufferSize, 0, this, &AVIOReader::readCallback, nullptr,
+                                  &AVIOReader::seekCallback);
+    if (!_context) {
+        av_freep(&_buffer);
+        _buffer = nullptr;
+        throw AVIOReaderError::allocationFailed();
+    }
+    if (_sequentialOnly)
+        openForwardOnly();
+    else if (_prefetchEnabled)
+        openHeld();
+    else
+        openChunked();
+}
+
+std::optional<PrewarmedSource> AVIOReader::adoptPrewarmedSource()
+{
+    if (_isLive)
+        return std::nullopt;
+    auto stored = _prewarmStore.take(_url);
+    if (!stored)
+        return std::nullopt;
+    if (stored->head.start != 0 || stored->head.data.empty() || stored->contentLength <= 0)
+        return std::nullopt;
+    if (stored->requestHeaders != currentHeaders()) {
+        log("[AVIOReader] " + _label + " a warm exists for this URL but was fetched with different headers; opening cold (#551)");
+        return std::nullopt;
+    }
+    {
+        std::lock_guard lock(_winMutex);
+        _headSpan = stored->head.data;
+        _tailSpan = stored->tail;
+        _fileSize = stored->contentLength;
+        _adoptedWarmSize = stored->contentLength;
+        if (!_openContentType)
+            _openContentType = stored->contentType;
+    }
+    SourceSizeMemo::remember(stored->contentLength, _url);
+    cacheResolvedURL(stored->resolvedURL);
+    const int64_t tailBytes = stored->tail ? static_cast<int64_t>(stored->tail->data.size()) : 0;
+    log("[AVIOReader] " + _label + " adopted a prewarmed source: head=" + std::to_string(stored->head.data.size())
+        + "B tail=" + std::to_string(tailBytes) + "B of " + std::to_string(stored->contentLength)
+        + "B; the data connection starts at " + std::to_string(stored->head.data.size()) + " (#551)");
+    return stored;
+}
+
+bool AVIOReader::awaitFirstData(double budget, const std::string& phase)
+{
+    std::unique_lock lock(_winMutex);
+    const TimePoint started = now();
+    const TimePoint deadline = started + duration(budget);
+    _openAwaitedGeneration = _connGeneration;
+    while (_window.count() == 0 && !_connEnded) {
+        if (isClosed())
+            break;
+        if (!waitWindow(lock, deadline) && now() >= deadline)
+            break;
+    }
+    _openAwaitedGeneration.reset();
+    const bool data = _window.count() > 0;
+    const char* result = data ? "data" : isClosed() ? "cancelled" : _connEnded ? "ended" : "timeout";
+    const int64_t generation = _connGeneration;
+    const int status = _connStatus;
+    const int64_t size = _fileSize;
+    lock.unlock();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - started).count();
+    log("[SourceOpen] reader=" + _openDiagnosticID + " phase=" + phase + " gen=" + std::to_string(generation)
+        + " result=" + result + " elapsed_ms=" + std::to_string(elapsed) + " budget=" + decimal(budget)
+        + "s status=" + std::to_string(status) + " size=" + std::to_string(size));
+    return data;
+}
+
+bool AVIOReader::retryDataConnection(bool gotData)
+{
+    if (_isLive || gotData)
+        return gotData;
+    checkpoint();
+    closedCheck();
+    {
+        std::lock_guard lock(_winMutex);
+        if (_fileSize > 0 || _connStatus != 0 || _window.count() > 0)
+            return false;
+    }
+    failIfSourceRefused(0);
+    log("[SourceOpen] reader=" + _openDiagnosticID + " phase=data-retry reason=no-response budget="
+        + decimal(_sourceOpenPolicy.sizeProbeTimeout) + "s");
+    startHeldConnection(0, std::nullopt, true);
+    const bool result = awaitFirstData(_sourceOpenPolicy.sizeProbeTimeout, "data-retry");
+    checkpoint();
+    closedCheck();
+    failIfSourceRefused(0);
+    bool ended = false;
+    {
+        std::lock_guard lock(_winMutex);
+        if (!(_fileSize <= 0 && _connStatus == 0 && _window.count() == 0))
+            return result;
+        ended = _connEnded;
+    }
+    log("[SourceOpen] reader=" + _openDiagnosticID + " phase=failed reason=no-response seekability=unknown not downgrading to sequential");
+    failTyped(AVIOReaderError(ended ? AVIOReaderError::Case::noResponse : AVIOReaderError::Case::requestTimeout));
+    return false;
+}
+
+void AVIOReader::failIfSourceRefused(int fallbackStatus)
+{
+    int streamRefused = 0;
+    bool streamEmpty = false;
+    std::optional<int> streamCode;
+    int tlsCode = 0;
+    {
+        std::lock_guard lock(_streamLock);
+        streamRefused = _streamRefusedStatus;
+        streamEmpty = _streamEnded && _streamBuffer.count() == 0 && _streamBytesRead == 0;
+        if (streamEmpty)
+            streamCode = _streamURLFailureCode;
+        tlsCode = _transportSecurityCode;
+    }
+    int connStatus = 0;
+    std::optional<int> connCode;
+    {
+        std::lock_guard lock(_winMutex);
+        if (_connEnded && _window.count() == 0) {
+            if (_connStatus >= 400)
+                connStatus = _connStatus;
+            connCode = _connURLFailureCode;
+        }
+    }
+    int refused = streamRefused != 0 ? streamRefused : streamEmpty ? fallbackStatus : (_isLive ? connStatus : 0);
+    if (tlsCode != 0) {
+        log("[AVIOReader] " + _label + " source unreachable: " + EngineTLS::failureDescription(tlsCode) + "; failing the open typed");
+        failTyped(AVIOReaderError::transportSecurityFailed(tlsCode));
+    }
+    auto code = streamCode ? streamCode : connCode;
+    if (code && *code >= -1206 && *code <= -1200 && refused == 0)
+        failTyped(AVIOReaderError::transportSecurityFailed(*code));
+    if (refused != 0) {
+        log("[AVIOReader] " + _label + " source refused: HTTP " + std::to_string(refused) + "; failing the open typed");
+        failTyped(AVIOReaderError::httpStatus(refused));
+    }
+}
+
+std::optional<int> AVIOReader::credentialRefusalStatus()
+{
+    std::lock_guard lock(_winMutex);
+    if (_connEnded && isRefusalStatus(_connStatus))
+        return _connStatus;
+    return std::nullopt;
+}
+
+std::vector<uint8_t> AVIOReader::peekWindow(size_t count)
+{
+    std::lock_guard lock(_winMutex);
+    const int64_t n = std::min<int64_t>(static_cast<int64_t>(count), _window.count());
+    std::vector<uint8_t> bytes(static_cast<size_t>(n));
+    if (n > 0)
+        _window.copy(bytes.data(), 0, n);
+    return bytes;
+}
+
+std::vector<uint8_t> AVIOReader::peekStreamHead(size_t count)
+{
+    std::lock_guard lock(_streamLock);
+    if (_streamBytesRead != 0)
+        return {};
+    const int64_t n = std::min<int64_t>(static_cast<int64_t>(count), _streamBuffer.count());
+    std::vector<uint8_t> bytes(static_cast<size_t>(n));
+    if (n > 0)
+        _streamBuffer.copy(bytes.data(), 0, n);
+    return bytes;
+}
+
+AVIOReader::RangeVerdict AVIOReader::takeOpenRangeVerdict()
+{
+    RangeVerdict verdict;
+    {
+        std::lock_guard lock(_winMutex);
+        _rangeVerdictPending = false;
+        auto ignored = _rangeIgnoredAtOpenLength;
+        _rangeIgnoredAtOpenLength.reset();
+        verdict.status = _connStatus;
+        verdict.sizeKnown = _fileSize > 0;
+        if (!verdict.sizeKnown) {
+            ++_connGeneration;
+            verdict.transfer = std::move(_activeTransfer);
+            _activeTransfer.reset();
+            _window = ChunkedByteWindow();
+            _connEnded = true;
+            _connURLFailureCode.reset();
+            _winCond.notify_all();
+            verdict.rangeIgnoredLength = ignored;
+        }
+    }
+    return verdict;
+}
+
+std::optional<AVIOReader::RangeVerdict> AVIOReader::takePostProbeRangeVerdict()
+{
+    std::lock_guard lock(_winMutex);
+    _rangeVerdictPending = false;
+    if (!_rangeIgnoredAtOpenLength)
+        return std::nullopt;
+    RangeVerdict verdict;
+    verdict.rangeIgnoredLength = _rangeIgnoredAtOpenLength;
+    _rangeIgnoredAtOpenLength.reset();
+    ++_connGeneration;
+    verdict.transfer = std::move(_activeTransfer);
+    _activeTransfer.reset();
+    _window = ChunkedByteWindow();
+    _connEnded = true;
+    _connURLFailureCode.reset();
+    _winCond.notify_all();
+    return verdict;
+}
+
+void AVIOReader::recordTransportSecurityFailure(const std::optional<UrlError>& error)
+{
+    if (!error)
+        return;
+    auto code = EngineTLS::failureCode(&*error);
+    if (!code)
+        return;
+    int earlier = 0;
+    {
+        std::lock_guard lock(_streamLock);
+        earlier = _transportSecurityCode;
+        if (earlier == 0)
+            _transportSecurityCode = *code;
+    }
+    if (earlier == 0)
+        log("[AVIOReader] " + _label + " TLS refused (NSURLError " + std::to_string(*code)
+            + "): " + EngineTLS::failureDescription(*code));
+}
+
+bool AVIOReader::waitStreamData(double secondsToWait)
+{
+    std::unique_lock lock(_streamLock);
+    const uint64_t seen = _streamSignals;
+    const TimePoint deadline = now() + duration(secondsToWait);
+    while (_streamSignals == seen) {
+        if (now() >= deadline)
+            return false;
+        if (_systemClock) {
+            _streamCond.wait_until(lock, std::chrono::time_point<std::chrono::steady_clock, EngineClock::Duration>(
+                                             deadline.time_since_epoch()));
+        } else {
+            std::weak_ptr<AVIOReader> weak = weak_from_this();
+            TimerHandle timer = _clock->scheduleAt(deadline, [weak] {
+                if (auto reader = weak.lock()) {
+                    std::lock_guard guard(reader->_streamLock);
+                    reader->_streamCond.notify_all();
+                }
+            });
+            _streamCond.wait(lock);
+            timer.cancel();
+        }
+    }
+    return true;
+}
+
+void AVIOReader::recognizeBody(const std::vector<uint8_t>& head, const std::optional<PrewarmedSource>& adopted)
+{
+    if (RangeRequests::looksLikeHLSPlaylist(head)) {
+        if (_isLive) {
+            log("[AVIOReader] HLS playlist body on the raw live path (NE#140); stopping here. A URL source is routed onto the live ingest by load() (NE#363); a custom reader keeps the typed rejection.");
+            failTyped(AVIOReaderError(AVIOReaderError::Case::hlsPlaylistOnRawLivePath));
+        }
+        log("[AVIOReader] HLS playlist body on the VOD loopback path (NE#154); rerouting to the native remote-HLS bypass.");
+        failTyped(AVIOReaderError(AVIOReaderError::Case::hlsPlaylistOnVODPath));
+    }
+    if (looksLikeDASHManifest(head)) {
+        log("[AVIOReader] " + _label + " MPEG-DASH manifest body (NE#859); handing it to the DASH opener.");
+        failTyped(AVIOReaderError(AVIOReaderError::Case::dashManifest));
+    }
+    if (_isLive || !_routesDiscMediaType)
+        return;
+    std::optional<std::string> contentType;
+    {
+        std::lock_guard lock(_winMutex);
+        contentType = _openContentType;
+    }
+    if (isDiscImageContentType(contentType)) {
+        log("[AVIOReader] " + _label + " the source declares a disc image type (NE#860); handing it to the disc adapter.");
+        close();
+        closeFully();
+        if (adopted)
+            _prewarmStore.store(*adopted, _url);
+        throw AVIOReaderError(AVIOReaderError::Case::discImageMediaType);
+    }
+}
+
+void AVIOReader::openHeld()
+{
+    {
+        std::lock_guard lock(_winMutex);
+        _openPhaseActive = true;
+    }
+    auto adopted = adoptPrewarmedSource();
+    bool issueTail = true;
+    if (adopted) {
+        if (adopted->tail || adopted->head.start + static_cast<int64_t>(adopted->head.data.size()) >= adopted->contentLength)
+            issueTail = false;
+    }
+    if (issueTail)
+        issueTailPrefetch();
+
+    bool gotData = false;
+    bool fromLiveNoData = false;
+    bool fromSizeKnown = false;
+    const double firstByteBudget = _isLive ? 15.0 : _sourceOpenPolicy.firstByteTimeout;
+    auto finalChecks = [&](bool dataPresent) {
+        if (adopted) {
+            std::optional<int> refused;
+            {
+                std::lock_guard lock(_winMutex);
+                if (_connEnded && isRefusalStatus(_connStatus))
+                    refused = _connStatus;
+            }
+            if (refused) {
+                log("[AVIOReader] " + _label + " the warm open found the source already refused: HTTP "
+                    + std::to_string(*refused) + "; failing the open typed (#551)");
+                failTyped(AVIOReaderError::httpStatus(*refused));
+            }
+        }
+        if (!dataPresent && (fromLiveNoData || fromSizeKnown))
+            log("[AVIOReader] Persistent open: no first byte within the opening budget, proceeding to read-loop reconnect");
+        forwardOnlyTail();
+    };
+
+    if (adopted) {
+        const int64_t headEnd = adopted->head.start + static_cast<int64_t>(adopted->head.data.size());
+        if (headEnd < adopted->contentLength)
+            startHeldConnection(headEnd, _boundedInitialFetch);
+        std::vector<uint8_t> sample(adopted->head.data.begin(),
+                                    adopted->head.data.begin() + std::min<size_t>(1024, adopted->head.data.size()));
+        recognizeBody(sample, adopted);
+        gotData = true;
+        // Size and range: the adopted size is known, no range verdict is pending.
+        finalChecks(true);
+        return;
+    }
+
+    {
+        std::lock_guard lock(_winMutex);
+        _rangeVerdictPending = !_isLive;
+    }
+    startHeldConnection(0, _boundedInitialFetch);
+    gotData = awaitFirstData(firstByteBudget, "first-data");
+    if (_isLive && !gotData) {
+        std::optional<int> status;
+        {
+            std::lock_guard lock(_winMutex);
+            if (_connEnded && _window.count() == 0 && _connStatus >= 500 && _connStatus != 503 && _connStatus != 509)
+                status = _connStatus;
+        }
+        if (status) {
+            log("[AVIOReader] " + _label + " live open answered status=" + std::to_string(*status) + "; asking once more");
+            backoff(1, false, 0, nullptr);
+            checkpoint();
+            closedCheck();
+            startHeldConnection(0, _boundedInitialFetch);
+            gotData = awaitFirstData(firstByteBudget, "first-data");
+        }
+    }
+    if (_isLive && !gotData) {
+        std::optional<int> status;
+        {
+            std::lock_guard lock(_winMutex);
+            if (_connEnded && _window.count() == 0 && _connStatus >= 400)
+                status = _connStatus;
+        }
+        if (status) {
+            log("[AVIOReader] " + _label + " live open refused status=" + std::to_string(*status) + "; failing the open typed");
+            failTyped(AVIOReaderError::httpStatus(*status));
+        }
+    }
+    if (!_isLive && !gotData) {
+        if (auto status = credentialRefusalStatus()) {
+            log("[AVIOReader] " + _label + " ranged open refused status=" + std::to_string(*status)
+                + " at offset 0; asking once more before settling the source forward-only (NE#693)");
+            checkpoint();
+            {
+                std::lock_guard lock(_winMutex);
+                _rangeVerdictPending = true;
+            }
+            startHeldConnection(0, _boundedInitialFetch);
+            gotData = awaitFirstData(firstByteBudget, "first-data");
+        }
+    }
+    gotData = retryDataConnection(gotData);
+    auto head = peekWindow(1024);
+    if (_isLive) {
+        if (gotData) {
+            recognizeBody(head, std::nullopt);
+        } else {
+            failIfSourceRefused(0);
+            fromLiveNoData = true;
+        }
+        finalChecks(gotData);
+        return;
+    }
+    if (gotData)
+        recognizeBody(head, std::nullopt);
+
+    // Size and range.
+    auto verdict = takeOpenRangeVerdict();
+    if (verdict.transfer) {
+        verdict.transfer->cancel();
+        verdict.transfer->releaseTicket();
+    }
+    if (verdict.rangeIgnoredLength) {
+        checkpoint();
+        const bool ignores = checkOneByteRange(*verdict.rangeIgnoredLength);
+        checkpoint();
+        if (ignores) {
+            playForwardOnly(*verdict.rangeIgnoredLength);
+            failIfSourceRefused(0);
+            finalChecks(gotData);
+            return;
+        }
+        if (verdict.sizeKnown) {
+            finalChecks(gotData);
+            return;
+        }
+    } else if (verdict.sizeKnown) {
+        fromSizeKnown = true;
+        finalChecks(gotData);
+        return;
+    }
+    int fallbackStatus = 0;
+    if (!gotData && isRefusalStatus(verdict.status)) {
+        log("[AVIOReader] " + _label + " data connection refused status=" + std::to_string(verdict.status)
+            + " at offset 0; skipping the size probes, trying one unranged GET");
+        std::lock_guard lock(_winMutex);
+        _fileSize = -1;
+        fallbackStatus = verdict.status;
+    } else {
+        log("[AVIOReader] Data connection resolved no size, falling back to probe", true);
+        const int64_t size = resolveSizeKeepingSeekability();
+        {
+            std::lock_guard lock(_winMutex);
+            _fileSize = size;
+        }
+        checkpoint();
+        closedCheck();
+    }
+    int64_t size = 0;
+    {
+        std::lock_guard lock(_winMutex);
+        size = _fileSize;
+    }
+    if (size < 1) {
+        startStreaming();
+        waitStreamData(15);
+        failIfSourceRefused(fallbackStatus);
+        finalChecks(gotData);
+        return;
+    }
+    {
+        std::lock_guard lock(_winMutex);
+        _rangeVerdictPending = true;
+    }
+    startHeldConnection(0);
+    bool data = awaitFirstData(firstByteBudget, "first-data");
+    auto post = takePostProbeRangeVerdict();
+    if (!post) {
+        if (!data)
+            log("[AVIOReader] Persistent open (post-probe): no data within the open budget, proceeding to read-loop reconnect");
+        finalChecks(data);
+        return;
+    }
+    if (post->transfer) {
+        post->transfer->cancel();
+        post->transfer->releaseTicket();
+    }
+    checkpoint();
+    const bool ignores = checkOneByteRange(*post->rangeIgnoredLength);
+    checkpoint();
+    if (!ignores) {
+        startHeldConnection(0);
+        data = awaitFirstData(firstByteBudget, "first-data");
+        if (!data)
+            log("[AVIOReader] Persistent open (post-probe): no data within the open budget, proceeding to read-loop reconnect");
+    } else {
+        playForwardOnly(*post->rangeIgnoredLength);
+        failIfSourceRefused(0);
+    }
+    finalChecks(data);
+}
+
+void AVIOReader::openChunked()
+{
+    const int64_t size = resolveSizeKeepingSeekability();
+    {
+        std::lock_guard lock(_winMutex);
+        _fileSize = size;
+    }
+    checkpoint();
+    closedCheck();
+    if (size < 1) {
+        openForwardOnly();
+        return;
+    }
+    auto chunk = fetchChunk(0, _chunkSize);
+    if (!chunk) {
+        forwardOnlyTail();
+        return;
+    }
+    std::vector<uint8_t> head(chunk->begin(), chunk->begin() + std::min<size_t>(1024, chunk->size()));
+    {
+        std::lock_guard lock(_bufferLock);
+        _currentBuffer = std::move(*chunk);
+        _currentOffset = 0;
+    }
+    if (looksLikeDASHManifest(head)) {
+        log("[AVIOReader] " + _label + " MPEG-DASH manifest body (NE#859); handing it to the DASH opener.");
+        failTyped(AVIOReaderError(AVIOReaderError::Case::dashManifest));
+    }
+    if (_routesDiscMediaType) {
+        std::optional<std::string> contentType;
+        {
+            std::lock_guard lock(_winMutex);
+            contentType = _openContentType;
+        }
+        if (isDiscImageContentType(contentType)) {
+            log("[AVIOReader] " + _label + " the source declares a disc image type (NE#860); handing it to the disc adapter.");
+            failTyped(AVIOReaderError(AVIOReaderError::Case::discImageMediaType));
+        }
+    }
+    forwardOnlyTail();
+}
+
+void AVIOReader::openForwardOnly()
+{
+    startStreaming();
+    waitStreamData(15);
+    failIfSourceRefused(0);
+    forwardOnlyTail();
+}
+
+void AVIOReader::forwardOnlyTail()
+{
+    int64_t size = 0;
+    {
+        std::lock_guard lock(_winMutex);
+        size = _fileSize;
+    }
+    if (size < 1) {
+        auto head = peekStreamHead(1024);
+        if (RangeRequests::looksLikeHLSPlaylist(head)) {
+            log("[AVIOReader] " + _label + " HLS playlist body on the forward-only open (NE#733); rerouting like NE#140/#154.");
+            failTyped(AVIOReaderError(_isLive ? AVIOReaderError::Case::hlsPlaylistOnRawLivePath
+                                              : AVIOReaderError::Case::hlsPlaylistOnVODPath));
+        }
+        if (looksLikeDASHManifest(head)) {
+            log("[AVIOReader] " + _label + " MPEG-DASH manifest body on the forward-only open (NE#859); handing it to the DASH opener.");
+            failTyped(AVIOReaderError(AVIOReaderError::Case::dashManifest));
+        }
+        if (!_isLive && _context)
+            _context->seekable = 0;
+    }
+}
+
+double AVIOReader::backoffDelay(int streak, bool rateLimited, double retryAfter, bool isLive)
+{
+    if (rateLimited && isLive)
+        return retryAfter >= 1 ? std::min(retryAfter, 5.0) : 1.0;
+    if (streak <= 0)
+        return std::clamp(retryAfter, 0.0, 15.0);
+    const double base = static_cast<double>(1 << (std::min(streak, 4) - 1));
+    return std::min(std::max(base, retryAfter), 15.0);
+}
+
+} // namespace nimbra

@@ -1,0 +1,1019 @@
+// The network byte reader's other transports: the forward-only streaming GET, one-shot and
+// chunk fetches, the size probes with their range audit, the tail prefetch, and the seek and
+// size answers to FFmpeg.
+#include "reader/avio_reader.h"
+
+#include "diagnostics/engine_log.h"
+#include "platform/blocking_pool.h"
+#include "platform/cancellation.h"
+#include "prewarm/source_size_probe_scope.h"
+#include "reader/suffix_range_support.h"
+#include "source/range_requests.h"
+#include "source/source_size_memo.h"
+#include "types/probe_control.h"
+
+extern "C" {
+#include <libavformat/avio.h>
+#include <libavutil/error.h>
+}
+
+#include <condition_variable>
+#include <cstring>
+#include <sstream>
+#include <thread>
+
+namespace nimbra {
+
+namespace {
+
+// A one-shot signal a blocked thread can wait on with a time limit on the reader's clock.
+struct Signal {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool fired = false;
+    void fire()
+    {
+        std::lock_guard lock(mutex);
+        fired = true;
+        cv.notify_all();
+    }
+    // Waits at most `slice` of real time; answers whether it has fired.
+    bool waitSlice(std::chrono::nanoseconds slice)
+    {
+        std::unique_lock lock(mutex);
+        cv.wait_for(lock, slice, [&] { return fired; });
+        return fired;
+    }
+};
+
+std::string decimalText(double value)
+{
+    std::ostringstream out;
+    out << value;
+    std::string text = out.str();
+    if (text.find_first_of(".e") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+std::shared_ptr<UrlSession> sharedProbeSession()
+{
+    static std::shared_ptr<UrlSession> session = [] {
+        UrlSessionConfiguration configuration;
+        configuration.name = "nimbra.avio.callbacks";
+        configuration.requestTimeout = std::chrono::seconds(20);
+        return UrlSession::create(configuration);
+    }();
+    return session;
+}
+
+} // namespace
+
+std::shared_ptr<UrlSession> sharedFetchReaderSession()
+{
+    static std::shared_ptr<UrlSession> session = [] {
+        UrlSessionConfiguration configuration;
+        configuration.name = "nimbra.avio.callbacks";
+        configuration.resourceTimeout = std::chrono::seconds(60);
+        configuration.maximumConnectionsPerHost = 2;
+        return UrlSession::create(configuration);
+    }();
+    return session;
+}
+
+// --- streaming ---
+
+void AVIOReader::startStreaming()
+{
+    std::weak_ptr<AVIOReader> weak = weak_from_this();
+    BlockingPool::shared()->post([weak] {
+        StreamingRun run;
+        if (auto reader = weak.lock())
+            run = reader->runStreamingTransfer();
+        if (!run.task)
+            return;
+        // A reader released without a close still ends its transfer.
+        while (!run.waitDone(std::chrono::milliseconds(200)))
+            if (weak.expired())
+                run.task->cancel();
+        if (auto reader = weak.lock()) {
+            std::lock_guard lock(reader->_streamLock);
+            reader->_streamingSession.reset();
+            reader->_streamingTask.reset();
+        }
+        run.session->invalidateAndCancel();
+        run.lease->release();
+    });
+}
+
+AVIOReader::StreamingRun AVIOReader::runStreamingTransfer()
+{
+    UrlRequest request(_url);
+    applyRequestHeaders(request);
+    auto giveUp = [this] {
+        std::lock_guard lock(_streamLock);
+        _streamEnded = true;
+        ++_streamSignals;
+        _streamCond.notify_all();
+        return StreamingRun{};
+    };
+    std::optional<OriginRequestBudget::Ticket> ticket;
+    std::weak_ptr<AVIOReader> weak = weak_from_this();
+    auto gone = [weak] {
+        auto reader = weak.lock();
+        return !reader || reader->isClosed();
+    };
+    if (_probeControl) {
+        if (isClosed())
+            return giveUp();
+        try {
+            _probeControl->checkpoint();
+        } catch (...) {
+            return giveUp();
+        }
+        const double wait = std::min(10.0, _probeControl->timeLeft().value_or(10.0));
+        ticket = _budget.acquire(request.url, _label + " stream", wait, true, gone);
+        if (!ticket) {
+            _probeControl->fail(std::make_exception_ptr(ProbeError(ProbeError::Code::sourceBusy)));
+            return giveUp();
+        }
+        try {
+            _probeControl->checkpoint();
+        } catch (...) {
+            _budget.release(ticket);
+            return giveUp();
+        }
+    } else {
+        ticket = _budget.acquire(request.url, _label + " stream", 10, true, gone);
+        if (isClosed()) {
+            _budget.release(ticket);
+            return giveUp();
+        }
+    }
+    auto lease = std::make_shared<OriginRequestBudget::Lease>(_budget, ticket);
+    auto delegate = std::make_shared<StreamingDelegate>(requestHeaders(request.url), _diagnosticContext);
+    auto done = std::make_shared<Signal>();
+    delegate->onResponse = [weak](const UrlResponse& response) {
+        auto reader = weak.lock();
+        if (!reader)
+            return;
+        const int64_t expected = response.expectedContentLength();
+        if (expected > 0) {
+            std::lock_guard lock(reader->_streamLock);
+            reader->_streamExpectedBytes = expected;
+        }
+    };
+    delegate->onRefused = [weak](int status, const std::string& url) {
+        auto reader = weak.lock();
+        if (!reader)
+            return;
+        {
+            std::lock_guard lock(reader->_streamLock);
+            reader->_streamRefusedStatus = status;
+        }
+        if (status == 429 || status == 503 || status == 509)
+            reader->recordOriginRefusal(status, 0, url);
+        reader->log("[AVIOReader] " + reader->_label + " streaming GET refused status=" + std::to_string(status)
+                    + "; hanging up at the header");
+    };
+    delegate->onData = [weak](const std::vector<uint8_t>& bytes) {
+        auto reader = weak.lock();
+        if (!reader || reader->isClosed() || bytes.empty())
+            return;
+        std::shared_ptr<UrlSessionTask> toCancel, toSuspend;
+        {
+            std::lock_guard lock(reader->_streamLock);
+            if (reader->_streamFailed)
+                return;
+            const bool first = reader->_streamBuffer.count() == 0 && reader->_streamBytesRead == 0;
+            reader->_streamBuffer.append(bytes);
+            if (first) {
+                std::lock_guard guard(reader->_transportFailureLock);
+                reader->_recordedTransportFailure.reset();
+            }
+            const int64_t size = reader->_streamBuffer.count();
+            reader->_streamPeakBytes = std::max(reader->_streamPeakBytes, size);
+            if (size > 134217728) {
+                reader->_streamFailed = true;
+                reader->_streamFailureCause = AVIOReaderError(AVIOReaderError::Case::originIgnoresFlowControl);
+                toCancel = reader->_streamingTask;
+            } else if (!reader->_streamingTaskSuspended && size > reader->_streamHighWater) {
+                reader->_streamingTaskSuspended = true;
+                toSuspend = reader->_streamingTask;
+            }
+        }
+        if (toCancel) {
+            reader->log("[AVIOReader] " + reader->_label
+                        + " streaming buffer passed 131072KB with the transfer suspended: the origin ignores flow control, so the source is ended here to keep memory bounded and the read will fail (audit DMX-7, DMX-107)");
+            toCancel->cancel();
+        } else if (toSuspend) {
+            toSuspend->suspend();
+        }
+        reader->recordDelivery(static_cast<int64_t>(bytes.size()));
+        std::lock_guard lock(reader->_streamLock);
+        ++reader->_streamSignals;
+        reader->_streamCond.notify_all();
+    };
+    delegate->onComplete = [weak, lease, done](const std::optional<UrlError>& error) {
+        lease->release();
+        auto reader = weak.lock();
+        if (reader) {
+            std::lock_guard lock(reader->_streamLock);
+            reader->_streamURLFailureCode = error ? std::optional<int>(error->numericCode()) : std::nullopt;
+            if (error && !error->isCancellation()) {
+                std::lock_guard guard(reader->_transportFailureLock);
+                reader->_recordedTransportFailure = error->numericCode();
+            }
+            if (error && !reader->isClosed())
+                reader->_streamFailed = true;
+            reader->_streamEnded = true;
+            ++reader->_streamSignals;
+            reader->_streamCond.notify_all();
+        }
+        if (reader && error)
+            reader->recordTransportSecurityFailure(error);
+        done->fire();
+    };
+    UrlSessionConfiguration configuration;
+    configuration.name = "nimbra.avio.callbacks";
+    configuration.maximumConnectionsPerHost = 64;
+    auto session = UrlSession::create(configuration);
+    auto task = session->dataTask(request, delegate);
+    {
+        std::lock_guard lock(_streamLock);
+        _streamingSession = session;
+        _streamingTask = task;
+    }
+    task->resume();
+    if (isClosed())
+        task->cancel();
+    return StreamingRun{session, task, lease, [done](std::chrono::milliseconds slice) { return done->waitSlice(slice); }};
+}
+
+int32_t AVIOReader::readStreaming(uint8_t* destination, int32_t size)
+{
+    int64_t copied = 0;
+    while (size > 0 && copied < size) {
+        std::shared_ptr<UrlSessionTask> toResume;
+        bool ended = false;
+        bool wait = false;
+        {
+            std::lock_guard lock(_streamLock);
+            const int64_t offset = _position.load() - _streamBytesRead;
+            const int64_t available = _streamBuffer.count() - offset;
+            ended = _streamEnded;
+            if (offset < 0 || available <= 0) {
+                if (ended)
+                    break;
+                if (_streamingTaskSuspended) {
+                    _streamingTaskSuspended = false;
+                    toResume = _streamingTask;
+                }
+                wait = true;
+            } else {
+                const int64_t n = std::min<int64_t>(size - copied, available);
+                _streamBuffer.copy(destination + copied, offset, n);
+                _position.fetch_add(n);
+                copied += n;
+                const int64_t behind = _position.load() - _streamBytesRead;
+                if (behind > 1048576) {
+                    const int64_t drop = behind - 1048576;
+                    _streamBuffer.advance(drop);
+                    _streamBytesRead += drop;
+                }
+                if (_streamingTaskSuspended && _streamBuffer.count() < 33554432) {
+                    _streamingTaskSuspended = false;
+                    toResume = _streamingTask;
+                }
+            }
+        }
+        if (toResume)
+            toResume->resume();
+        if (wait && !waitStreamData(15))
+            break;
+        if (isClosed())
+            break;
+    }
+    if (copied > 0)
+        return static_cast<int32_t>(copied);
+    int refused = 0;
+    bool ended = false, failed = false;
+    std::optional<AVIOReaderError> cause;
+    int64_t total = 0, expected = -1;
+    {
+        std::lock_guard lock(_streamLock);
+        refused = _streamRefusedStatus;
+        ended = _streamEnded;
+        failed = _streamFailed;
+        cause = _streamFailureCause;
+        total = _streamBytesRead + _streamBuffer.count();
+        expected = _streamExpectedBytes;
+    }
+    if (refused != 0) {
+        log("[AVIOReader] " + _label + " streaming GET refused status=" + std::to_string(refused) + " after open; reporting EIO");
+        return -5;
+    }
+    if (ended && !failed && (expected < 1 || total >= expected))
+        return AVERROR_EOF;
+    if (isClosed())
+        return -1;
+    const char* state = ended && failed ? "failed" : ended ? "ended short" : "stalled out";
+    log("[AVIOReader] " + _label + " stream " + state + " at " + std::to_string(total)
+        + (expected >= 1 ? "/" + std::to_string(expected) : std::string()) + " bytes"
+        + (cause ? " (" + std::string(cause->what()) + ")" : std::string()) + "; reporting EIO");
+    return -5;
+}
+
+void AVIOReader::playForwardOnly(int64_t contentLength)
+{
+    log("[AVIOReader] " + _label + " origin does not honour Range (Content-Length " + std::to_string(contentLength)
+        + "); playing forward-only from one unranged GET (audit DMX-101)");
+    _originIgnoresRange.store(true);
+    {
+        std::lock_guard lock(_winMutex);
+        _fileSize = -1;
+    }
+    {
+        std::lock_guard lock(_streamLock);
+        _streamExpectedBytes = contentLength >= 1 ? contentLength : -1;
+    }
+    std::shared_ptr<UrlSessionTask> tail;
+    {
+        std::lock_guard lock(_winMutex);
+        tail = std::move(_tailPrefetchTask);
+        _tailPrefetchTask.reset();
+        _tailPrefetchInFlight = false;
+    }
+    if (tail)
+        tail->cancel();
+    startStreaming();
+    waitStreamData(15);
+}
+
+// --- origin slots ---
+
+std::optional<OriginRequestBudget::Ticket> AVIOReader::takeSlot(const std::string& url, const std::string& label,
+                                                                double wait, bool proceedWithoutSlot)
+{
+    std::weak_ptr<AVIOReader> weak = weak_from_this();
+    auto gone = [weak] {
+        auto reader = weak.lock();
+        return !reader || reader->isClosed();
+    };
+    if (_probeControl) {
+        if (isClosed())
+            throw CancellationError();
+        _probeControl->checkpoint();
+        if (auto left = _probeControl->timeLeft())
+            wait = std::min(wait, *left);
+        auto ticket = _budget.acquire(url, label, wait, true, gone);
+        if (!ticket) {
+            auto error = std::make_exception_ptr(ProbeError(ProbeError::Code::sourceBusy));
+            _probeControl->fail(error);
+            std::rethrow_exception(error);
+        }
+        try {
+            _probeControl->checkpoint();
+        } catch (...) {
+            _budget.release(ticket);
+            throw;
+        }
+        return ticket;
+    }
+    auto ticket = _budget.acquire(url, label, wait, proceedWithoutSlot, gone);
+    if (isClosed()) {
+        _budget.release(ticket);
+        throw CancellationError();
+    }
+    return ticket;
+}
+
+// --- one-shot fetch and chunks ---
+
+AVIOReader::FetchResult AVIOReader::fetchOnce(UrlRequest request, const std::string& label, double timeout,
+                                               double slotWait)
+{
+    const std::string slotURL = request.url.empty() ? _url : request.url;
+    auto ticket = takeSlot(slotURL, _label + " " + label, slotWait, true);
+    auto lease = std::make_shared<OriginRequestBudget::Lease>(_budget, ticket);
+    auto delegate = std::make_shared<ChunkFetchDelegate>(requestHeaders(request.url),
+                                                         RangeRequests::expectedBodyLength(request), _diagnosticContext);
+    auto done = std::make_shared<Signal>();
+    std::weak_ptr<AVIOReader> weak = weak_from_this();
+    delegate->onCompletion = [weak, lease, done](const std::optional<UrlResponse>& response) {
+        if (response && (response->statusCode == 429 || response->statusCode == 503 || response->statusCode == 509)) {
+            if (auto reader = weak.lock())
+                reader->recordOriginRefusal(response->statusCode, RangeRequests::retryAfterSeconds(*response), response->url);
+        }
+        lease->release();
+        done->fire();
+    };
+    delegate->onResolved = [weak](const std::string& url) {
+        if (auto reader = weak.lock())
+            reader->cacheResolvedURL(url);
+    };
+    auto session = _probeRequestSession ? _probeRequestSession : sharedFetchReaderSession();
+    auto task = session->dataTask(request, delegate);
+    task->resume();
+    const TimePoint deadline = now() + duration(timeout);
+    bool completed = false;
+    while (true) {
+        if (done->waitSlice(std::chrono::milliseconds(0))) {
+            completed = true;
+            break;
+        }
+        if (isClosed() || now() >= TimePoint{EngineClock::Duration(_readDeadline.load())} || now() >= deadline)
+            break;
+        const auto left = deadline - now();
+        if (done->waitSlice(std::clamp<EngineClock::Duration>(left, std::chrono::milliseconds(1), std::chrono::milliseconds(100)))) {
+            completed = true;
+            break;
+        }
+    }
+    if (!completed) {
+        task->cancel();
+        if (_probeControl) {
+            {
+                std::lock_guard lock(_probeDrainLock);
+                _drainingProbeRequest = true;
+            }
+            while (!done->waitSlice(std::chrono::milliseconds(100))) {
+            }
+            std::lock_guard lock(_probeDrainLock);
+            _drainingProbeRequest = false;
+        }
+        lease->release();
+        throw AVIOReaderError(AVIOReaderError::Case::requestTimeout);
+    }
+    lease->release();
+    if (delegate->error && !delegate->truncated) {
+        recordTransportSecurityFailure(delegate->error);
+        throw std::runtime_error(delegate->error->message);
+    }
+    if (!delegate->response)
+        throw AVIOReaderError(AVIOReaderError::Case::noResponse);
+    if (delegate->truncated)
+        log("[AVIOReader] response body ran past the requested range; kept " + std::to_string(delegate->body.size())
+                + " bytes and hung up (origin ignored Range?)",
+            true);
+    FetchResult result;
+    result.body = std::move(delegate->body);
+    result.response = delegate->response;
+    result.truncated = delegate->truncated;
+    return result;
+}
+
+std::optional<std::vector<uint8_t>> AVIOReader::fetchChunkOnce(int64_t offset, int64_t length, bool fromSource)
+{
+    std::string target = _url;
+    bool throughPin = false;
+    if (!fromSource) {
+        if (auto pinned = resolvedURL()) {
+            target = *pinned;
+            throughPin = true;
+        }
+    }
+    UrlRequest request(target);
+    request.headers.set("Range", RangeRequests::closedRange(offset, offset + length - 1));
+    request.timeoutInterval = duration(std::min(_chunkRequestTimeout, 15.0));
+    applyRequestHeaders(request);
+    std::string lastError = "?";
+    for (int attempt = 0; attempt < _chunkMaxRetries; ++attempt) {
+        FetchResult result;
+        try {
+            result = fetchOnce(request, "fetch", _chunkRequestTimeout, 4);
+        } catch (const std::exception& error) {
+            lastError = error.what();
+            if (isClosed() || now() >= TimePoint{EngineClock::Duration(_readDeadline.load())})
+                return std::nullopt;
+            if (attempt + 1 < _chunkMaxRetries)
+                _clock->sleepFor(duration(0.5 * (1 << attempt)));
+            continue;
+        }
+        const int status = result.response->statusCode;
+        if (status == 200 && offset > 0 && !_isLive) {
+            log("[AVIOReader] server ignored Range (200 for offset " + std::to_string(offset) + "); rejecting chunk");
+            return std::nullopt;
+        }
+        if ((status == 200 || status == 206) && !_isLive) {
+            auto start = RangeRequests::contentRangeStart(*result.response);
+            if (start && start->first != offset) {
+                log("[AVIOReader] chunk fetch: 206 starts at " + std::to_string(start->first) + ", not "
+                    + std::to_string(offset) + "; rejecting (audit DMX-5)");
+                return std::nullopt;
+            }
+        } else if (status != 200 && status != 206) {
+            if (throughPin && (status == 401 || status == 402 || status == 403 || status == 404 || status == 407
+                               || status == 410 || status == 451))
+                dropResolvedURL("expiry status");
+            log("[AVIOReader] chunk fetch got HTTP " + std::to_string(status) + " at offset " + std::to_string(offset)
+                    + (throughPin ? " (cached URL, will retry source)" : ""),
+                true);
+            return std::nullopt;
+        }
+        if (!_isLive) {
+            std::lock_guard lock(_winMutex);
+            if (!_openContentType)
+                _openContentType = result.response->headers.value("Content-Type");
+        }
+        recordDelivery(static_cast<int64_t>(result.body.size()));
+        return std::move(result.body);
+    }
+    log("[AVIOReader] Fetch failed after " + std::to_string(_chunkMaxRetries) + " retries at offset "
+            + std::to_string(offset) + ": " + lastError,
+        true);
+    return std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> AVIOReader::fetchChunk(int64_t offset, int64_t length)
+{
+    if (auto data = fetchChunkOnce(offset, length, false))
+        return data;
+    if (resolvedURL())
+        return fetchChunkOnce(offset, length, true);
+    return std::nullopt;
+}
+
+int32_t AVIOReader::readChunked(uint8_t* destination, int32_t size)
+{
+    if (size < 1)
+        return AVERROR_EOF;
+    int64_t copied = 0;
+    auto doneOr = [&](int32_t code) { return copied > 0 ? static_cast<int32_t>(copied) : code; };
+    while (true) {
+        if (isClosed())
+            return doneOr(-1);
+        if (now() >= TimePoint{EngineClock::Duration(_readDeadline.load())}) {
+            _readDeadlineFired.store(true);
+            return doneOr(-1);
+        }
+        {
+            std::lock_guard lock(_bufferLock);
+            const int64_t P = _position.load();
+            const int64_t inChunk = P - _currentOffset;
+            if (inChunk >= 0 && inChunk < static_cast<int64_t>(_currentBuffer.size())) {
+                const int64_t n = std::min<int64_t>(size - copied, static_cast<int64_t>(_currentBuffer.size()) - inChunk);
+                std::memcpy(destination + copied, _currentBuffer.data() + inChunk, static_cast<size_t>(n));
+                _position.store(P + n);
+                copied += n;
+                if (copied == size)
+                    return static_cast<int32_t>(copied);
+                continue;
+            }
+        }
+        int64_t fileSize = 0;
+        {
+            std::lock_guard lock(_winMutex);
+            fileSize = _fileSize;
+        }
+        const int64_t P = _position.load();
+        const int64_t length = fileSize < 1 ? _chunkSize : std::min<int64_t>(fileSize - P, _chunkSize);
+        if (length <= 0)
+            return doneOr(AVERROR_EOF);
+        auto data = fetchChunk(P, length);
+        if (!data) {
+            if (isClosed())
+                return doneOr(-1);
+            if (now() >= TimePoint{EngineClock::Duration(_readDeadline.load())}) {
+                _readDeadlineFired.store(true);
+                return doneOr(-1);
+            }
+            return doneOr(-5);
+        }
+        if (data->empty())
+            return doneOr(AVERROR_EOF);
+        std::lock_guard lock(_bufferLock);
+        _currentBuffer = std::move(*data);
+        _currentOffset = P;
+        _prefetchBuffer.reset();
+    }
+}
+
+// --- size probes ---
+
+int64_t AVIOReader::resolveSizeKeepingSeekability()
+{
+    const int64_t size = resolveSize();
+    if (size >= 1) {
+        SourceSizeMemo::remember(size, _url);
+        return size;
+    }
+    if (auto remembered = SourceSizeMemo::lookup(_url); remembered && *remembered > 0) {
+        log("[AVIOReader] size probe empty; reusing cached " + std::to_string(*remembered)
+            + " bytes to keep seekability (#112)");
+        return *remembered;
+    }
+    return size;
+}
+
+int64_t AVIOReader::resolveSize()
+{
+    if (_probeControl) {
+        if (auto size = rangeSizeProbe("bytes=0-"); size && *size >= 1)
+            return *size;
+        try {
+            _probeControl->checkpoint();
+        } catch (...) {
+            return -1;
+        }
+        if (auto size = headSizeProbe(); size >= 1)
+            return size;
+        try {
+            _probeControl->checkpoint();
+        } catch (...) {
+            return -1;
+        }
+        return rangeSizeProbe("bytes=0-1").value_or(-1);
+    }
+    auto scope = std::make_shared<SourceSizeProbeScope>(std::min(_chunkRequestTimeout, _sourceOpenPolicy.sizeProbeTimeout),
+                                                        _clock);
+    auto limit = _budget.learnedLimit(effectiveURL());
+    const bool serial = limit && *limit == 1;
+    log("[SourceOpen] reader=" + _openDiagnosticID + " phase=size-probes mode=" + (serial ? "serial" : "staggered")
+        + " budget=" + decimalText(_sourceOpenPolicy.sizeProbeTimeout) + "s");
+    struct Entry {
+        std::string method;
+        std::optional<std::string> range;
+    };
+    static const std::vector<Entry> table = {{"GET", "bytes=0-"}, {"HEAD", std::nullopt}, {"GET", "bytes=0-1"}};
+    std::weak_ptr<AVIOReader> weak = weak_from_this();
+    if (serial) {
+        scope->addWorker();
+        std::thread([weak, scope] {
+            for (size_t i = 0; i < table.size(); ++i) {
+                auto reader = weak.lock();
+                if (!reader || scope->isStopped() || scope->pastDeadline() || reader->isClosed())
+                    break;
+                const double budget = scope->secondsLeft() / static_cast<double>(table.size() - i);
+                const int64_t size = reader->timedSizeProbe(table[i].method, table[i].range, scope, budget);
+                if (size >= 1) {
+                    scope->offer(size);
+                    break;
+                }
+            }
+            scope->workerEnded();
+        }).detach();
+    } else {
+        for (size_t i = 0; i < table.size(); ++i) {
+            scope->addWorker();
+            std::thread([weak, scope, i] {
+                if (i > 0) {
+                    const auto start = std::chrono::steady_clock::now();
+                    while (!scope->isStopped() && !scope->pastDeadline()
+                           && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(750))
+                        scope->waitForWorkers(std::chrono::milliseconds(50));
+                }
+                auto reader = weak.lock();
+                if (reader && !scope->isStopped() && !scope->pastDeadline() && !reader->isClosed()) {
+                    const int64_t size = reader->timedSizeProbe(table[i].method, table[i].range, scope, scope->secondsLeft());
+                    scope->offer(size);
+                }
+                scope->workerEnded();
+            }).detach();
+        }
+    }
+    while (true) {
+        if (isClosed() || scope->pastDeadline())
+            scope->stop();
+        if (scope->waitForWorkers(std::chrono::milliseconds(50)) == 0)
+            break;
+    }
+    if (isClosed())
+        return -1;
+    const int64_t size = scope->size();
+    if (size >= 1)
+        return size;
+    log("[SourceOpen] reader=" + _openDiagnosticID + " phase=size-probes result=unresolved");
+    return size;
+}
+
+int64_t AVIOReader::timedSizeProbe(const std::string& method, const std::optional<std::string>& range,
+                                   const std::shared_ptr<SourceSizeProbeScope>& scope, double budget)
+{
+    const TimePoint started = now();
+    const TimePoint ownDeadline = started + duration(budget);
+    auto timeLeft = [&] {
+        const TimePoint limit = std::min(ownDeadline, scope->deadline());
+        return limit <= now() ? 0.0 : seconds(limit - now());
+    };
+    UrlRequest request(effectiveURL());
+    request.method = method;
+    if (range)
+        request.headers.set("Range", *range);
+    applyRequestHeaders(request);
+    const std::string rangeText = range.value_or("none");
+    const std::string probeName = "method=" + method + " range=" + rangeText;
+    log("[SourceOpen] reader=" + _openDiagnosticID + " phase=size-probe-start " + probeName + " budget="
+        + decimalText(budget) + "s");
+    std::optional<OriginRequestBudget::Ticket> ticket;
+    const TimePoint slotStart = now();
+    try {
+        std::weak_ptr<AVIOReader> weak = weak_from_this();
+        ticket = _budget.acquire(request.url, _label + "#" + _openDiagnosticID + " size-" + method + "-" + rangeText,
+                                 std::min(timeLeft(), 4.0), false, [weak, scope] {
+                                     auto reader = weak.lock();
+                                     return !reader || reader->isClosed() || scope->isStopped();
+                                 });
+        if (!ticket || !ticket->granted || isClosed() || timeLeft() <= 0) {
+            _budget.release(ticket);
+            throw CancellationError();
+        }
+    } catch (...) {
+        log("[SourceOpen] reader=" + _openDiagnosticID + " phase=size-probe-stop " + probeName
+            + " reason=slot-unavailable-or-cancelled");
+        return -1;
+    }
+    const double slotMs = seconds(now() - slotStart) * 1000;
+    auto lease = std::make_shared<OriginRequestBudget::Lease>(_budget, ticket);
+    if (scope->isStopped() || scope->pastDeadline() || isClosed() || timeLeft() <= 0)
+        return -1;
+    request.timeoutInterval = duration(std::max(timeLeft(), 0.001));
+    auto delegate = std::make_shared<ProbeDelegate>(requestHeaders(request.url), _diagnosticContext);
+    auto done = std::make_shared<Signal>();
+    std::weak_ptr<AVIOReader> weak = weak_from_this();
+    delegate->onCompletion = [weak, lease, done](const std::optional<UrlResponse>& response) {
+        if (response && (response->statusCode == 429 || response->statusCode == 503 || response->statusCode == 509))
+            if (auto reader = weak.lock())
+                reader->recordOriginRefusal(response->statusCode, RangeRequests::retryAfterSeconds(*response), response->url);
+        lease->release();
+        done->fire();
+    };
+    delegate->onResolved = [weak, scope](const std::string& url) {
+        if (scope->isStopped() || scope->pastDeadline())
+            return;
+        if (auto reader = weak.lock())
+            reader->cacheResolvedURL(url);
+    };
+    auto task = sharedProbeSession()->dataTask(request, delegate);
+    if (!scope->admit(task)) {
+        task->cancel();
+        return -1;
+    }
+    const TimePoint waitUntil = now() + duration(timeLeft());
+    std::string outcome = "timedOut";
+    while (true) {
+        if (scope->isStopped() || scope->pastDeadline() || isClosed()) {
+            outcome = "aborted";
+            break;
+        }
+        if (now() >= waitUntil)
+            break;
+        const auto left = waitUntil - now();
+        if (done->waitSlice(std::clamp<EngineClock::Duration>(left, std::chrono::milliseconds(1), std::chrono::milliseconds(50)))) {
+            outcome = "signaled";
+            break;
+        }
+    }
+    int64_t size = -1;
+    int status = 0;
+    if (outcome == "signaled") {
+        size = delegate->totalSize.value_or(-1);
+        status = delegate->statusCode;
+        recordTransportSecurityFailure(delegate->error);
+    } else {
+        task->cancel();
+    }
+    log("[SourceOpen] reader=" + _openDiagnosticID + " phase=size-probe " + probeName + " slot_ms="
+        + std::to_string(static_cast<int64_t>(slotMs)) + " total_ms="
+        + std::to_string(static_cast<int64_t>(seconds(now() - started) * 1000)) + " status=" + std::to_string(status)
+        + " size=" + std::to_string(size) + " outcome=" + outcome);
+    scope->remove(task);
+    lease->release();
+    return size;
+}
+
+std::optional<int64_t> AVIOReader::rangeSizeProbe(const std::string& range)
+{
+    UrlRequest request(_url);
+    request.headers.set("Range", range);
+    request.timeoutInterval = std::chrono::seconds(20);
+    applyRequestHeaders(request);
+    std::optional<OriginRequestBudget::Ticket> ticket;
+    try {
+        ticket = takeSlot(request.url, _label + " size probe", 4, true);
+    } catch (...) {
+        return std::nullopt;
+    }
+    auto lease = std::make_shared<OriginRequestBudget::Lease>(_budget, ticket);
+    auto delegate = std::make_shared<ProbeDelegate>(requestHeaders(request.url), _diagnosticContext);
+    auto done = std::make_shared<Signal>();
+    std::weak_ptr<AVIOReader> weak = weak_from_this();
+    delegate->onCompletion = [done](const std::optional<UrlResponse>&) { done->fire(); };
+    delegate->onResolved = [weak](const std::string& url) {
+        if (auto reader = weak.lock())
+            reader->cacheResolvedURL(url);
+    };
+    auto session = _probeRequestSession ? _probeRequestSession : sharedProbeSession();
+    auto task = session->dataTask(request, delegate);
+    task->resume();
+    const TimePoint deadline = now() + duration(std::min(_chunkRequestTimeout, 25.0));
+    while (!isClosed() && now() < deadline) {
+        const auto left = deadline - now();
+        if (done->waitSlice(std::clamp<EngineClock::Duration>(left, std::chrono::milliseconds(1), std::chrono::milliseconds(100)))) {
+            lease->release();
+            if (!delegate->totalSize)
+                log("[AVIOReader] Range probe (" + range + ") didn't yield a size", true);
+            return delegate->totalSize;
+        }
+    }
+    task->cancel();
+    if (_probeControl) {
+        {
+            std::lock_guard lock(_probeDrainLock);
+            _drainingProbeRequest = true;
+        }
+        while (!done->waitSlice(std::chrono::milliseconds(100))) {
+        }
+        std::lock_guard lock(_probeDrainLock);
+        _drainingProbeRequest = false;
+    }
+    log("[AVIOReader] Range probe (" + range + ") timed out", true);
+    lease->release();
+    return std::nullopt;
+}
+
+int64_t AVIOReader::headSizeProbe()
+{
+    UrlRequest request(_url);
+    request.method = "HEAD";
+    request.timeoutInterval = std::chrono::seconds(5);
+    applyRequestHeaders(request);
+    FetchResult result;
+    try {
+        result = fetchOnce(request, "fetch", _chunkRequestTimeout, 4);
+    } catch (const std::exception& error) {
+        log(std::string("[AVIOReader] HEAD probe failed: ") + error.what(), true);
+        return -1;
+    }
+    const int status = result.response ? result.response->statusCode : -1;
+    if (status >= 200 && status <= 299)
+        return result.response->expectedContentLength();
+    log("[AVIOReader] HEAD failed (HTTP " + std::to_string(status) + ")", true);
+    return -1;
+}
+
+bool AVIOReader::checkOneByteRange(int64_t contentLength)
+{
+    UrlRequest request(effectiveURL());
+    request.headers.set("Range", "bytes=1-1");
+    request.timeoutInterval = duration(std::min(_chunkRequestTimeout, 10.0));
+    applyRequestHeaders(request);
+    FetchResult result;
+    try {
+        result = fetchOnce(request, "fetch", _chunkRequestTimeout, 4);
+    } catch (...) {
+        return true;
+    }
+    if (!result.response)
+        return true;
+    const auto verdict = RangeRequests::judgeRange(*result.response, 1, 1);
+    if (verdict.kind == RangeAnswer::Kind::honoured) {
+        log("[AVIOReader] " + _label + " the origin answered the ranged open with a 200 (Content-Length "
+            + std::to_string(contentLength)
+            + ") but honours a one byte range; keeping the seekable path (audit DMX-101)");
+        return false;
+    }
+    return verdict.kind != RangeAnswer::Kind::overWide;
+}
+
+// --- tail prefetch ---
+
+void AVIOReader::issueTailPrefetch()
+{
+    if (_isLive || isClosed())
+        return;
+    const std::string target = effectiveURL();
+    if (singleConnectionOrigin()) {
+        log("[AVIOReader] " + _label + " tail prefetch skipped: this origin is down to one request at a time (#377)");
+        return;
+    }
+    if (auto reason = SuffixRangeSupport::shared().deniedReason(target)) {
+        log("[AVIOReader] " + _label + " tail prefetch skipped: this origin declined suffix ranges earlier this session ("
+            + *reason + ")");
+        return;
+    }
+    UrlRequest request(target);
+    request.headers.set("Range", RangeRequests::suffixRange(65536));
+    request.timeoutInterval = duration(std::min(_chunkRequestTimeout, 4.0));
+    applyRequestHeaders(request);
+    auto ticket = _budget.tryAcquire(target, _label + " tail prefetch");
+    if (!ticket) {
+        log("[AVIOReader] " + _label + " tail prefetch skipped: no origin request slot free (#377)");
+        return;
+    }
+    auto delegate = std::make_shared<TailPrefetchDelegate>(65536, requestHeaders(target), _diagnosticContext);
+    std::weak_ptr<AVIOReader> weak = weak_from_this();
+    OriginRequestBudget* budget = &_budget;
+    delegate->onOutcome = [weak, ticket, target, budget](TailPrefetchDelegate::Outcome outcome) {
+        auto reader = weak.lock();
+        if (!reader) {
+            budget->release(ticket);
+            return;
+        }
+        reader->acceptTailPrefetch(outcome, ticket, target);
+    };
+    auto task = sharedFetchReaderSession()->dataTask(request, delegate);
+    {
+        std::lock_guard lock(_winMutex);
+        _tailPrefetchTask = task;
+        _tailPrefetchInFlight = true;
+        _tailPrefetchStartedAt = now();
+    }
+    task->resume();
+    log("[AVIOReader] " + _label + " tail prefetch issued bytes=-65536");
+}
+
+void AVIOReader::acceptTailPrefetch(const TailPrefetchDelegate::Outcome& outcome,
+                                    const std::optional<OriginRequestBudget::Ticket>& ticket, const std::string& target)
+{
+    _budget.release(ticket);
+    bool installed = false;
+    int64_t elapsedMs = 0;
+    {
+        std::lock_guard lock(_winMutex);
+        elapsedMs = static_cast<int64_t>(seconds(now() - _tailPrefetchStartedAt) * 1000);
+        _tailPrefetchInFlight = false;
+        _tailPrefetchTask.reset();
+        if (outcome.isSpan && !isFullyClosed() && !_tailSpan) {
+            _tailSpan = ResidentSpan{outcome.start, outcome.data};
+            installed = true;
+        }
+        _winCond.notify_all();
+    }
+    if (!outcome.isSpan) {
+        bool denied = false;
+        if (outcome.verdict == TailPrefetchDelegate::Verdict::transportFailure) {
+            denied = SuffixRangeSupport::shared().recordTransportFailure(target, outcome.reason);
+        } else if (outcome.verdict == TailPrefetchDelegate::Verdict::declinedByOrigin) {
+            SuffixRangeSupport::shared().deny(target, outcome.reason);
+            denied = true;
+        }
+        log("[AVIOReader] " + _label + " tail prefetch rejected after " + std::to_string(elapsedMs) + "ms: "
+            + outcome.reason + (denied ? "; not asking this origin again this session" : ""));
+        return;
+    }
+    SuffixRangeSupport::shared().clearTransportFailures(target);
+    recordDelivery(static_cast<int64_t>(outcome.data.size()));
+    log("[AVIOReader] " + _label + " tail prefetch " + (installed ? "installed" : "dropped") + " "
+        + std::to_string(outcome.data.size()) + "B at " + std::to_string(outcome.start) + " after "
+        + std::to_string(elapsedMs) + "ms");
+}
+
+// --- seek ---
+
+int64_t AVIOReader::seek(int64_t offset, int whence)
+{
+    int64_t size = 0;
+    {
+        std::lock_guard lock(_winMutex);
+        size = _fileSize;
+    }
+    if (whence == AVSEEK_SIZE) {
+        if (size > 0 || !_originIgnoresRange.load())
+            return size;
+        std::lock_guard lock(_streamLock);
+        return _streamExpectedBytes;
+    }
+    const bool windowMode = (_isLive || size >= 1) && _prefetchEnabled;
+    const bool chunkMode = size >= 1 && !_prefetchEnabled;
+    int64_t target = 0;
+    switch (whence) {
+    case SEEK_SET:
+        target = offset;
+        break;
+    case SEEK_CUR:
+        target = offset + _position.load();
+        break;
+    case SEEK_END:
+        if (size < 0)
+            return -1;
+        target = offset + size;
+        break;
+    default:
+        return -1;
+    }
+    if (windowMode) {
+        std::lock_guard lock(_winMutex);
+        _position.store(target);
+        _winCond.notify_all();
+        return target;
+    }
+    if (chunkMode) {
+        _position.store(target);
+        std::lock_guard lock(_bufferLock);
+        const int64_t inChunk = target - _currentOffset;
+        if (!(inChunk >= 0 && inChunk < static_cast<int64_t>(_currentBuffer.size()))) {
+            _currentBuffer.clear();
+            _currentOffset = target;
+            _prefetchBuffer.reset();
+        }
+        return target;
+    }
+    std::lock_guard lock(_streamLock);
+    if (target < _streamBytesRead)
+        return -1;
+    _position.store(target);
+    return target;
+}
+
+} // namespace nimbra
