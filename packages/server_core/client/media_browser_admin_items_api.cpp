@@ -51,7 +51,7 @@ QString MediaBrowserAdminItemsApi::normalizedItemKind(const QString& kind) const
 std::vector<Json> MediaBrowserAdminItemsApi::resultObjects(const Json& answer) const
 {
     const Json* list = nullptr;
-    if (!emby_ && answer.is_array()) {
+    if (answer.is_array()) {
         list = &answer;
     } else if (answer.is_object()) {
         const auto keys = emby_ ? std::vector<const char*>{"Items"}

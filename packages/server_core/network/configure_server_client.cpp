@@ -14,7 +14,8 @@ bool isSecretKey(const QString& key)
     const QString k = key.toLower();
     return k == QLatin1String("api_key") || k == QLatin1String("apikey") || k == QLatin1String("access_token")
         || k == QLatin1String("x-plex-token") || k == QLatin1String("x-emby-token") || k == QLatin1String("pw")
-        || k == QLatin1String("rawpw") || k == QLatin1String("password") || k == QLatin1String("token");
+        || k == QLatin1String("rawpw") || k == QLatin1String("password") || k == QLatin1String("token")
+        || k == QLatin1String("newpw") || k == QLatin1String("currentpw");
 }
 
 bool isCredentialHeader(const QByteArray& name)

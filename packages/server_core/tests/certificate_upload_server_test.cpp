@@ -138,6 +138,11 @@ TEST_F(UploadServerTest, CurlWalkThroughEndsClosed)
     EXPECT_EQ(post(url, R"({"p12Base64":"***","password":"x"})").status, 400);
     EXPECT_EQ(post(url, R"({"p12Base64":"AAAA"})").status, 400);
     EXPECT_EQ(post(url, "[1,2]").status, 400);
+    // Chunked uploads are measured as they arrive.
+    const QStringList chunked{QStringLiteral("-H"), QStringLiteral("Transfer-Encoding: chunked"), QStringLiteral("-H"),
+                              QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-binary")};
+    EXPECT_EQ(curl(chunked + QStringList{QLatin1Char('@') + writeBody(QByteArray(70000, ' ')), url}).status, 413);
+    EXPECT_EQ(curl(chunked + QStringList{QLatin1Char('@') + writeBody("[1,2]"), url}).status, 400);
 
     const CurlResult wrong = post(url, uploadJson(QStringLiteral("wrong")));
     EXPECT_EQ(wrong.status, 422);

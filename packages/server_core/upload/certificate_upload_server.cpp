@@ -7,6 +7,7 @@
 #include <QCoroSignal>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <sys/socket.h>
 
 namespace orvane {
 namespace {
@@ -363,6 +364,21 @@ void CertificateUploadServer::handleBody(QTcpSocket* socket, Connection& c)
     }
 }
 
+void CertificateUploadServer::finishAnswer(QTcpSocket* socket)
+{
+    // Once the answer is out, close only our sending side and drop whatever the peer still
+    // sends: closing at once while body bytes arrive would reset the connection and the peer
+    // could lose the answer (a 413 in the middle of an upload, say). The peer closes after
+    // reading; one that does not is cut off after a while.
+    auto halfClose = [socket] {
+        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, halfClose);
+    halfClose();
+    clock_.schedule(std::chrono::seconds(10), socket, [socket] { socket->abort(); });
+}
+
 std::pair<int, QByteArray> CertificateUploadServer::accept(const QByteArray& body)
 {
     if (result_)
@@ -407,7 +423,7 @@ void CertificateUploadServer::answer(QTcpSocket* socket, int status, const QByte
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     head += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
     socket->write(head + body);
-    socket->disconnectFromHost(); // closes once the answer is written
+    finishAnswer(socket);
 
     if (result_ && isListening()) {
         close();

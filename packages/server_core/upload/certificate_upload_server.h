@@ -82,6 +82,7 @@ private:
     // Status and text of an upload body.
     std::pair<int, QByteArray> accept(const QByteArray& body);
     void answer(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body);
+    void finishAnswer(QTcpSocket* socket);
 
     FailureDescriber describer_;
     Clock& clock_;

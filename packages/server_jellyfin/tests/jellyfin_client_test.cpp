@@ -118,6 +118,13 @@ TEST_F(JellyfinClientTest, CrossOriginRedirectCarriesNoCredentials)
     EXPECT_EQ(signIn.method, "POST");
     EXPECT_TRUE(signIn.body.empty());
     EXPECT_FALSE(signIn.header("Authorization"));
+
+    // Nor does a password-change body.
+    server.on("POST", "/Users/u1/Password").respond(Response::redirect(307, other.url("/elsewhere")));
+    runTask(client->httpClient().post(QStringLiteral("/Users/u1/Password"), {},
+                                      Json{{"CurrentPw", "old"}, {"NewPw", "new"}}));
+    const auto change = other.requests().at(2);
+    EXPECT_TRUE(change.body.empty());
 }
 
 TEST_F(JellyfinClientTest, SameOriginRedirectKeepsTheHeader)
