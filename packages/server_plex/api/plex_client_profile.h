@@ -1,0 +1,13 @@
+#pragma once
+// The "X-Plex-Client-Profile-Extra" text: what the client can play, written from the device
+// profile every server kind receives.
+#include <optional>
+#include <QString>
+
+#include "app/util/json_fields.h"
+
+namespace orvane {
+
+QString plexClientProfile(const std::optional<Json>& deviceProfile);
+
+} // namespace orvane
