@@ -35,4 +35,69 @@ TrickplayApi* EmbyMediaServerClient::trickplayApi()
     return trickplay_.get();
 }
 
+EmbyAdminApi* EmbyMediaServerClient::embyAdminApi()
+{
+    return &lazyApi(embyAdmin_);
+}
+
+LiveTvApi& EmbyMediaServerClient::liveTvArea()
+{
+    return lazyApi(liveTv_);
+}
+
+AdminSystemApi& EmbyMediaServerClient::adminSystemApi()
+{
+    return lazyApi(adminSystem_);
+}
+
+AdminUsersApi& EmbyMediaServerClient::adminUsersApi()
+{
+    return lazyApi(adminUsers_);
+}
+
+AdminApiKeysApi& EmbyMediaServerClient::adminApiKeysApi()
+{
+    return lazyApi(adminApiKeys_);
+}
+
+AdminTasksApi& EmbyMediaServerClient::adminTasksApi()
+{
+    return lazyApi(adminTasks_);
+}
+
+AdminBackupApi& EmbyMediaServerClient::adminBackupApi()
+{
+    throw UnsupportedOperationError("Emby has no built-in backups");
+}
+
+AdminLibraryApi& EmbyMediaServerClient::adminLibraryApi()
+{
+    return lazyApi(adminLibrary_);
+}
+
+AdminItemsApi& EmbyMediaServerClient::adminItemsArea()
+{
+    return lazyApi(adminItems_);
+}
+
+AdminPluginsApi& EmbyMediaServerClient::adminPluginsApi()
+{
+    return lazyApi(adminPlugins_);
+}
+
+AdminLiveTvApi& EmbyMediaServerClient::adminLiveTvApi()
+{
+    return lazyApi(adminLiveTv_);
+}
+
+AdminEnvironmentApi& EmbyMediaServerClient::adminEnvironmentApi()
+{
+    return lazyApi(adminEnvironment_);
+}
+
+AdminDevicesApi& EmbyMediaServerClient::adminDevicesApi()
+{
+    return lazyApi(adminDevices_);
+}
+
 } // namespace orvane

@@ -30,6 +30,71 @@ ImageApi& JellyfinMediaServerClient::imageApi()
     return *images_;
 }
 
+SyncPlayApi* JellyfinMediaServerClient::syncPlayApi()
+{
+    return &lazyApi(syncPlay_);
+}
+
+LiveTvApi& JellyfinMediaServerClient::liveTvArea()
+{
+    return lazyApi(liveTv_);
+}
+
+AdminSystemApi& JellyfinMediaServerClient::adminSystemApi()
+{
+    return lazyApi(adminSystem_);
+}
+
+AdminUsersApi& JellyfinMediaServerClient::adminUsersApi()
+{
+    return lazyApi(adminUsers_);
+}
+
+AdminApiKeysApi& JellyfinMediaServerClient::adminApiKeysApi()
+{
+    return lazyApi(adminApiKeys_);
+}
+
+AdminTasksApi& JellyfinMediaServerClient::adminTasksApi()
+{
+    return lazyApi(adminTasks_);
+}
+
+AdminBackupApi& JellyfinMediaServerClient::adminBackupApi()
+{
+    return lazyApi(adminBackup_);
+}
+
+AdminLibraryApi& JellyfinMediaServerClient::adminLibraryApi()
+{
+    return lazyApi(adminLibrary_);
+}
+
+AdminItemsApi& JellyfinMediaServerClient::adminItemsArea()
+{
+    return lazyApi(adminItems_);
+}
+
+AdminPluginsApi& JellyfinMediaServerClient::adminPluginsApi()
+{
+    return lazyApi(adminPlugins_);
+}
+
+AdminLiveTvApi& JellyfinMediaServerClient::adminLiveTvApi()
+{
+    return lazyApi(adminLiveTv_);
+}
+
+AdminEnvironmentApi& JellyfinMediaServerClient::adminEnvironmentApi()
+{
+    return lazyApi(adminEnvironment_);
+}
+
+AdminDevicesApi& JellyfinMediaServerClient::adminDevicesApi()
+{
+    return lazyApi(adminDevices_);
+}
+
 HttpInterceptor jellyfinRefusalInterceptor(std::function<void()> onRefused)
 {
     HttpInterceptor interceptor;

@@ -4,11 +4,22 @@
 #include <optional>
 
 #include "app/util/server_type.h"
+#include "packages/server_core/api/admin_environment_api.h"
+#include "packages/server_core/api/admin_items_api.h"
+#include "packages/server_core/api/admin_library_api.h"
+#include "packages/server_core/api/admin_live_tv_api.h"
+#include "packages/server_core/api/admin_plugins_api.h"
+#include "packages/server_core/api/admin_system_api.h"
+#include "packages/server_core/api/admin_users_api.h"
+#include "packages/server_core/api/emby_admin_api.h"
 #include "packages/server_core/api/image_api.h"
 #include "packages/server_core/api/items_api.h"
+#include "packages/server_core/api/live_tv_api.h"
 #include "packages/server_core/api/playback_api.h"
+#include "packages/server_core/api/sync_play_api.h"
 #include "packages/server_core/api/user_apis.h"
 #include "packages/server_core/models/device_info.h"
+#include "packages/server_core/network/http_types.h"
 
 namespace orvane {
 
@@ -42,6 +53,39 @@ public:
     // Absent (nullptr) where the server kind has no such area.
     virtual TrickplayApi* trickplayApi() = 0;
     virtual ClientLogApi* clientLogApi() = 0;
+    // Group watching: only Jellyfin servers have it.
+    virtual SyncPlayApi* syncPlayApi() { return nullptr; }
+    // The administration functions only Emby servers have.
+    virtual EmbyAdminApi* embyAdminApi() { return nullptr; }
+
+    // Live TV and metadata administration go through the protected liveTvArea() and
+    // adminItemsArea(), so a back-end may keep a getter of the same name that answers its own
+    // type.
+    LiveTvApi& liveTvApi() { return liveTvArea(); }
+    AdminItemsApi& adminItemsApi() { return adminItemsArea(); }
+
+    // Server administration. Only the Plex client lacks these areas: by default they fail with
+    // UnsupportedOperationError "Admin isn't supported on Plex".
+    virtual AdminSystemApi& adminSystemApi() { failAdminUnsupported(); }
+    virtual AdminUsersApi& adminUsersApi() { failAdminUnsupported(); }
+    virtual AdminApiKeysApi& adminApiKeysApi() { failAdminUnsupported(); }
+    virtual AdminTasksApi& adminTasksApi() { failAdminUnsupported(); }
+    virtual AdminBackupApi& adminBackupApi() { failAdminUnsupported(); }
+    virtual AdminLibraryApi& adminLibraryApi() { failAdminUnsupported(); }
+    virtual AdminPluginsApi& adminPluginsApi() { failAdminUnsupported(); }
+    virtual AdminLiveTvApi& adminLiveTvApi() { failAdminUnsupported(); }
+    virtual AdminEnvironmentApi& adminEnvironmentApi() { failAdminUnsupported(); }
+    virtual AdminDevicesApi& adminDevicesApi() { failAdminUnsupported(); }
+
+protected:
+    // Every back-end supplies these two; a client without them fails with UnsupportedOperationError.
+    virtual LiveTvApi& liveTvArea() { throw UnsupportedOperationError("Live TV isn't supported by this client"); }
+    virtual AdminItemsApi& adminItemsArea()
+    {
+        throw UnsupportedOperationError("Metadata administration isn't supported by this client");
+    }
+
+    [[noreturn]] static void failAdminUnsupported() { throw UnsupportedOperationError("Admin isn't supported on Plex"); }
 };
 
 // The text form of a server kind: "ServerType.jellyfin", ...

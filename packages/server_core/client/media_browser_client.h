@@ -48,6 +48,16 @@ public:
     std::function<std::optional<QString>()> tokenProvider() const;
     int progressReportCount() const { return progressReports_; }
 
+protected:
+    // The API object kept in `slot`, made from this client's HTTP client on first use.
+    template <typename Api>
+    Api& lazyApi(std::unique_ptr<Api>& slot)
+    {
+        if (!slot)
+            slot = std::make_unique<Api>(*http_);
+        return *slot;
+    }
+
 private:
     ServerType type_;
     std::unique_ptr<HttpClient> http_;

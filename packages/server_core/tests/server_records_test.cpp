@@ -175,3 +175,34 @@ TEST(LogSafeAddresses, SecretsNeverReachLogsOrCacheKeys)
     EXPECT_EQ(imageCacheKey(QStringLiteral("http://h/Users/u/Images/Primary?api_key=tok")),
               QStringLiteral("http://h/Users/u/Images/Primary"));
 }
+
+// A client that supplies none of the administration areas (the Plex client) fails each with
+// the same unsupported-operation text and has neither SyncPlay nor the Emby-only functions.
+TEST(MediaServerClientAreas, DefaultsOfAClientWithoutAdministration)
+{
+    StubClient stub(QStringLiteral("http://a"), ServerType::plex);
+    MediaServerClient& c = stub;
+    EXPECT_EQ(c.syncPlayApi(), nullptr);
+    EXPECT_EQ(c.embyAdminApi(), nullptr);
+    const std::vector<std::pair<const char*, std::function<void()>>> getters = {
+        {"adminSystemApi", [&] { c.adminSystemApi(); }},
+        {"adminUsersApi", [&] { c.adminUsersApi(); }},
+        {"adminApiKeysApi", [&] { c.adminApiKeysApi(); }},
+        {"adminTasksApi", [&] { c.adminTasksApi(); }},
+        {"adminBackupApi", [&] { c.adminBackupApi(); }},
+        {"adminLibraryApi", [&] { c.adminLibraryApi(); }},
+        {"adminPluginsApi", [&] { c.adminPluginsApi(); }},
+        {"adminLiveTvApi", [&] { c.adminLiveTvApi(); }},
+        {"adminEnvironmentApi", [&] { c.adminEnvironmentApi(); }},
+        {"adminDevicesApi", [&] { c.adminDevicesApi(); }},
+    };
+    for (const auto& [name, get] : getters) {
+        SCOPED_TRACE(name);
+        try {
+            get();
+            ADD_FAILURE() << "answered";
+        } catch (const UnsupportedOperationError& e) {
+            EXPECT_STREQ(e.what(), "Admin isn't supported on Plex");
+        }
+    }
+}
