@@ -10,6 +10,7 @@
 #include <openssl/pkcs12.h>
 #include <openssl/provider.h>
 #include <openssl/rand.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -521,6 +522,18 @@ struct Entry {
     }
 };
 
+// True when `der` is exactly one PKCS#8 PrivateKeyInfo.
+bool isPrivateKeyInfo(const QByteArray& der)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+    const unsigned char* const end = p + der.size();
+    PKCS8_PRIV_KEY_INFO* info = d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, long(der.size()));
+    if (!info)
+        return false;
+    PKCS8_PRIV_KEY_INFO_free(info);
+    return p == end;
+}
+
 struct Bags {
     std::vector<Entry> keys;
     std::vector<Entry> certs;
@@ -545,7 +558,12 @@ void collectBags(const Asn1& safeContents, const QString& password, Bags& bags, 
         if (id == QLatin1String(oid::keyBag)) {
             bags.keys.push_back({value.rawBytes(), keyId, {}});
         } else if (id == QLatin1String(oid::pkcs8ShroudedKeyBag)) {
-            bags.keys.push_back({decrypt(value.child(0), value.child(1).octets(), password), keyId, {}});
+            QByteArray der = decrypt(value.child(0), value.child(1).octets(), password);
+            // Without a MAC, a wrong password still passes the padding check now and then;
+            // what it yields is no key.
+            if (!isPrivateKeyInfo(der))
+                fail(Pkcs12Error::wrongPassword);
+            bags.keys.push_back({std::move(der), keyId, {}});
         } else if (id == QLatin1String(oid::certBag)) {
             if (value.child(0).oidText() == QLatin1String(oid::x509Certificate))
                 bags.certs.push_back({value.child(1).child(0).octets(), keyId, {}});

@@ -157,10 +157,13 @@ TEST_F(Pkcs12Fixture, WrongPasswordAndUnsupportedSchemes)
 {
     EXPECT_EQ(errorOf(exportBundle("modern.p12", {}), "wrong"), Pkcs12Error::wrongPassword);
     EXPECT_EQ(errorOf(exportBundle("legacy.p12", {"-legacy"}), "wrong"), Pkcs12Error::wrongPassword);
-    // Without a MAC the padding check decides; in rare cases garbage passes it and the
-    // structure check fails instead.
-    const auto nomac = errorOf(exportBundle("nomac.p12", {"-nomac"}), "wrong");
-    EXPECT_TRUE(nomac == Pkcs12Error::wrongPassword || nomac == Pkcs12Error::invalid);
+    // Without a MAC only the key's decryption can tell: about one wrong password in 256 passes
+    // the padding check and yields garbage, which must never come back as a key.
+    const QByteArray nomac = exportBundle("nomac.p12", {"-nomac"});
+    for (int i = 0; i < 1500; ++i) {
+        const QString wrong = QStringLiteral("wrong-%1").arg(i);
+        ASSERT_EQ(errorOf(nomac, wrong), Pkcs12Error::wrongPassword) << wrong.toStdString();
+    }
 
     EXPECT_EQ(errorOf(exportBundle("camellia.p12", {"-keypbe", "CAMELLIA-256-CBC"}), "s3cret"),
               Pkcs12Error::unsupported);

@@ -50,8 +50,8 @@ void CustomIOReaderBridge::open()
     }
     int64_t reported = -1;
     if (_preservesSourcePosition)
-        reported = _reader->seek(0, kSeekCur);
-    const int64_t answer = _reader->seek(reported >= 1 ? reported : 0, kSeekSet);
+        reported = _reader->seek(0, IOReader::seekCurrent);
+    const int64_t answer = _reader->seek(reported >= 1 ? reported : 0, IOReader::seekSet);
     _isSeekable = answer >= 0;
     if (answer >= 0 && answer != reported && _preservesSourcePosition && reported >= 1) {
         EngineLog::log("[Demuxer] custom source: the reader reported byte " + std::to_string(reported)
@@ -71,7 +71,7 @@ void CustomIOReaderBridge::close()
 
 std::optional<int64_t> CustomIOReaderBridge::fileSize()
 {
-    const int64_t size = _reader->seek(0, kAVSeekSize);
+    const int64_t size = _reader->seek(0, IOReader::seekSize);
     if (size >= 1)
         return size;
     return std::nullopt;
@@ -79,7 +79,7 @@ std::optional<int64_t> CustomIOReaderBridge::fileSize()
 
 std::optional<int64_t> CustomIOReaderBridge::sourcePosition()
 {
-    const int64_t position = _reader->seek(0, kSeekCur);
+    const int64_t position = _reader->seek(0, IOReader::seekCurrent);
     if (position >= 0)
         return position;
     return std::nullopt;

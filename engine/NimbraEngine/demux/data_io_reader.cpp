@@ -47,18 +47,18 @@ int32_t DataIOReader::read(uint8_t* destination, int32_t size)
 
 int64_t DataIOReader::seek(int64_t offset, int32_t whence)
 {
-    if (whence == kAVSeekSize)
+    if (whence == IOReader::seekSize)
         return _totalCount;
     std::lock_guard lock(_lock);
     int64_t target = 0;
     switch (whence) {
-    case kSeekSet:
+    case IOReader::seekSet:
         target = offset;
         break;
-    case kSeekCur:
+    case IOReader::seekCurrent:
         target = offset + _position;
         break;
-    case kSeekEnd:
+    case IOReader::seekEnd:
         target = offset + _totalCount;
         break;
     default:

@@ -131,8 +131,7 @@ void Demuxer::writeTimings(const std::optional<std::string>& suffix)
     log(line);
 }
 
-void Demuxer::openURL(const std::string& url, const Headers& headers, const DemuxerOpenProfile& profile, bool isLive,
-                      std::optional<int> discTitle)
+void Demuxer::beginOpen(const DemuxerOpenProfile& profile)
 {
     {
         std::lock_guard lock(_closeRequestLock);
@@ -141,10 +140,14 @@ void Demuxer::openURL(const std::string& url, const Headers& headers, const Demu
     }
     _openProfile = profile;
     _openStartedAt = EngineClock::shared()->now();
-    {
-        std::lock_guard lock(_providerLock);
-        _openStageTimes.clear();
-    }
+    std::lock_guard lock(_providerLock);
+    _openStageTimes.clear();
+}
+
+void Demuxer::openURL(const std::string& url, const Headers& headers, const DemuxerOpenProfile& profile, bool isLive,
+                      std::optional<int> discTitle)
+{
+    beginOpen(profile);
     const std::string scheme = schemeOf(url);
     if (scheme == "http" || scheme == "https") {
         openSource(url, headers, isLive, discTitle);
@@ -158,17 +161,7 @@ void Demuxer::openURL(const std::string& url, const Headers& headers, const Demu
 void Demuxer::openReader(std::shared_ptr<IOReader> reader, const std::optional<std::string>& formatName,
                          const DemuxerOpenProfile& profile, bool isLive, std::optional<int>, const std::string&)
 {
-    {
-        std::lock_guard lock(_closeRequestLock);
-        if (_closeRequested)
-            throw DemuxerError::openFailed(-1);
-    }
-    _openProfile = profile;
-    _openStartedAt = EngineClock::shared()->now();
-    {
-        std::lock_guard lock(_providerLock);
-        _openStageTimes.clear();
-    }
+    beginOpen(profile);
     const AVInputFormat* format = formatName ? av_find_input_format(formatName->c_str()) : nullptr;
     open(std::make_shared<CustomIOReaderBridge>(std::move(reader), isLive), format, isLive);
 }
@@ -208,13 +201,7 @@ void Demuxer::open(std::shared_ptr<AVIOProvider> provider, const AVInputFormat* 
     try {
         provider->open();
     } catch (...) {
-        std::optional<int> failureCode;
-        if (auto observers = std::dynamic_pointer_cast<NetworkSourceObservers>(provider))
-            failureCode = observers->recordedTransportFailureCode();
-        {
-            std::lock_guard lock(_providerLock);
-            _openTransportFailureCode = failureCode;
-        }
+        recordOpenTransportFailure(provider);
         provider->close();
         dropProvider();
         throw;
@@ -272,15 +259,18 @@ void Demuxer::open(std::shared_ptr<AVIOProvider> provider, const AVInputFormat* 
     av_dict_free(&options);
     if (result != 0) {
         _formatContext = nullptr; // FFmpeg has freed the context
-        if (auto observers = std::dynamic_pointer_cast<NetworkSourceObservers>(provider)) {
-            const auto failureCode = observers->recordedTransportFailureCode();
-            std::lock_guard lock(_providerLock);
-            _openTransportFailureCode = failureCode;
-        }
+        recordOpenTransportFailure(provider);
         dropProvider();
         throw DemuxerError::openFailed(result);
     }
     _formatContext = context;
+    finishContainerOpen(context);
+    provider->endOpenPhase();
+    detectHLG();
+}
+
+void Demuxer::finishContainerOpen(AVFormatContext* context)
+{
     recordStage(DemuxerOpenStage::containerOpened);
     runStreamInformation(context);
     {
@@ -288,8 +278,15 @@ void Demuxer::open(std::shared_ptr<AVIOProvider> provider, const AVInputFormat* 
         refreshStreamTable();
     }
     recordStage(DemuxerOpenStage::streamsProbed);
-    provider->endOpenPhase();
-    detectHLG();
+}
+
+void Demuxer::recordOpenTransportFailure(const std::shared_ptr<AVIOProvider>& provider)
+{
+    std::optional<int> failureCode;
+    if (auto observers = std::dynamic_pointer_cast<NetworkSourceObservers>(provider))
+        failureCode = observers->recordedTransportFailureCode();
+    std::lock_guard lock(_providerLock);
+    _openTransportFailureCode = failureCode;
 }
 
 void Demuxer::openFFmpegURL(const std::string& url)
@@ -313,13 +310,7 @@ void Demuxer::openFFmpegURL(const std::string& url)
     if (result != 0)
         throw DemuxerError::openFailed(result);
     _formatContext = context;
-    recordStage(DemuxerOpenStage::containerOpened);
-    runStreamInformation(context);
-    {
-        std::lock_guard lock(_accessLock);
-        refreshStreamTable();
-    }
-    recordStage(DemuxerOpenStage::streamsProbed);
+    finishContainerOpen(context);
     detectHLG();
 }
 

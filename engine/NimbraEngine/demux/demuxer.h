@@ -62,8 +62,8 @@ private:
 // The engine's one wrapper around an FFmpeg format context. Every component that needs
 // packets creates its own, opens it on an address or a byte source, reads packets, seeks, asks
 // for tracks, chapters and metadata, and closes it. FFmpeg never opens a network address by
-// itself: HTTP(S) addresses are read by the provider made at the NetworkSourceProviders seam,
-// every other byte source through a CustomIOReaderBridge.
+// itself: HTTP(S) addresses are read by the network byte reader (AVIOReader, made at the
+// NetworkSourceProviders seam), every other byte source through a CustomIOReaderBridge.
 class Demuxer {
 public:
     using Headers = std::map<std::string, std::string>;
@@ -215,19 +215,33 @@ public:
 
 private:
     std::shared_ptr<AVIOProvider> provider() const;
+    // A close request fails the open at once; otherwise the profile and the open's clock are set.
+    void beginOpen(const DemuxerOpenProfile& profile);
     void recordStage(DemuxerOpenStage stage);
     void writeTimings(const std::optional<std::string>& suffix);
     void runStreamInformation(AVFormatContext* context);
+    // The stages after avformat_open_input: stream information and the stream table.
+    void finishContainerOpen(AVFormatContext* context);
+    // Keeps the transport failure a network provider recorded (none for any other provider).
+    void recordOpenTransportFailure(const std::shared_ptr<AVIOProvider>& provider);
     void refreshStreamTable();
     TrackSnapshot computeSnapshot();
     void detectHLG();
     OwnedPacket containerRead();
     OwnedPacket nextPacketLocked(const std::function<bool()>* keepGoing);
+    // The next packet of the source, past the peeked packets, through the composition repair
+    // session when one runs, with sanitised timestamps. At the end of the source the session
+    // releases what it held back only when `finishAtEnd` is set (the packet walks that fill the
+    // peek queue leave it holding). `keepGoing` is asked after every packet the session keeps.
+    OwnedPacket nextSourcePacket(const std::function<bool()>* keepGoing, bool finishAtEnd);
     void reclassifyAttachedPictures(AVFormatContext* context);
     std::vector<int> hideUndecodableAudioStreams(AVFormatContext* context);
     void markGeneratedPTSStreams(AVFormatContext* context);
     void prepareSeek();
     void finishSeek();
+    // Repositions a time-seekable reader to `seconds` of its media (negative: its start) and
+    // resets the I/O context's buffer and end flag after it; false when the reader refuses.
+    bool seekReaderToSeconds(TimeSeekableIOReader& reader, double seconds);
     bool crossedUnreadFragment(AVStream* stream, int64_t timestamp);
     double sourceOriginLocked();
     template <typename T, typename F>

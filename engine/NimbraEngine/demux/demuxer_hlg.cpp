@@ -171,29 +171,12 @@ void Demuxer::detectHLG()
             if (position >= _peekedPackets.size()) {
                 OwnedPacket packet;
                 try {
-                    auto session = compositionRepairSession();
-                    for (;;) {
-                        if (session) {
-                            if (AVPacket* released = session->nextReleasedPacket()) {
-                                packet.reset(released);
-                                break;
-                            }
-                        }
-                        packet = readPacket();
-                        if (!packet || !session)
-                            break;
-                        AVPacket* raw = packet.release();
-                        if (!session->offer(raw)) {
-                            packet.reset(raw);
-                            break;
-                        }
-                    }
+                    packet = nextSourcePacket(nullptr, false); // the peeked packets are being walked
                 } catch (...) {
                     break;
                 }
                 if (!packet)
                     break;
-                sanitizeTimestamps(packet.get());
                 _peekedPackets.push_back(std::move(packet));
             }
             const AVPacket* packet = _peekedPackets[position].get();

@@ -190,6 +190,11 @@ OwnedPacket Demuxer::nextPacketLocked(const std::function<bool()>* keepGoing)
         _peekedPackets.pop_front();
         return packet;
     }
+    return nextSourcePacket(keepGoing, true);
+}
+
+OwnedPacket Demuxer::nextSourcePacket(const std::function<bool()>* keepGoing, bool finishAtEnd)
+{
     auto session = compositionRepairSession();
     for (;;) {
         if (session) {
@@ -197,23 +202,21 @@ OwnedPacket Demuxer::nextPacketLocked(const std::function<bool()>* keepGoing)
                 return OwnedPacket(sanitizeTimestamps(released));
         }
         OwnedPacket packet = readPacket();
-        if (packet) {
-            if (!session)
-                return OwnedPacket(sanitizeTimestamps(packet.release()));
-            AVPacket* raw = packet.release();
-            if (session->offer(raw)) {
-                if (keepGoing && !(*keepGoing)())
-                    throw CancellationError();
-                continue;
-            }
-            return OwnedPacket(sanitizeTimestamps(raw));
+        if (!packet) {
+            if (!session || !finishAtEnd)
+                return nullptr;
+            session->finishAtEndOfSource();
+            if (AVPacket* released = session->nextReleasedPacket())
+                return OwnedPacket(sanitizeTimestamps(released));
+            return nullptr;
         }
         if (!session)
-            return nullptr;
-        session->finishAtEndOfSource();
-        if (AVPacket* released = session->nextReleasedPacket())
-            return OwnedPacket(sanitizeTimestamps(released));
-        return nullptr;
+            return OwnedPacket(sanitizeTimestamps(packet.release()));
+        AVPacket* raw = packet.release();
+        if (!session->offer(raw))
+            return OwnedPacket(sanitizeTimestamps(raw));
+        if (keepGoing && !(*keepGoing)())
+            throw CancellationError();
     }
 }
 
@@ -265,26 +268,7 @@ void Demuxer::surveyPacketFraming(int maxPackets, int32_t streamIndex, int& samp
         if (position >= static_cast<int>(_peekedPackets.size())) {
             OwnedPacket packet;
             try {
-                // The next-packet sequence without the peeked packets (those are being walked).
-                auto session = compositionRepairSession();
-                for (;;) {
-                    if (session) {
-                        if (AVPacket* released = session->nextReleasedPacket()) {
-                            packet.reset(sanitizeTimestamps(released));
-                            break;
-                        }
-                    }
-                    packet = readPacket();
-                    if (!packet || !session)
-                        break;
-                    AVPacket* raw = packet.release();
-                    if (!session->offer(raw)) {
-                        packet.reset(raw);
-                        break;
-                    }
-                }
-                if (packet)
-                    sanitizeTimestamps(packet.get());
+                packet = nextSourcePacket(nullptr, false); // the peeked packets are being walked
             } catch (...) {
                 return;
             }

@@ -88,6 +88,17 @@ double Demuxer::sourceOriginSeconds()
     return sourceOriginLocked();
 }
 
+bool Demuxer::seekReaderToSeconds(TimeSeekableIOReader& reader, double seconds)
+{
+    discardPeekedPackets();
+    if (!reader.seekToSeconds(std::max(0.0, seconds)))
+        return false;
+    avio_flush(_formatContext->pb);
+    _formatContext->pb->eof_reached = 0;
+    finishSeek();
+    return true;
+}
+
 bool Demuxer::seek(double seconds)
 {
     std::lock_guard access(_accessLock);
@@ -98,16 +109,10 @@ bool Demuxer::seek(double seconds)
         return false;
     prepareSeek();
     if (auto timed = timeSeekableReader()) {
-        discardPeekedPackets();
         double relative = seconds;
         if (_formatContext->start_time != AV_NOPTS_VALUE)
             relative -= static_cast<double>(_formatContext->start_time) / 1000000.0;
-        if (!timed->seekToSeconds(std::max(0.0, relative)))
-            return false;
-        avio_flush(_formatContext->pb);
-        _formatContext->pb->eof_reached = 0;
-        finishSeek();
-        return true;
+        return seekReaderToSeconds(*timed, relative);
     }
     if (auto current = provider(); current && !current->isSeekable())
         return false;
@@ -150,15 +155,8 @@ bool Demuxer::seekStream(int32_t streamIndex, double seconds, double deadlineSec
     if (!target)
         return false;
     prepareSeek();
-    if (auto timed = timeSeekableReader()) {
-        discardPeekedPackets();
-        if (!timed->seekToSeconds(std::max(0.0, seconds - streamStartSeconds(streamIndex))))
-            return false;
-        avio_flush(_formatContext->pb);
-        _formatContext->pb->eof_reached = 0;
-        finishSeek();
-        return true;
-    }
+    if (auto timed = timeSeekableReader())
+        return seekReaderToSeconds(*timed, seconds - streamStartSeconds(streamIndex));
     auto current = provider();
     if (current && !current->isSeekable())
         return false;
@@ -227,14 +225,8 @@ bool Demuxer::seekForward(int32_t streamIndex, int64_t target)
     if (auto timed = timeSeekableReader(); timed && stream) {
         if (stream->time_base.num <= 0 || stream->time_base.den <= 0)
             return false;
-        discardPeekedPackets();
         const double seconds = static_cast<double>(target) * stream->time_base.num / stream->time_base.den;
-        if (!timed->seekToSeconds(std::max(0.0, seconds - streamStartSeconds(streamIndex))))
-            return false;
-        avio_flush(_formatContext->pb);
-        _formatContext->pb->eof_reached = 0;
-        finishSeek();
-        return true;
+        return seekReaderToSeconds(*timed, seconds - streamStartSeconds(streamIndex));
     }
     if (auto current = provider(); current && !current->isSeekable())
         return false;

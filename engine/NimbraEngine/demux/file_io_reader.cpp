@@ -73,22 +73,22 @@ int32_t FileIOReader::read(uint8_t* destination, int32_t size)
 
 int64_t FileIOReader::seek(int64_t offset, int32_t whence)
 {
-    if (whence == kAVSeekSize)
+    if (whence == IOReader::seekSize)
         return _size;
     std::lock_guard lock(_lock);
     if (_fd < 0)
         return -1;
     int64_t target = 0;
     switch (whence) {
-    case kSeekSet:
+    case IOReader::seekSet:
         target = offset;
         break;
-    case kSeekCur: {
+    case IOReader::seekCurrent: {
         const off_t current = ::lseek(_fd, 0, SEEK_CUR);
         target = offset + (current < 0 ? 0 : static_cast<int64_t>(current));
         break;
     }
-    case kSeekEnd:
+    case IOReader::seekEnd:
         target = offset + _size;
         break;
     default:

@@ -8,15 +8,10 @@
 
 namespace nimbra {
 
-// FFmpeg's custom-I/O whence values.
-inline constexpr int32_t kSeekSet = 0;
-inline constexpr int32_t kSeekCur = 1;
-inline constexpr int32_t kSeekEnd = 2;
-inline constexpr int32_t kAVSeekSize = 65536; // AVSEEK_SIZE: answer the total size, do not move
-
 // IOReader, the plain byte source the demuxer reads through a CustomIOReaderBridge (a local
-// file, bytes in memory, a disc image, a DASH presentation, an HLS ingest stream), is declared
-// with the HLS transport, which implements it too.
+// file, bytes in memory, a disc image, a DASH presentation, an HLS ingest stream), with
+// FFmpeg's whence values, is declared with the HLS transport, which implements it too.
+
 // A reader that seeks by time (the HLS VOD ingest reader). A bridge over it is seekable without
 // probing, and the demuxer takes the source duration from it.
 class TimeSeekableIOReader : public IOReader {

@@ -1,7 +1,6 @@
 #include "demux/network_source_provider.h"
 
-#include "demux/custom_io_reader_bridge.h"
-#include "demux/held_http_reader.h"
+#include "reader/avio_reader.h"
 
 #include <mutex>
 
@@ -18,17 +17,6 @@ NetworkSourceProviderMaker& installed()
     static NetworkSourceProviderMaker maker;
     return maker;
 }
-
-// The bridge owns the reader it was made for: closing the bridge's source closes the reader.
-class OwningBridge : public CustomIOReaderBridge {
-public:
-    using CustomIOReaderBridge::CustomIOReaderBridge;
-    void closeFully() override
-    {
-        CustomIOReaderBridge::closeFully();
-        reader()->close();
-    }
-};
 } // namespace
 
 void install(NetworkSourceProviderMaker maker)
@@ -47,13 +35,12 @@ NetworkSourceProviderMaker current()
 
 std::shared_ptr<AVIOProvider> makeDefault(const NetworkSourceRequest& request)
 {
-    HeldHTTPReader::Options options;
-    options.url = request.url;
-    options.headers = request.headers;
-    options.headerStore = request.profile.requestHeaders;
-    options.label = request.profile.readerLabel;
-    options.slotWaitSeconds = std::max(request.profile.avioRequestTimeout, 1.0);
-    return std::make_shared<OwningBridge>(HeldHTTPReader::create(std::move(options)), false);
+    auto reader = AVIOReader::create(request.url, request.headers,
+                                     AVIOReader::fromProfile(request.profile, request.isLive, request.routesDiscMediaType));
+    // Replacing the phase receiver also resets the reader's phase gate.
+    reader->setNetworkPhaseReceiver(request.onNetworkPhaseChanged);
+    reader->setPlayIntentProvider(request.playIntentProvider);
+    return reader;
 }
 
 } // namespace nimbra::NetworkSourceProviders

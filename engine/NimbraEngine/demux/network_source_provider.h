@@ -14,8 +14,8 @@ namespace nimbra {
 
 // What a network provider offers the demuxer beyond AVIOProvider: its phase reports, the user's
 // play intent, and the transport failure it recorded when an open failed. The network byte
-// reader implements it; the demuxer reaches it with a dynamic cast, so any other provider is
-// simply left alone.
+// reader (AVIOReader) implements it; the demuxer reaches it with a dynamic cast, so any other
+// provider is simply left alone.
 class NetworkSourceObservers {
 public:
     virtual ~NetworkSourceObservers() = default;
@@ -37,14 +37,16 @@ struct NetworkSourceRequest {
 };
 
 // The seam where the demuxer chooses its network byte reader: every HTTP(S) address that is
-// not routed elsewhere is read by the provider this maker builds. The network byte reader
-// (AVIOReader) installs itself here; until then the default maker bridges a HeldHTTPReader.
+// not routed elsewhere is read by the provider this maker builds. The default maker builds the
+// network byte reader (AVIOReader) from the open profile; tests may install another maker.
 using NetworkSourceProviderMaker = std::function<std::shared_ptr<AVIOProvider>(const NetworkSourceRequest&)>;
 
 namespace NetworkSourceProviders {
+// Installs a maker in place of the default; an empty maker restores the default.
 void install(NetworkSourceProviderMaker maker);
 // The installed maker, or the default one.
 NetworkSourceProviderMaker current();
+// An AVIOReader with the request's profile settings, phase receiver and play-intent provider.
 std::shared_ptr<AVIOProvider> makeDefault(const NetworkSourceRequest& request);
 } // namespace NetworkSourceProviders
 

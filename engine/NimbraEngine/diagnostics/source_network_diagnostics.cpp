@@ -86,6 +86,25 @@ bool hasEventHandler()
     return static_cast<bool>(handler());
 }
 
+void record(const Event& event)
+{
+    if (EventHandler h = handler())
+        h(event);
+}
+
+UrlRequest attach(UrlRequest request, const std::optional<Context>& context)
+{
+    request.diagnosticsContext = context ? std::make_shared<const Context>(*context) : nullptr;
+    return request;
+}
+
+std::optional<Context> context(const UrlRequest& request)
+{
+    if (!request.diagnosticsContext)
+        return std::nullopt;
+    return *request.diagnosticsContext;
+}
+
 const TaskLocal<std::optional<Context>>& currentContext()
 {
     static const TaskLocal<std::optional<Context>> local{std::nullopt};

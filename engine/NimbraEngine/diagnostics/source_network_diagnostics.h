@@ -62,6 +62,17 @@ using EventHandler = std::function<void(const Event&)>;
 void setEventHandler(EventHandler handler);
 bool hasEventHandler();
 
+// Hands a ready-made event to the installed handler; does nothing without one. Layers that
+// run their own transfers (the persistent HTTP/1.1 transport) report through this.
+void record(const Event& event);
+
+// The request with `context` attached (replacing any earlier one), or with the attachment
+// removed when `context` is none. The attachment travels with copies of the request,
+// redirects included, and is never sent.
+UrlRequest attach(UrlRequest request, const std::optional<Context>& context);
+// The context attached to `request` by attach, or none.
+std::optional<Context> context(const UrlRequest& request);
+
 // The context bound to the calling task (none outside a traced task); a load binds it to its
 // options' context for its whole duration with currentContext().withValue(context, body).
 const TaskLocal<std::optional<Context>>& currentContext();

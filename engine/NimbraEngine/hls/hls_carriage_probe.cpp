@@ -231,7 +231,7 @@ UrlRequest HLSCarriageProbe::makeRequest(const std::string& url, const HttpHeade
     request.timeoutInterval = std::chrono::seconds(60);
     for (const auto& [name, value] : headers.fields())
         request.headers.set(name, value);
-    return request;
+    return SourceNetworkDiagnostics::attach(std::move(request), SourceNetworkDiagnostics::currentContext().get());
 }
 
 HLSCarriageProbe::PlaylistEvidence HLSCarriageProbe::playlistEvidence(const std::string& playlistURL,
@@ -267,10 +267,10 @@ HLSCarriageProbe::Verdict HLSCarriageProbe::segmentHeadVerdict(const std::string
                                                                const CancellationToken& token)
 {
     token.throwIfCancelled();
-    UrlRequest request = makeRequest(segmentURL, headers);
+    UrlRequest request = SourceNetworkDiagnostics::attach(makeRequest(segmentURL, headers), context);
     request.headers.set("Range", "bytes=0-" + std::to_string(segmentHeadBytes - 1));
     auto trace = std::make_shared<SourceNetworkDiagnostics::Trace>(SourceNetworkDiagnostics::Role{"HLSSegment"},
-                                                                   context);
+                                                                   SourceNetworkDiagnostics::context(request));
     auto delegate = std::make_shared<SegmentHeadDelegate>(trace);
     auto task = session->dataTask(request, delegate);
     task->cancelWhen(token);

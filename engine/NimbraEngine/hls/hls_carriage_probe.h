@@ -54,7 +54,8 @@ public:
                                       const std::optional<SourceNetworkDiagnostics::Context>& context,
                                       const CancellationToken& token = TaskContext::current().token);
 
-    // A GET of `url` with a 60 s time-out and every header set once.
+    // A GET of `url` with a 60 s time-out, every header set once and the calling task's
+    // diagnostics context attached (none attached outside a traced task).
     static UrlRequest makeRequest(const std::string& url, const HttpHeaders& headers);
 };
 

@@ -115,8 +115,10 @@ Result run(const UrlRequest& request, const std::shared_ptr<UrlSession>& session
            const std::optional<SourceNetworkDiagnostics::Context>& context, const CancellationToken& token)
 {
     token.throwIfCancelled();
-    auto trace = std::make_shared<SourceNetworkDiagnostics::Trace>(SourceNetworkDiagnostics::Role{"HLSPlaylist"},
-                                                                   context);
+    // The caller's context, else the one attached to the request.
+    auto trace = std::make_shared<SourceNetworkDiagnostics::Trace>(
+        SourceNetworkDiagnostics::Role{"HLSPlaylist"},
+        context ? context : SourceNetworkDiagnostics::context(request));
     auto delegate = std::make_shared<BoundedBodyDelegate>(limit, trace);
     auto task = session->dataTask(request, delegate);
     task->cancelWhen(token);

@@ -2,6 +2,8 @@
 
 #include "platform/redirect_credential_policy.h"
 
+#include <algorithm>
+
 namespace nimbra::CredentialScope {
 
 namespace {
@@ -51,6 +53,20 @@ HttpHeaders withoutCredentials(const HttpHeaders& headers)
     for (const auto& name : credentialHeaderNames())
         result.remove(name);
     return result;
+}
+
+std::map<std::string, std::string> headersFor(const std::string& anchor, const std::string& target,
+                                              const std::map<std::string, std::string>& headers)
+{
+    if (sameOrigin(anchor, target))
+        return headers;
+    std::map<std::string, std::string> kept;
+    const auto& names = credentialHeaderNames();
+    for (const auto& [name, value] : headers) {
+        if (std::find(names.begin(), names.end(), toLower(name)) == names.end())
+            kept.emplace(name, value);
+    }
+    return kept;
 }
 
 HttpHeaders headers(const std::string& target, const HttpHeaders& headers,

@@ -2,6 +2,7 @@
 
 #include "platform/url_types.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ bool sameOrigin(const std::optional<std::string>& a, const std::optional<std::st
 
 // The headers without the credential headers; other headers unchanged.
 HttpHeaders withoutCredentials(const HttpHeaders& headers);
+
+// The headers of a request to `target` for a source at `anchor`: whole when the target lies in
+// the anchor's credential scope (sameOrigin above), else without the credential headers.
+std::map<std::string, std::string> headersFor(const std::string& anchor, const std::string& target,
+                                              const std::map<std::string, std::string>& headers);
 
 // The headers whole when `target` has the same origin (same scheme, host and effective
 // port) as one of `credentialOrigins`, else without the credential headers.

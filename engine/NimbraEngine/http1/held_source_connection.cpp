@@ -1,3 +1,6 @@
+// The held source connection's errors and its static request-head writer and response-head
+// parser, kept apart from the socket code of held_source_connection_run.cpp so the head fuzzer
+// can build them on their own.
 #include "http1/held_source_connection.h"
 
 #include <algorithm>
@@ -6,14 +9,6 @@
 namespace nimbra {
 
 namespace {
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool hasLineBreak(std::string_view line)
 {
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -79,12 +74,25 @@ std::string repairUtf8(std::string_view bytes)
     }
     return out;
 }
+std::string describe(HeldSourceConnection::ConnectionError::Case errorCase, const std::string& detail)
+{
+    using Case = HeldSourceConnection::ConnectionError::Case;
+    switch (errorCase) {
+    case Case::malformedResponse:
+        return "malformed HTTP response: " + detail;
+    case Case::unsupportedURL:
+        return "unsupported URL for a held connection: " + detail;
+    case Case::invalidHeaderField:
+        return "a line break in the request field " + detail;
+    case Case::tooManyRedirects:
+        return "too many redirects";
+    }
+    return detail;
+}
 } // namespace
 
 HeldSourceConnection::ConnectionError::ConnectionError(Case errorCase, std::string detail)
-    : std::runtime_error(errorCase == Case::malformedResponse ? "malformed response: " + detail
-                                                              : "invalid header field: " + detail),
-      _case(errorCase), _detail(std::move(detail))
+    : std::runtime_error(describe(errorCase, detail)), _case(errorCase), _detail(std::move(detail))
 {
 }
 
@@ -96,10 +104,9 @@ std::optional<std::string> HeldSourceConnection::ResponseHead::header(const std:
     return it->second;
 }
 
-std::string HeldSourceConnection::buildRequestHead(const std::string& url, const std::string& host, int port,
-                                                   bool secure, std::optional<int64_t> rangeStart,
-                                                   const HttpHeaders& headers,
-                                                   const std::optional<std::string>& userAgent)
+std::string HeldSourceConnection::requestHead(const std::string& url, const std::string& host, int port, bool secure,
+                                              std::optional<int64_t> offset, const HttpHeaders& extraHeaders,
+                                              const std::optional<std::string>& userAgent)
 {
     std::string pathAndQuery = "/";
     if (auto parts = UrlParts::parse(url)) {
@@ -120,20 +127,20 @@ std::string HeldSourceConnection::buildRequestHead(const std::string& url, const
     if (!((port == 80 && !secure) || (port == 443 && secure)))
         hostText += ":" + std::to_string(port);
     lines.push_back("Host: " + hostText);
-    if (rangeStart)
-        lines.push_back("Range: bytes=" + std::to_string(*rangeStart) + "-");
+    if (offset)
+        lines.push_back("Range: bytes=" + std::to_string(*offset) + "-");
     lines.push_back("Accept: */*");
     lines.push_back("Accept-Encoding: identity");
     lines.push_back("Connection: keep-alive");
     if (userAgent)
         lines.push_back("User-Agent: " + *userAgent);
-    for (const auto& [name, value] : headers.fields()) {
-        const std::string lowered = lower(name);
+    for (const auto& [name, value] : extraHeaders.fields()) {
+        const std::string lowered = toLower(name);
         if (lowered == "host" || lowered == "range" || lowered == "connection" || lowered == "accept-encoding")
             continue;
         const std::string prefix = lowered + ":";
         lines.erase(std::remove_if(lines.begin() + 1, lines.end(),
-                                   [&](const std::string& line) { return lower(line).rfind(prefix, 0) == 0; }),
+                                   [&](const std::string& line) { return toLower(line).rfind(prefix, 0) == 0; }),
                     lines.end());
         lines.push_back(name + ": " + value);
     }
@@ -191,7 +198,7 @@ HeldSourceConnection::ResponseHead HeldSourceConnection::parseResponseHead(std::
         const auto colon = lines[i].find(':');
         if (colon == std::string_view::npos)
             continue;
-        const std::string name = lower(lines[i].substr(0, colon));
+        const std::string name = toLower(std::string(lines[i].substr(0, colon)));
         const std::string value = trimWhitespace(lines[i].substr(colon + 1));
         auto [it, inserted] = head.headers.emplace(name, value);
         if (!inserted)

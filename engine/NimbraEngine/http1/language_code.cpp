@@ -134,19 +134,24 @@ std::string canonicalIdentifier(std::string_view tag)
 
 } // namespace
 
+std::string trimmedLowercaseLanguageText(std::string_view text)
+{
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    std::string lowered(text);
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
 std::optional<std::string> normalizedAlpha3LanguageCode(const std::optional<std::string>& tag)
 {
     if (!tag)
         return std::nullopt;
-    std::string_view view(*tag);
-    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!view.empty() && isSpace(view.front()))
-        view.remove_prefix(1);
-    while (!view.empty() && isSpace(view.back()))
-        view.remove_suffix(1);
-    std::string lowered(view);
-    for (char& c : lowered)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lowered = trimmedLowercaseLanguageText(*tag);
     if (lowered.empty())
         return std::nullopt;
     for (const auto& [bibliographic, terminology] : kBibliographic) {

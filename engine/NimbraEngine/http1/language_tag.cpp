@@ -109,15 +109,7 @@ std::optional<LanguageTag> LanguageTag::parse(const std::optional<std::string>& 
 {
     if (!text)
         return std::nullopt;
-    std::string_view view(*text);
-    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!view.empty() && isSpace(view.front()))
-        view.remove_prefix(1);
-    while (!view.empty() && isSpace(view.back()))
-        view.remove_suffix(1);
-    std::string lowered(view);
-    for (char& c : lowered)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lowered = trimmedLowercaseLanguageText(*text);
     if (lowered.empty())
         return std::nullopt;
     std::vector<std::string> pieces;

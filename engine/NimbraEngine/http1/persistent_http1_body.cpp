@@ -9,10 +9,7 @@ namespace nimbra {
 
 void recordTransportTraceEvent(const SourceNetworkDiagnostics::Event& event)
 {
-    // The diagnostics layer offers no public way yet to hand a ready-made event to its
-    // handler (its record calls take URL-session tasks); until it does, transport events
-    // stop here.
-    (void)event;
+    SourceNetworkDiagnostics::record(event);
 }
 
 PersistentHTTP1Transport::Body::Body(Parts parts)

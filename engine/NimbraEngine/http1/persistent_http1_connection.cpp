@@ -194,8 +194,8 @@ HeldSourceConnection::ResponseHead PersistentHTTP1Connection::sendRequest(
     const std::string& url, const HttpHeaders& headers, const std::shared_ptr<StreamConnection>& stream, bool reused,
     EngineClock::TimePoint deadline, const CancellationToken& token)
 {
-    const std::string head = HeldSourceConnection::buildRequestHead(url, origin.host, origin.port, origin.secure,
-                                                                     std::nullopt, headers, std::nullopt);
+    const std::string head = HeldSourceConnection::requestHead(url, origin.host, origin.port, origin.secure,
+                                                                std::nullopt, headers, std::nullopt);
     if (auto error = stream->write(reinterpret_cast<const uint8_t*>(head.data()), head.size(), writeTimeout, token)) {
         if (reused && !token.isCancelled())
             throw ConnectionError::staleKeepAlive();

@@ -2,12 +2,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace nimbra {
+
+namespace SourceNetworkDiagnostics {
+struct Context;
+}
 
 // HTTP header fields in order; names compare case-insensitively.
 class HttpHeaders {
@@ -58,6 +63,9 @@ struct UrlRequest {
     std::vector<std::uint8_t> body;
     // Idle time-out of the request; none uses the session's.
     std::optional<std::chrono::nanoseconds> timeoutInterval;
+    // The playback and attempt a request belongs to, carried along for the network traces and
+    // never sent; set and read with SourceNetworkDiagnostics::attach and context(of).
+    std::shared_ptr<const SourceNetworkDiagnostics::Context> diagnosticsContext;
 
     UrlRequest() = default;
     explicit UrlRequest(std::string url_) : url(std::move(url_)) {}

@@ -145,7 +145,7 @@ void RangeFetchDelegate::didReceiveResponse(UrlSessionTask& task, const UrlRespo
         rejection = "status=200: this origin ignores Range and would have sent the whole source";
     } else {
         rejection = "status=" + std::to_string(status);
-        if (status == 429 || status == 503 || status == 509) {
+        if (RangeRequests::isServiceRefusal(status)) {
             std::string url = !response.url.empty() ? response.url : task.originalRequest().url;
             _budget.recordAnswer(url, status, std::nullopt);
         }

@@ -38,23 +38,6 @@ void WarmQueue::release()
 
 namespace SourcePrewarm {
 
-namespace {
-
-std::map<std::string, std::string> headersFor(const std::string& target, const std::string& requested,
-                                              const std::map<std::string, std::string>& headers)
-{
-    if (CredentialScope::sameOrigin(requested, target))
-        return headers;
-    std::map<std::string, std::string> kept;
-    const auto& names = CredentialScope::credentialHeaderNames();
-    for (const auto& [name, value] : headers)
-        if (std::find(names.begin(), names.end(), toLower(name)) == names.end())
-            kept.emplace(name, value);
-    return kept;
-}
-
-} // namespace
-
 SourcePrewarmReport prewarm(SourcePrewarmStore& store, const std::string& url,
                             const std::map<std::string, std::string>& headers, int64_t byteBudget,
                             const CancellationToken& token, OriginRequestBudget* budgetOrNone)
@@ -83,7 +66,7 @@ SourcePrewarmReport prewarm(SourcePrewarmStore& store, const std::string& url,
                                                      + " instead of byte zero");
 
     const std::string finalURL = head.respondedURL.value_or(url);
-    const auto tailHeaders = headersFor(finalURL, url, headers);
+    const auto tailHeaders = CredentialScope::headersFor(url, finalURL, headers);
     const int64_t total = head.total;
     const int64_t headLength = static_cast<int64_t>(head.body.size());
     std::optional<std::pair<int64_t, int64_t>> tailRange;

@@ -23,6 +23,16 @@ bool SourceSizeProbeScope::admit(const std::shared_ptr<UrlSessionTask>& task)
     return true;
 }
 
+std::vector<std::shared_ptr<UrlSessionTask>> SourceSizeProbeScope::stopLocked()
+{
+    _stopped = true;
+    std::vector<std::shared_ptr<UrlSessionTask>> running;
+    for (auto& [id, task] : _tasks)
+        running.push_back(task);
+    _condition.notify_all();
+    return running;
+}
+
 void SourceSizeProbeScope::offer(int64_t size)
 {
     if (size < 1)
@@ -33,10 +43,7 @@ void SourceSizeProbeScope::offer(int64_t size)
         if (_stopped || _clock->now() >= _deadline)
             return;
         _size = size;
-        _stopped = true;
-        for (auto& [id, task] : _tasks)
-            cancelled.push_back(task);
-        _condition.notify_all();
+        cancelled = stopLocked();
     }
     for (auto& task : cancelled)
         task->cancel();
@@ -47,10 +54,7 @@ void SourceSizeProbeScope::stop()
     std::vector<std::shared_ptr<UrlSessionTask>> cancelled;
     {
         std::lock_guard lock(_lock);
-        _stopped = true;
-        for (auto& [id, task] : _tasks)
-            cancelled.push_back(task);
-        _condition.notify_all();
+        cancelled = stopLocked();
     }
     for (auto& task : cancelled)
         task->cancel();

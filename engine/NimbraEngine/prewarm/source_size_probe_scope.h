@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace nimbra {
 
@@ -35,6 +36,9 @@ public:
     EngineClock::TimePoint deadline() const { return _deadline; }
 
 private:
+    // Marks the scope stopped and answers the tasks to cancel once the lock is released.
+    std::vector<std::shared_ptr<UrlSessionTask>> stopLocked();
+
     std::shared_ptr<EngineClock> _clock;
     mutable std::mutex _lock;
     std::condition_variable _condition;

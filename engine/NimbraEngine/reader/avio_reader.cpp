@@ -1,12 +1,12 @@
 #include "reader/avio_reader.h"
 
 #include "demux/demuxer_open_profile.h"
-#include "demux/network_source_provider.h"
 #include "diagnostics/engine_log.h"
 #include "http1/credential_scope.h"
 #include "platform/cancellation.h"
 #include "platform/engine_tls.h"
 #include "platform/serial_queue.h"
+#include "reader/reader_log_text.h"
 #include "source/origin_key.h"
 #include "source/range_requests.h"
 #include "source/source_size_memo.h"
@@ -29,38 +29,6 @@ namespace {
 
 constexpr int kIOBufferSize = 262144;
 std::atomic<int> gEngineThrottleKbps{0};
-
-bool isRefusalStatus(int status)
-{
-    switch (status) {
-    case 401: case 402: case 403: case 404: case 407: case 410: case 451:
-        return true;
-    default:
-        return false;
-    }
-}
-
-std::string decimal(double value)
-{
-    std::ostringstream out;
-    out << value;
-    std::string text = out.str();
-    if (text.find_first_of(".e") == std::string::npos)
-        text += ".0";
-    return text;
-}
-
-bool isDiscImageContentType(const std::optional<std::string>& contentType)
-{
-    if (!contentType)
-        return false;
-    std::string type = contentType->substr(0, contentType->find(';'));
-    auto first = type.find_first_not_of(" \t");
-    auto last = type.find_last_not_of(" \t");
-    type = first == std::string::npos ? std::string() : toLower(type.substr(first, last - first + 1));
-    return type == "application/x-iso9660-image" || type == "application/x-cd-image" || type == "application/vnd.efi.iso"
-        || type == "application/x-udf-image" || type == "application/x-raw-disk-image";
-}
 
 // Whether the first element of an XML body is an MPD.
 bool looksLikeDASHManifest(const std::vector<uint8_t>& bytes)
@@ -137,19 +105,6 @@ AVIOReader::Settings AVIOReader::fromProfile(const DemuxerOpenProfile& profile, 
     s.sourceOpenPolicy = profile.sourceOpenPolicy;
     s.diagnosticContext = profile.diagnosticContext;
     return s;
-}
-
-void AVIOReader::installAsNetworkSource()
-{
-    NetworkSourceProviders::install([](const NetworkSourceRequest& request) -> std::shared_ptr<AVIOProvider> {
-        auto reader = AVIOReader::create(request.url, request.headers,
-                                         fromProfile(request.profile, request.isLive, request.routesDiscMediaType));
-        if (request.onNetworkPhaseChanged)
-            reader->setNetworkPhaseReceiver(request.onNetworkPhaseChanged);
-        if (request.playIntentProvider)
-            reader->setPlayIntentProvider(request.playIntentProvider);
-        return reader;
-    });
 }
 
 std::shared_ptr<AVIOReader> AVIOReader::create(std::string url, std::map<std::string, std::string> headers,
@@ -352,6 +307,12 @@ void AVIOReader::setNetworkPhaseReceiver(std::function<void(ReaderNetworkPhase)>
     _networkPhaseLast.reset();
 }
 
+std::optional<int> AVIOReader::recordedTransportFailureCode() const
+{
+    std::lock_guard lock(_transportFailureLock);
+    return _recordedTransportFailure;
+}
+
 void AVIOReader::setNetworkPhase(ReaderNetworkPhase phase)
 {
     std::function<void(ReaderNetworkPhase)> receiver;
@@ -391,6 +352,20 @@ std::optional<std::string> AVIOReader::droppedResolvedURL() const
 {
     std::lock_guard lock(_resolvedURLLock);
     return _droppedResolvedURL;
+}
+
+std::function<bool()> AVIOReader::goneOrClosed()
+{
+    return [weak = weak_from_this()] {
+        auto reader = weak.lock();
+        return !reader || reader->isClosed();
+    };
+}
+
+std::optional<std::string> AVIOReader::openContentType() const
+{
+    std::lock_guard lock(_winMutex);
+    return _openContentType;
 }
 
 bool AVIOReader::hasTailSpan() const
@@ -448,18 +423,7 @@ std::map<std::string, std::string> AVIOReader::currentHeaders() const
 
 std::map<std::string, std::string> AVIOReader::requestHeaders(const std::optional<std::string>& url) const
 {
-    auto headers = currentHeaders();
-    const std::string target = url.value_or(_url);
-    if (CredentialScope::sameOrigin(_url, target))
-        return headers;
-    const auto& names = CredentialScope::credentialHeaderNames();
-    for (auto it = headers.begin(); it != headers.end();) {
-        if (std::find(names.begin(), names.end(), toLower(it->first)) != names.end())
-            it = headers.erase(it);
-        else
-            ++it;
-    }
-    return headers;
+    return CredentialScope::headersFor(_url, url.value_or(_url), currentHeaders());
 }
 
 void AVIOReader::applyRequestHeaders(UrlRequest& request) const
@@ -752,7 +716,7 @@ bool AVIOReader::awaitFirstData(double budget, const std::string& phase)
     lock.unlock();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - started).count();
     log("[SourceOpen] reader=" + _openDiagnosticID + " phase=" + phase + " gen=" + std::to_string(generation)
-        + " result=" + result + " elapsed_ms=" + std::to_string(elapsed) + " budget=" + decimal(budget)
+        + " result=" + result + " elapsed_ms=" + std::to_string(elapsed) + " budget=" + ReaderLogText::decimal(budget)
         + "s status=" + std::to_string(status) + " size=" + std::to_string(size));
     return data;
 }
@@ -770,7 +734,7 @@ bool AVIOReader::retryDataConnection(bool gotData)
     }
     failIfSourceRefused(0);
     log("[SourceOpen] reader=" + _openDiagnosticID + " phase=data-retry reason=no-response budget="
-        + decimal(_sourceOpenPolicy.sizeProbeTimeout) + "s");
+        + ReaderLogText::decimal(_sourceOpenPolicy.sizeProbeTimeout) + "s");
     startHeldConnection(0, std::nullopt, true);
     const bool result = awaitFirstData(_sourceOpenPolicy.sizeProbeTimeout, "data-retry");
     checkpoint();
@@ -829,7 +793,7 @@ void AVIOReader::failIfSourceRefused(int fallbackStatus)
 std::optional<int> AVIOReader::credentialRefusalStatus()
 {
     std::lock_guard lock(_winMutex);
-    if (_connEnded && isRefusalStatus(_connStatus))
+    if (_connEnded && RangeRequests::isSourceRefusal(_connStatus))
         return _connStatus;
     return std::nullopt;
 }
@@ -965,7 +929,7 @@ void AVIOReader::recognizeBody(const std::vector<uint8_t>& head, const std::opti
         std::lock_guard lock(_winMutex);
         contentType = _openContentType;
     }
-    if (isDiscImageContentType(contentType)) {
+    if (RangeRequests::isDiscImageContentType(contentType)) {
         log("[AVIOReader] " + _label + " the source declares a disc image type (NE#860); handing it to the disc adapter.");
         close();
         closeFully();
@@ -999,7 +963,7 @@ void AVIOReader::openHeld()
             std::optional<int> refused;
             {
                 std::lock_guard lock(_winMutex);
-                if (_connEnded && isRefusalStatus(_connStatus))
+                if (_connEnded && RangeRequests::isSourceRefusal(_connStatus))
                     refused = _connStatus;
             }
             if (refused) {
@@ -1114,7 +1078,7 @@ void AVIOReader::openHeld()
         return;
     }
     int fallbackStatus = 0;
-    if (!gotData && isRefusalStatus(verdict.status)) {
+    if (!gotData && RangeRequests::isSourceRefusal(verdict.status)) {
         log("[AVIOReader] " + _label + " data connection refused status=" + std::to_string(verdict.status)
             + " at offset 0; skipping the size probes, trying one unranged GET");
         std::lock_guard lock(_winMutex);
@@ -1208,7 +1172,7 @@ void AVIOReader::openChunked()
             std::lock_guard lock(_winMutex);
             contentType = _openContentType;
         }
-        if (isDiscImageContentType(contentType)) {
+        if (RangeRequests::isDiscImageContentType(contentType)) {
             log("[AVIOReader] " + _label + " the source declares a disc image type (NE#860); handing it to the disc adapter.");
             failTyped(AVIOReaderError(AVIOReaderError::Case::discImageMediaType));
         }

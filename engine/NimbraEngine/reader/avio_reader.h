@@ -1,8 +1,10 @@
 #pragma once
 
 #include "demux/avio_provider.h"
+#include "demux/network_source_provider.h"
 #include "demux/read_limits.h"
 #include "diagnostics/source_network_context.h"
+#include "http1/held_source_connection.h"
 #include "platform/engine_clock.h"
 #include "platform/url_session.h"
 #include "prewarm/source_prewarm_store.h"
@@ -11,7 +13,6 @@
 #include "source/avio_reader_error.h"
 #include "source/chunked_byte_window.h"
 #include "source/resident_span.h"
-#include "source/held_source_transfer.h"
 #include "source/origin_request_budget.h"
 #include "source/persistent_transfer.h"
 #include "source/reader_transport_log.h"
@@ -44,7 +45,10 @@ class SourceSizeProbeScope;
 // the window), ranged chunk fetches, one unranged streaming GET for origins that ignore
 // ranges, detour fetches with a block cache for reads far from the window, resident head and
 // tail spans, size probes and redirect pinning, with its own reconnection and watchdogs.
-class AVIOReader : public AVIOProvider, public HeldSourceConnectionDelegate, public std::enable_shared_from_this<AVIOReader> {
+class AVIOReader : public AVIOProvider,
+                   public NetworkSourceObservers,
+                   public HeldSourceConnectionDelegate,
+                   public std::enable_shared_from_this<AVIOReader> {
 public:
     struct Settings {
         std::string label = "pump";
@@ -95,8 +99,6 @@ public:
 
     // The settings the demuxer's open profile gives a reader.
     static Settings fromProfile(const DemuxerOpenProfile& profile, bool isLive, bool routesDiscMediaType);
-    // Makes the demuxer read every HTTP(S) source it opens by URL through an AVIOReader.
-    static void installAsNetworkSource();
 
     static std::shared_ptr<AVIOReader> create(std::string url, std::map<std::string, std::string> headers,
                                               Settings settings);
@@ -128,8 +130,13 @@ public:
     void endIndexPass() override;
     void notePlaybackReposition() override;
 
-    void setPlayIntentProvider(std::function<bool()> provider);
-    void setNetworkPhaseReceiver(std::function<void(ReaderNetworkPhase)> receiver);
+    // --- what the demuxer observes of a network source ---
+    // Replaces the phase receiver and resets the phase gate, so the next phase reaches it.
+    void setNetworkPhaseReceiver(std::function<void(ReaderNetworkPhase)> receiver) override;
+    void setPlayIntentProvider(std::function<bool()> provider) override;
+    // The URL-loading error code of the last transfer that ended in error (cancellation
+    // excepted); cleared when a connection or the stream delivers its first byte.
+    std::optional<int> recordedTransportFailureCode() const override;
     BufferedRange bufferedRangeAhead() const;
 
     // --- FFmpeg's callbacks ---
@@ -138,9 +145,9 @@ public:
 
     // --- the held HTTP/1.1 connection's delegate ---
     bool acceptHeldResponse(const UrlResponse& response, const std::string& url, int64_t generation) override;
-    int64_t heldRoom(HeldSourceTransfer& connection) override;
+    int64_t heldRoom(HeldSourceConnection& connection) override;
     void deliverHeldBytes(std::vector<uint8_t> bytes, int64_t generation) override;
-    void heldConnectionFinished(HeldSourceTransfer& connection, std::exception_ptr error) override;
+    void heldConnectionFinished(HeldSourceConnection& connection, std::exception_ptr error) override;
     // The end of a held connection of either kind.
     void heldConnectionEnded(const std::optional<UrlError>& error, int64_t generation);
 
@@ -150,6 +157,8 @@ public:
     const std::string& openDiagnosticID() const { return _openDiagnosticID; }
     std::optional<std::string> resolvedURL() const;
     std::optional<std::string> droppedResolvedURL() const;
+    // The Content-Type of the source's first media answer; none before the open and for live sources.
+    std::optional<std::string> openContentType() const;
     bool originIgnoresRange() const { return _originIgnoresRange.load(); }
     bool hasTailSpan() const;
     bool headSpanHeld() const;
@@ -198,6 +207,8 @@ private:
     bool isFullyClosed() const { return _fullyClosed.load(); }
     void checkpoint();
     void closedCheck();
+    // For waits that must end once the reader is released or closed (it holds the reader weakly).
+    std::function<bool()> goneOrClosed();
     void failTyped(const AVIOReaderError& error);
 
     // Headers and requests.
@@ -284,6 +295,8 @@ private:
     int64_t timedSizeProbe(const std::string& method, const std::optional<std::string>& range,
                            const std::shared_ptr<SourceSizeProbeScope>& scope, double budget);
     bool checkOneByteRange(int64_t contentLength);
+    // Waits until a cancelled request of a probe reader has `finished`; nothing for other readers.
+    void drainCancelledProbeRequest(const std::function<bool(std::chrono::milliseconds)>& finished);
     FetchResult fetchOnce(UrlRequest request, const std::string& label, double timeout, double slotWait);
     std::optional<std::vector<uint8_t>> fetchChunkOnce(int64_t offset, int64_t length, bool fromSource);
     std::optional<std::vector<uint8_t>> fetchChunk(int64_t offset, int64_t length);
@@ -350,7 +363,7 @@ private:
     std::shared_ptr<UrlSession> _streamingSession;
     std::shared_ptr<UrlSessionTask> _streamingTask;
     bool _streamingTaskSuspended = false;
-    std::mutex _transportFailureLock;
+    mutable std::mutex _transportFailureLock;
     std::optional<int> _recordedTransportFailure;
 
     // Held window, guarded by _winMutex / _winCond.

@@ -7,6 +7,7 @@
 #include "platform/blocking_pool.h"
 #include "platform/cancellation.h"
 #include "prewarm/source_size_probe_scope.h"
+#include "reader/reader_log_text.h"
 #include "reader/suffix_range_support.h"
 #include "source/range_requests.h"
 #include "source/source_size_memo.h"
@@ -45,16 +46,6 @@ struct Signal {
         return fired;
     }
 };
-
-std::string decimalText(double value)
-{
-    std::ostringstream out;
-    out << value;
-    std::string text = out.str();
-    if (text.find_first_of(".e") == std::string::npos)
-        text += ".0";
-    return text;
-}
 
 std::shared_ptr<UrlSession> sharedProbeSession()
 {
@@ -119,10 +110,7 @@ AVIOReader::StreamingRun AVIOReader::runStreamingTransfer()
     };
     std::optional<OriginRequestBudget::Ticket> ticket;
     std::weak_ptr<AVIOReader> weak = weak_from_this();
-    auto gone = [weak] {
-        auto reader = weak.lock();
-        return !reader || reader->isClosed();
-    };
+    const auto gone = goneOrClosed();
     if (_probeControl) {
         if (isClosed())
             return giveUp();
@@ -171,7 +159,7 @@ AVIOReader::StreamingRun AVIOReader::runStreamingTransfer()
             std::lock_guard lock(reader->_streamLock);
             reader->_streamRefusedStatus = status;
         }
-        if (status == 429 || status == 503 || status == 509)
+        if (RangeRequests::isServiceRefusal(status))
             reader->recordOriginRefusal(status, 0, url);
         reader->log("[AVIOReader] " + reader->_label + " streaming GET refused status=" + std::to_string(status)
                     + "; hanging up at the header");
@@ -355,11 +343,7 @@ void AVIOReader::playForwardOnly(int64_t contentLength)
 std::optional<OriginRequestBudget::Ticket> AVIOReader::takeSlot(const std::string& url, const std::string& label,
                                                                 double wait, bool proceedWithoutSlot)
 {
-    std::weak_ptr<AVIOReader> weak = weak_from_this();
-    auto gone = [weak] {
-        auto reader = weak.lock();
-        return !reader || reader->isClosed();
-    };
+    const auto gone = goneOrClosed();
     if (_probeControl) {
         if (isClosed())
             throw CancellationError();
@@ -390,6 +374,21 @@ std::optional<OriginRequestBudget::Ticket> AVIOReader::takeSlot(const std::strin
 
 // --- one-shot fetch and chunks ---
 
+void AVIOReader::drainCancelledProbeRequest(const std::function<bool(std::chrono::milliseconds)>& finished)
+{
+    // A probe's cancelled request is waited out, so nothing of it outlives the probe.
+    if (!_probeControl)
+        return;
+    {
+        std::lock_guard lock(_probeDrainLock);
+        _drainingProbeRequest = true;
+    }
+    while (!finished(std::chrono::milliseconds(100))) {
+    }
+    std::lock_guard lock(_probeDrainLock);
+    _drainingProbeRequest = false;
+}
+
 AVIOReader::FetchResult AVIOReader::fetchOnce(UrlRequest request, const std::string& label, double timeout,
                                                double slotWait)
 {
@@ -401,7 +400,7 @@ AVIOReader::FetchResult AVIOReader::fetchOnce(UrlRequest request, const std::str
     auto done = std::make_shared<Signal>();
     std::weak_ptr<AVIOReader> weak = weak_from_this();
     delegate->onCompletion = [weak, lease, done](const std::optional<UrlResponse>& response) {
-        if (response && (response->statusCode == 429 || response->statusCode == 503 || response->statusCode == 509)) {
+        if (response && RangeRequests::isServiceRefusal(response->statusCode)) {
             if (auto reader = weak.lock())
                 reader->recordOriginRefusal(response->statusCode, RangeRequests::retryAfterSeconds(*response), response->url);
         }
@@ -432,16 +431,7 @@ AVIOReader::FetchResult AVIOReader::fetchOnce(UrlRequest request, const std::str
     }
     if (!completed) {
         task->cancel();
-        if (_probeControl) {
-            {
-                std::lock_guard lock(_probeDrainLock);
-                _drainingProbeRequest = true;
-            }
-            while (!done->waitSlice(std::chrono::milliseconds(100))) {
-            }
-            std::lock_guard lock(_probeDrainLock);
-            _drainingProbeRequest = false;
-        }
+        drainCancelledProbeRequest([&](std::chrono::milliseconds slice) { return done->waitSlice(slice); });
         lease->release();
         throw AVIOReaderError(AVIOReaderError::Case::requestTimeout);
     }
@@ -503,8 +493,7 @@ std::optional<std::vector<uint8_t>> AVIOReader::fetchChunkOnce(int64_t offset, i
                 return std::nullopt;
             }
         } else if (status != 200 && status != 206) {
-            if (throughPin && (status == 401 || status == 402 || status == 403 || status == 404 || status == 407
-                               || status == 410 || status == 451))
+            if (throughPin && RangeRequests::isSourceRefusal(status))
                 dropResolvedURL("expiry status");
             log("[AVIOReader] chunk fetch got HTTP " + std::to_string(status) + " at offset " + std::to_string(offset)
                     + (throughPin ? " (cached URL, will retry source)" : ""),
@@ -630,7 +619,7 @@ int64_t AVIOReader::resolveSize()
     auto limit = _budget.learnedLimit(effectiveURL());
     const bool serial = limit && *limit == 1;
     log("[SourceOpen] reader=" + _openDiagnosticID + " phase=size-probes mode=" + (serial ? "serial" : "staggered")
-        + " budget=" + decimalText(_sourceOpenPolicy.sizeProbeTimeout) + "s");
+        + " budget=" + ReaderLogText::decimal(_sourceOpenPolicy.sizeProbeTimeout) + "s");
     struct Entry {
         std::string method;
         std::optional<std::string> range;
@@ -704,7 +693,7 @@ int64_t AVIOReader::timedSizeProbe(const std::string& method, const std::optiona
     const std::string rangeText = range.value_or("none");
     const std::string probeName = "method=" + method + " range=" + rangeText;
     log("[SourceOpen] reader=" + _openDiagnosticID + " phase=size-probe-start " + probeName + " budget="
-        + decimalText(budget) + "s");
+        + ReaderLogText::decimal(budget) + "s");
     std::optional<OriginRequestBudget::Ticket> ticket;
     const TimePoint slotStart = now();
     try {
@@ -732,7 +721,7 @@ int64_t AVIOReader::timedSizeProbe(const std::string& method, const std::optiona
     auto done = std::make_shared<Signal>();
     std::weak_ptr<AVIOReader> weak = weak_from_this();
     delegate->onCompletion = [weak, lease, done](const std::optional<UrlResponse>& response) {
-        if (response && (response->statusCode == 429 || response->statusCode == 503 || response->statusCode == 509))
+        if (response && RangeRequests::isServiceRefusal(response->statusCode))
             if (auto reader = weak.lock())
                 reader->recordOriginRefusal(response->statusCode, RangeRequests::retryAfterSeconds(*response), response->url);
         lease->release();
@@ -817,16 +806,7 @@ std::optional<int64_t> AVIOReader::rangeSizeProbe(const std::string& range)
         }
     }
     task->cancel();
-    if (_probeControl) {
-        {
-            std::lock_guard lock(_probeDrainLock);
-            _drainingProbeRequest = true;
-        }
-        while (!done->waitSlice(std::chrono::milliseconds(100))) {
-        }
-        std::lock_guard lock(_probeDrainLock);
-        _drainingProbeRequest = false;
-    }
+    drainCancelledProbeRequest([&](std::chrono::milliseconds slice) { return done->waitSlice(slice); });
     log("[AVIOReader] Range probe (" + range + ") timed out", true);
     lease->release();
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include "reader/avio_reader.h"
 
 #include "diagnostics/engine_log.h"
+#include "reader/reader_log_text.h"
 #include "source/range_requests.h"
 
 extern "C" {
@@ -20,23 +21,6 @@ namespace nimbra {
 namespace {
 
 constexpr int64_t kEightMiB = 8388608;
-
-std::string shortestDecimal(double value)
-{
-    std::ostringstream out;
-    out << value;
-    std::string text = out.str();
-    if (text.find_first_of(".e") == std::string::npos)
-        text += ".0";
-    return text;
-}
-
-std::string oneDecimalText(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
 
 } // namespace
 
@@ -517,7 +501,7 @@ AVIOReader::Give AVIOReader::endedConnectionPolicy(int64_t offset, int status, d
         exhausted = credentialRefusalsExhausted();
         streak = _credentialRefusalStreak;
         kind = "consecutive credential refusals";
-    } else if (status == 429 || status == 503 || status == 509) {
+    } else if (RangeRequests::isServiceRefusal(status)) {
         exhausted = rateLimitExhausted();
         streak = _rateLimitStreak;
         rateLimited = true;
@@ -535,7 +519,7 @@ AVIOReader::Give AVIOReader::endedConnectionPolicy(int64_t offset, int status, d
         return Give::up;
     }
     log("[AVIOReader] " + _label + " conn ended at offset " + std::to_string(offset) + " status=" + std::to_string(status)
-        + ", reconnecting (streak=" + std::to_string(streak) + " retryAfter=" + shortestDecimal(retryAfter) + "s)");
+        + ", reconnecting (streak=" + std::to_string(streak) + " retryAfter=" + ReaderLogText::decimal(retryAfter) + "s)");
     {
         std::lock_guard lock(_unplannedLock);
         _lastUnplannedReconnectAt = now();
@@ -577,7 +561,7 @@ bool AVIOReader::scheduleFaultedRefill(int64_t offset, int64_t readAheadLeft, in
     if (status == 401 || status == 403) {
         exhausted = credentialRefusalsExhausted();
         streak = backoffStreak = _credentialRefusalStreak;
-    } else if (status == 429 || status == 503 || status == 509) {
+    } else if (RangeRequests::isServiceRefusal(status)) {
         exhausted = rateLimitExhausted();
         streak = backoffStreak = _rateLimitStreak;
         rateLimited = true;
@@ -610,7 +594,7 @@ bool AVIOReader::scheduleFaultedRefill(int64_t offset, int64_t readAheadLeft, in
     }
     log("[AVIOReader] " + _label + " replacing a faulted connection at offset " + std::to_string(offset) + " with "
         + std::to_string(readAheadLeft / 1024) + "KB of read-ahead left (streak=" + std::to_string(streak)
-        + " status=" + std::to_string(status) + ", next attempt in " + oneDecimalText(delay) + "s)");
+        + " status=" + std::to_string(status) + ", next attempt in " + ReaderLogText::oneDecimal(delay) + "s)");
     return true;
 }
 
@@ -705,10 +689,9 @@ AVIOReader::DetourOutcome AVIOReader::fetchDetourBlock(int64_t offset, int64_t l
         log("[AVIOReader] detour: server ignored Range (200 for offset " + std::to_string(offset) + "); rejecting", true);
         return {};
     }
-    if (status == 429 || status == 503 || status == 509)
+    if (RangeRequests::isServiceRefusal(status))
         return {DetourKind::rateLimited, 0, RangeRequests::retryAfterSeconds(*result.response)};
-    if (status == 401 || status == 402 || status == 403 || status == 404 || status == 407 || status == 410
-        || status == 451)
+    if (RangeRequests::isSourceRefusal(status))
         dropResolvedURL("expiry status");
     return {};
 }

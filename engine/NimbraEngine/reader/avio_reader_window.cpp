@@ -6,6 +6,7 @@
 #include "diagnostics/engine_log.h"
 #include "diagnostics/source_network_diagnostics.h"
 #include "platform/serial_queue.h"
+#include "reader/reader_log_text.h"
 #include "source/range_requests.h"
 #include "source/source_size_memo.h"
 
@@ -32,19 +33,6 @@ private:
     std::shared_ptr<UrlSessionTask> _task;
     std::shared_ptr<PersistentReadDelegate> _delegate;
 };
-
-std::string oneDecimal(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
-bool isRefusal(int status)
-{
-    return status == 401 || status == 402 || status == 403 || status == 404 || status == 407 || status == 410
-        || status == 451;
-}
 
 } // namespace
 
@@ -125,16 +113,13 @@ void AVIOReader::startHeldConnection(int64_t offset, std::optional<int64_t> leng
     const std::string requestURL = request.url;
 
     std::weak_ptr<AVIOReader> weak = weak_from_this();
-    auto ticket = _budget.acquire(requestURL, _label + "#" + _openDiagnosticID + " pump", 10, true, [weak] {
-        auto reader = weak.lock();
-        return !reader || reader->isClosed();
-    });
+    auto ticket = _budget.acquire(requestURL, _label + "#" + _openDiagnosticID + " pump", 10, true, goneOrClosed());
     if (!ticket && isClosed())
         return;
 
     std::shared_ptr<PersistentTransfer> transfer;
     if (_heldConnectionEnabled) {
-        HeldSourceTransfer::Options options;
+        HeldSourceConnection::Options options;
         options.url = requestURL;
         options.extraHeaders = requestHeaders(requestURL);
         options.extraHeaders.erase("Range");
@@ -144,7 +129,7 @@ void AVIOReader::startHeldConnection(int64_t offset, std::optional<int64_t> leng
         options.label = _label;
         options.clock = _clock;
         options.budget = &_budget;
-        transfer = HeldSourceTransfer::create(std::weak_ptr<HeldSourceConnectionDelegate>(weak), options);
+        transfer = HeldSourceConnection::create(std::weak_ptr<HeldSourceConnectionDelegate>(weak), options);
     } else {
         auto delegate = std::make_shared<PersistentReadDelegate>(weak, generation, requestHeaders(requestURL), ticket,
                                                                  requestURL, _diagnosticContext);
@@ -213,7 +198,7 @@ bool AVIOReader::acceptHeldResponse(const UrlResponse& response, const std::stri
 {
     const int status = response.statusCode;
     double retryAfter = 0;
-    if (status == 429 || status == 503 || status == 509) {
+    if (RangeRequests::isServiceRefusal(status)) {
         retryAfter = RangeRequests::retryAfterSeconds(response);
         recordOriginRefusal(status, retryAfter, url);
     }
@@ -311,7 +296,7 @@ bool AVIOReader::acceptHeldResponse(const UrlResponse& response, const std::stri
         if (retryAfter > 0)
             line += " retryAfter=" + std::to_string(static_cast<int64_t>(retryAfter)) + "s";
         log(line);
-        if (isRefusal(status))
+        if (RangeRequests::isSourceRefusal(status))
             dropResolvedURL("expiry status");
         else if (status >= 500 && status != 503 && status != 509)
             dropResolvedURL("hard " + std::to_string(status) + " from pinned URL");
@@ -410,7 +395,7 @@ void AVIOReader::deliverHeldBytes(std::vector<uint8_t> bytes, int64_t generation
             + std::to_string(static_cast<int64_t>(firstMs)) + "ms");
 }
 
-int64_t AVIOReader::heldRoom(HeldSourceTransfer& connection)
+int64_t AVIOReader::heldRoom(HeldSourceConnection& connection)
 {
     std::unique_lock lock(_winMutex);
     TimePoint pauseDeadline = TimePoint::max();
@@ -457,7 +442,7 @@ int64_t AVIOReader::heldRoom(HeldSourceTransfer& connection)
     return 0;
 }
 
-void AVIOReader::heldConnectionFinished(HeldSourceTransfer& connection, std::exception_ptr error)
+void AVIOReader::heldConnectionFinished(HeldSourceConnection& connection, std::exception_ptr error)
 {
     connection.releaseTicket();
     std::optional<UrlError> urlError;
@@ -542,7 +527,7 @@ void AVIOReader::checkFirstByte(int64_t generation, const std::string& url)
         offset = _connRequestedOffset;
     }
     auto snapshot = _budget.snapshot(url);
-    log("[AVIOReader] " + _label + " gen=" + std::to_string(generation) + " no first byte after " + oneDecimal(waited)
+    log("[AVIOReader] " + _label + " gen=" + std::to_string(generation) + " no first byte after " + ReaderLogText::oneDecimal(waited)
         + "s at offset " + std::to_string(offset) + "; "
         + (snapshot ? std::to_string(snapshot->inflight) + " request(s) open to this origin"
                     : std::string("origin not in the budget's books"))
@@ -583,7 +568,7 @@ void AVIOReader::checkDelivery(int64_t generation)
     lock.unlock();
     transfer->cancel();
     transfer->releaseTicket();
-    log("[AVIOReader] " + _label + " gen=" + std::to_string(generation) + " no delivery for " + oneDecimal(idle)
+    log("[AVIOReader] " + _label + " gen=" + std::to_string(generation) + " no delivery for " + ReaderLogText::oneDecimal(idle)
         + "s at offset " + std::to_string(windowEnd) + " (" + std::to_string(ahead / 1024) + "KB read-ahead held, "
         + (delivered ? "had delivered data" : "never delivered data") + "); ending it");
 }

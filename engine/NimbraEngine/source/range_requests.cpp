@@ -224,6 +224,27 @@ RangeAnswer judgeRange(const UrlResponse& response, int64_t offset, std::optiona
     return RangeAnswer::of(RangeAnswer::Kind::overWide);
 }
 
+bool isServiceRefusal(int status) { return status == 429 || status == 503 || status == 509; }
+
+bool isSourceRefusal(int status)
+{
+    switch (status) {
+    case 401: case 402: case 403: case 404: case 407: case 410: case 451:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isDiscImageContentType(const std::optional<std::string>& contentType)
+{
+    if (!contentType)
+        return false;
+    const std::string type = toLower(trimBlanks(contentType->substr(0, contentType->find(';'))));
+    return type == "application/x-iso9660-image" || type == "application/x-cd-image" || type == "application/vnd.efi.iso"
+        || type == "application/x-udf-image" || type == "application/x-raw-disk-image";
+}
+
 bool looksLikeHLSPlaylist(const std::vector<uint8_t>& bytes)
 {
     std::size_t i = 0;

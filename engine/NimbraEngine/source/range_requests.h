@@ -40,6 +40,10 @@ std::optional<int64_t> expectedBodyLength(const UrlRequest& request);
 // The span the persistent connection asks for; none means open-ended.
 std::optional<int64_t> connectionSpan(bool unbounded, int64_t offset, bool heldConnectionEnabled, bool isLive,
                                       int64_t fileSize);
+// 429, 503 and 509: the origin refuses service for now (rate limit, overload, bandwidth).
+bool isServiceRefusal(int status);
+// 401, 402, 403, 404, 407, 410 and 451: the origin refuses this source or its credentials.
+bool isSourceRefusal(int status);
 // Retry-After in seconds, clamped to 0...15; an HTTP-date or a missing header gives 0.
 double retryAfterSeconds(const UrlResponse& response);
 double retryAfterSeconds(const std::optional<std::string>& value);
@@ -52,6 +56,10 @@ std::optional<int64_t> responseTotalSize(const UrlResponse& response, int64_t re
 RangeAnswer judgeRange(const UrlResponse& response, int64_t offset, std::optional<int64_t> end);
 // Whether the first bytes of a body begin an HLS playlist.
 bool looksLikeHLSPlaylist(const std::vector<uint8_t>& bytes);
+// Whether a Content-Type names a disc image ("application/x-iso9660-image", "application/x-cd-image",
+// "application/vnd.efi.iso", "application/x-udf-image", "application/x-raw-disk-image"), compared
+// after cutting parameters at ";", trimming blanks and lower-casing.
+bool isDiscImageContentType(const std::optional<std::string>& contentType);
 
 // A strict decimal integer: optional sign, digits only, within 64 bits.
 std::optional<int64_t> parseDecimal(const std::string& text);

@@ -22,7 +22,7 @@ TEST(DataIOReaderTest, PartsReadAsOneStream)
 {
     DataIOReader reader({counting(10, 0), {}, counting(5, 100)});
     uint8_t buffer[100] = {};
-    EXPECT_EQ(reader.seek(8, kSeekSet), 8);
+    EXPECT_EQ(reader.seek(8, IOReader::seekSet), 8);
     ASSERT_EQ(reader.read(buffer, 100), 7) << "2 bytes of the first part, 5 of the third";
     EXPECT_EQ(buffer[0], 8);
     EXPECT_EQ(buffer[1], 9);
@@ -42,18 +42,18 @@ TEST(DataIOReaderTest, SeekTable)
         int64_t positionAfter;
     };
     const Case cases[] = {
-        {100, kSeekSet, 15, 15}, // past the end lands on the end
-        {-3, kSeekEnd, 12, 12},
-        {-20, kSeekEnd, -1, 4},   // refused: the position stays
-        {0, kAVSeekSize, 15, 4},  // the size without moving
+        {100, IOReader::seekSet, 15, 15}, // past the end lands on the end
+        {-3, IOReader::seekEnd, 12, 12},
+        {-20, IOReader::seekEnd, -1, 4},   // refused: the position stays
+        {0, IOReader::seekSize, 15, 4},  // the size without moving
         {1, 7, -1, 4},            // unknown whence
-        {2, kSeekCur, 6, 6},
+        {2, IOReader::seekCurrent, 6, 6},
     };
     for (const Case& c : cases) {
         DataIOReader reader({counting(10, 0), counting(5, 10)});
-        reader.seek(4, kSeekSet);
+        reader.seek(4, IOReader::seekSet);
         EXPECT_EQ(reader.seek(c.offset, c.whence), c.expected) << c.offset << " " << c.whence;
-        EXPECT_EQ(reader.seek(0, kSeekCur), c.positionAfter) << c.offset << " " << c.whence;
+        EXPECT_EQ(reader.seek(0, IOReader::seekCurrent), c.positionAfter) << c.offset << " " << c.whence;
     }
 }
 
@@ -69,21 +69,21 @@ TEST(FileIOReaderTest, ReadsSeeksAndDuplicates)
     }
     auto reader = FileIOReader::open("file://" + path.string());
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->seek(0, kAVSeekSize), 300);
+    EXPECT_EQ(reader->seek(0, IOReader::seekSize), 300);
     uint8_t buffer[64];
     EXPECT_EQ(reader->read(buffer, 64), 64);
-    EXPECT_EQ(reader->seek(-10, kSeekEnd), 290);
+    EXPECT_EQ(reader->seek(-10, IOReader::seekEnd), 290);
     EXPECT_EQ(reader->read(buffer, 64), 10);
     EXPECT_EQ(buffer[0], 290 % 256);
     EXPECT_EQ(reader->read(buffer, 64), 0) << "the end of the file";
-    EXPECT_EQ(reader->seek(1000, kSeekSet), 1000) << "a seek beyond the end succeeds";
+    EXPECT_EQ(reader->seek(1000, IOReader::seekSet), 1000) << "a seek beyond the end succeeds";
     EXPECT_EQ(reader->read(buffer, 64), 0);
-    EXPECT_EQ(reader->seek(-1, kSeekSet), -1);
+    EXPECT_EQ(reader->seek(-1, IOReader::seekSet), -1);
     EXPECT_EQ(reader->seek(0, 9), -1);
 
     auto twin = reader->makeIndependentReader();
     ASSERT_NE(twin, nullptr);
-    EXPECT_EQ(twin->seek(0, kSeekCur), 0) << "the independent reader has its own handle at 0";
+    EXPECT_EQ(twin->seek(0, IOReader::seekCurrent), 0) << "the independent reader has its own handle at 0";
     EXPECT_EQ(twin->read(buffer, 3), 3);
     EXPECT_EQ(buffer[2], 2);
 

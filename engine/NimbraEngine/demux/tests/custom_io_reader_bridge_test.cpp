@@ -36,11 +36,11 @@ public:
     int64_t seek(int64_t offset, int32_t whence) override
     {
         seeks.emplace_back(offset, whence);
-        if (whence == kAVSeekSize)
+        if (whence == IOReader::seekSize)
             return sizeAnswer;
-        if (whence == kSeekCur)
+        if (whence == IOReader::seekCurrent)
             return position;
-        if (whence == kSeekSet) {
+        if (whence == IOReader::seekSet) {
             const int64_t answer = seekSetAnswerOverride == -2 ? offset : seekSetAnswerOverride;
             if (answer >= 0)
                 position = answer;
@@ -135,7 +135,7 @@ TEST(CustomIOReaderBridgeTest, ReadResultsFollowFFmpegsContract)
     bridge.close();
     EXPECT_EQ(reader->cancelCount, 1) << "close cancels the reader's transfers once";
     EXPECT_EQ(bridge.read(buffer, 4096), -1);
-    EXPECT_EQ(bridge.seek(0, kSeekSet), -1);
+    EXPECT_EQ(bridge.seek(0, IOReader::seekSet), -1);
     EXPECT_FALSE(bridge.readByteBudgetExhausted()) << "a closed read touches neither budget nor deadline";
     EXPECT_FALSE(bridge.readDeadlineFired());
     bridge.closeFully();
@@ -177,7 +177,7 @@ TEST(CustomIOReaderBridgeTest, SizePositionAndSeekabilityProbe)
         reader->position = 5000;
         CustomIOReaderBridge bridge(reader, false);
         bridge.open();
-        EXPECT_EQ(reader->seeks.back(), std::make_pair(int64_t(0), kSeekSet)) << "without preservation: byte 0";
+        EXPECT_EQ(reader->seeks.back(), std::make_pair(int64_t(0), IOReader::seekSet)) << "without preservation: byte 0";
         EXPECT_TRUE(bridge.isSeekable());
         bridge.closeFully();
     }

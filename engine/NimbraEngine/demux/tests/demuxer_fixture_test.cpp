@@ -211,7 +211,7 @@ TEST_P(DemuxerFixtureTest, TheBridgeGivesTheSamePacketsAsFFmpegsOwnFileReading)
     EXPECT_EQ(readAll(bridged), readAll(direct));
     bridged.close();
     uint8_t byte = 0;
-    EXPECT_EQ(reader->seek(0, kSeekSet), 0) << "the caller's reader stays open after the demuxer closes";
+    EXPECT_EQ(reader->seek(0, IOReader::seekSet), 0) << "the caller's reader stays open after the demuxer closes";
     EXPECT_EQ(reader->read(&byte, 1), 1);
 }
 
@@ -234,10 +234,18 @@ TEST_P(DemuxerFixtureTest, TheSamePacketsOverLoopbackHttpAndHttps)
             << server->origin();
         EXPECT_EQ(demuxer.audioTracks(), directTracks);
         EXPECT_EQ(readAll(demuxer), expected) << server->origin();
+        // Every request of the network reader is ranged and carries the source's credentials; the
+        // data connection starts at byte 0.
         const auto log = server->requestsTo("/media/file");
         ASSERT_FALSE(log.empty());
-        EXPECT_EQ(log.front().header("Authorization"), "MediaBrowser Token=\"t\"");
-        EXPECT_EQ(log.front().header("Range"), "bytes=0-");
+        bool fromTheStart = false;
+        for (const auto& request : log) {
+            EXPECT_EQ(request.header("Authorization"), "MediaBrowser Token=\"t\"");
+            const std::string range = request.header("Range").value_or("");
+            EXPECT_EQ(range.rfind("bytes=", 0), 0u) << range;
+            fromTheStart = fromTheStart || range.rfind("bytes=0-", 0) == 0;
+        }
+        EXPECT_TRUE(fromTheStart) << server->origin();
         demuxer.close();
     }
     EngineTLS::setServerTrustEvaluator({});

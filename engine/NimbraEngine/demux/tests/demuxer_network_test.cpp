@@ -3,6 +3,7 @@
 #include "demux/network_source_provider.h"
 #include "demux_test_support.h"
 #include "platform/virtual_engine_clock.h"
+#include "source/avio_reader_error.h"
 #include "source/origin_request_budget.h"
 
 #include <fake_http/fake_http_server.h>
@@ -131,8 +132,11 @@ TEST(DemuxerNetworkTest, RefusalHalvesTheOriginBudgetAndRetryAfterIsWaitedOutOnT
 
     FakeHttpServer server;
     const auto path = mediaFixture(fixtures::kH264AacFaststart);
+    // The reader's data connection is refused once; its suffix prefetch of the tail is not.
     std::atomic<int> answers{0};
-    server.serveFile("/media/file", path).adjust([&](Response& response, const RecordedRequest&) {
+    server.serveFile("/media/file", path).adjust([&](Response& response, const RecordedRequest& request) {
+        if (request.header("Range").value_or("").rfind("bytes=-", 0) == 0)
+            return;
         if (answers++ == 0)
             response = Response::status(503).retryAfter("5");
     });
@@ -158,14 +162,26 @@ TEST(DemuxerNetworkTest, RefusalHalvesTheOriginBudgetAndRetryAfterIsWaitedOutOnT
     });
     ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(10)));
     ASSERT_TRUE(clock->waitForPendingTimers(1)) << "the next request waits out the quiet period";
+    EXPECT_EQ(answers.load(), 1);
     EXPECT_EQ(budget.learnedLimit(url), 2) << "a peak of 4 halved";
     EXPECT_TRUE(budget.isPacing(url));
+    // The suffix prefetch of the tail left before the refusal; every other request counts.
+    auto sourceRequests = [&] {
+        std::size_t count = 0;
+        for (const auto& request : server.requestsTo("/media/file"))
+            count += request.header("Range").value_or("").rfind("bytes=-", 0) == 0 ? 0 : 1;
+        return count;
+    };
+    EXPECT_EQ(sourceRequests(), 1u);
 
     clock->advance(std::chrono::milliseconds(4900));
     ASSERT_TRUE(clock->waitForPendingTimers(1));
-    EXPECT_EQ(server.requestCount(), 1u) << "nothing is asked before Retry-After has passed";
+    EXPECT_EQ(sourceRequests(), 1u) << "nothing is asked before Retry-After has passed";
+    EXPECT_EQ(answers.load(), 1);
     clock->advance(std::chrono::milliseconds(100));
-    ASSERT_TRUE(server.waitForRequests(2, std::chrono::seconds(10))) << "asked again once Retry-After has passed";
+    for (int i = 0; i < 1000 && sourceRequests() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(sourceRequests(), 2u) << "asked again once Retry-After has passed";
 
     // Pacing lets one request through per token from now on: keep the injected clock moving.
     while (!opened) {
@@ -188,10 +204,12 @@ TEST(DemuxerNetworkTest, AnOriginThatKeepsRefusingFailsTheOpenWithAClearError)
     try {
         demuxer.openURL(server.url("/media/file"));
         FAIL() << "a missing source must fail the open";
-    } catch (const DemuxerError& error) {
-        EXPECT_EQ(error.errorCase(), DemuxerError::Case::openFailed);
-        EXPECT_LT(error.code(), 0);
+    } catch (const AVIOReaderError& error) {
+        // The network reader's typed error reaches the caller unchanged.
+        EXPECT_EQ(error.errorCase(), AVIOReaderError::Case::httpStatus);
+        EXPECT_EQ(error.value(), 404);
     }
+    EXPECT_FALSE(demuxer.openTransportFailureCode()) << "an HTTP refusal is no transport failure";
 }
 
 } // namespace

@@ -102,3 +102,41 @@ TEST(SourceNetworkDiagnosticsTest, CurrentContextIsBoundForTheTask)
 }
 
 } // namespace
+
+TEST(SourceNetworkDiagnosticsTest, ReadyMadeEventsReachTheHandler)
+{
+    snd::Event event;
+    event.requestID = Uuid::random();
+    event.role = snd::Role{"PersistentRead"};
+    event.phase = snd::Phase{"completed"};
+    event.bytes = 4096;
+    event.context = snd::Context{Uuid::random(), Uuid::random()};
+    snd::record(event); // nobody listens: dropped
+
+    EventCapture capture;
+    snd::record(event);
+    ASSERT_EQ(capture.events.size(), 1u);
+    EXPECT_EQ(capture.events[0].requestID, event.requestID);
+    EXPECT_EQ(capture.events[0].phase.rawValue, "completed");
+    EXPECT_EQ(capture.events[0].bytes, 4096);
+    EXPECT_EQ(capture.events[0].context, event.context);
+}
+
+TEST(SourceNetworkDiagnosticsTest, ContextAttachedToARequestTravelsWithItsCopies)
+{
+    const snd::Context first{Uuid::random(), Uuid::random()};
+    const snd::Context second{Uuid::random(), Uuid::random()};
+    UrlRequest plain("http://127.0.0.1:9/a");
+    EXPECT_FALSE(snd::context(plain));
+
+    UrlRequest request = snd::attach(plain, first);
+    EXPECT_EQ(snd::context(request), first);
+    EXPECT_FALSE(snd::context(plain)); // attach works on its own copy
+    const UrlRequest copy = request;
+    EXPECT_EQ(snd::context(copy), first);
+
+    request = snd::attach(request, second);
+    EXPECT_EQ(snd::context(request), second);
+    EXPECT_EQ(snd::context(copy), first); // earlier copies keep theirs
+    EXPECT_FALSE(snd::context(snd::attach(request, std::nullopt)));
+}

@@ -2,8 +2,13 @@
 #include "hls/hls_ingest_error.h"
 #include "ts_test_packets.h"
 
+#include "diagnostics/source_network_diagnostics.h"
+
 #include <fake_http/fake_http_server.h>
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
 
 using namespace nimbra;
 using namespace nimbra::testing;
@@ -141,4 +146,37 @@ TEST_F(HLSCarriageProbeTest, SegmentHeadVerdicts)
     EXPECT_EQ(head("/nopmt.ts"), Verdict::inconclusive);
     EXPECT_EQ(ingestErrorOf([&] { head("/empty.ts"); }), HLSIngestError::unsupportedSegmentFormat());
     EXPECT_EQ(ingestErrorOf([&] { head("/gone.ts"); }), HLSIngestError::playlistUnreachable(404));
+}
+
+TEST_F(HLSCarriageProbeTest, RequestsAndTracesCarryTheDiagnosticsContext)
+{
+    namespace snd = SourceNetworkDiagnostics;
+    const snd::Context bound{Uuid::random(), Uuid::random()};
+    const snd::Context passed{Uuid::random(), Uuid::random()};
+    EXPECT_FALSE(snd::context(HLSCarriageProbe::makeRequest(server.url("/a.ts"), {})));
+    const UrlRequest inTask = snd::currentContext().withValue(
+        std::optional<snd::Context>(bound), [&] { return HLSCarriageProbe::makeRequest(server.url("/a.ts"), {}); });
+    EXPECT_EQ(snd::context(inTask), bound);
+
+    std::mutex lock;
+    std::vector<snd::Event> events;
+    snd::setEventHandler([&](const snd::Event& event) {
+        std::lock_guard guard(lock);
+        events.push_back(event);
+    });
+    struct Uninstall {
+        ~Uninstall() { snd::setEventHandler(nullptr); }
+    } uninstall;
+    server.on("GET", "/h264.ts").respond(Response::bytes(asString(concat(pmtPacket({entry(0x1B), entry(0x0F)}), nullPackets(40)))));
+    // The argument replaces the task's context on the segment request.
+    const Verdict verdict = snd::currentContext().withValue(std::optional<snd::Context>(bound), [&] {
+        return HLSCarriageProbe::segmentHeadVerdict(server.url("/h264.ts"), {}, session, passed);
+    });
+    EXPECT_EQ(verdict, Verdict::otherCarriage);
+    std::lock_guard guard(lock);
+    ASSERT_FALSE(events.empty());
+    for (const auto& event : events) {
+        EXPECT_EQ(event.role.rawValue, "HLSSegment");
+        EXPECT_EQ(event.context, passed);
+    }
 }

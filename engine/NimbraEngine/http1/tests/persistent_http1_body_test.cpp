@@ -54,6 +54,8 @@ TEST_F(BodyTest, AbandonDrainsWhenTheRestArrivesWithinThreeSeconds)
     clock->advance(std::chrono::seconds(2)); // 2,000,000 bytes per second: the rest takes 0.5 s
     body->abandon();
     EXPECT_TRUE(log.contains("connection vod#1 draining abandoned body, 4000000/5000000 bytes in 2.0 s")) << log.all();
+    // A release before the server has reached its stall would be lost.
+    ASSERT_TRUE(server.waitForStalled(1, std::chrono::seconds(10)));
     server.releaseStalls();
     EXPECT_TRUE(eventually([&] { return body->isReleased(); }));
     EXPECT_TRUE(log.contains("connection vod#1 drained, kept for the next request")) << log.all();

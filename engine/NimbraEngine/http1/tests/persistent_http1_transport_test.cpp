@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace nimbra;
 using namespace nimbra::testing;
@@ -395,4 +397,41 @@ TEST_F(PersistentHTTP1TransportTLS, VerifiedPeerIsServedAndAWrongNameIsRefused)
 
     FakeHttpServer selfSigned(TestCertificates::get().selfSignedTls());
     EXPECT_THROW(transport->request(selfSigned.url("/p.m3u8", "localhost"), {}, kLimit, "HLSPlaylist"), UrlError);
+}
+
+TEST(PersistentHTTP1Transport, TraceEventsReachTheDiagnosticsHandler)
+{
+    std::mutex lock;
+    std::vector<SourceNetworkDiagnostics::Event> events;
+    SourceNetworkDiagnostics::setEventHandler([&](const SourceNetworkDiagnostics::Event& event) {
+        std::lock_guard guard(lock);
+        events.push_back(event);
+    });
+    struct Uninstall {
+        ~Uninstall() { SourceNetworkDiagnostics::setEventHandler(nullptr); }
+    } uninstall;
+
+    FakeHttpServer server;
+    server.on("GET", "/start").respond(Response::redirect(302, "/seg.ts"));
+    server.on("GET", "/seg.ts").respond(Response::bytes(bigBody(5000)));
+    const SourceNetworkDiagnostics::Context context{Uuid::random(), Uuid::random()};
+    auto transport = PersistentHTTP1Transport::create("vod");
+    auto body = transport->request(server.url("/start"), {}, kLimit, "PersistentRead", context);
+    EXPECT_EQ(readAll(*body).size(), 5000u);
+
+    std::lock_guard guard(lock);
+    std::vector<std::string> phases;
+    for (const auto& event : events) {
+        phases.push_back(event.phase.rawValue);
+        EXPECT_EQ(event.requestID, events.front().requestID);
+        EXPECT_EQ(event.role.rawValue, "PersistentRead");
+        EXPECT_EQ(event.context, context);
+        EXPECT_EQ(event.originalURL, server.url("/start"));
+    }
+    EXPECT_EQ(phases, (std::vector<std::string>{"response", "redirect", "response", "completed"}));
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[1].url, server.url("/seg.ts"));
+    EXPECT_EQ(events[1].status, 302);
+    EXPECT_EQ(events[3].status, 200);
+    EXPECT_EQ(events[3].bytes, 5000);
 }

@@ -1,15 +1,17 @@
 #include "loopback_server.h"
-#include "test_certificates.h"
+#include <fake_http/test_certificates.h>
 
 #include "platform/engine_tls.h"
 #include "platform/url_session.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 
 using namespace nimbra;
 using namespace nimbra::testing;
+using orvane::testing::TestCertificates;
 using namespace std::chrono_literals;
 
 namespace {
@@ -47,14 +49,14 @@ LoopbackServer::Reply hello(const LoopbackServer::Request& request)
     return reply;
 }
 
+std::vector<std::uint8_t> bytesOf(const std::filesystem::path& file)
+{
+    const std::string text = TestCertificates::readFile(file);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
 class EngineTlsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { certificates = new TestCertificates(); }
-    static void TearDownTestSuite()
-    {
-        delete certificates;
-        certificates = nullptr;
-    }
     void TearDown() override
     {
         EngineTLS::setServerTrustEvaluator({});
@@ -62,20 +64,18 @@ protected:
     }
     static std::shared_ptr<const UrlCredential> credential(const std::vector<std::uint8_t>& bundle)
     {
-        return UrlCredential::fromPkcs12(bundle, TestCertificates::kPassphrase);
+        return UrlCredential::fromPkcs12(bundle, TestCertificates::get().p12Password);
     }
 
-    static TestCertificates* certificates;
+    const TestCertificates* certificates = &TestCertificates::get();
     std::shared_ptr<UrlSession> session = UrlSession::create();
 };
-
-TestCertificates* EngineTlsTest::certificates = nullptr;
 
 } // namespace
 
 TEST_F(EngineTlsTest, SelfSignedCertificateIsAcceptedOnlyForAnAllowedHost)
 {
-    LoopbackServer server(hello, {certificates->serverCertificate(), certificates->serverKey(), ""});
+    LoopbackServer server(hello, {certificates->selfSignedCert, certificates->selfSignedKey, ""});
 
     // No rule: the system refuses the certificate.
     EXPECT_EQ(fetch(session, server.url("/")).errorCode, static_cast<int>(UrlErrorCode::serverCertificateUntrusted));
@@ -106,14 +106,14 @@ TEST_F(EngineTlsTest, SelfSignedCertificateIsAcceptedOnlyForAnAllowedHost)
 
 TEST_F(EngineTlsTest, ClientCertificateIsPresentedToAnMtlsOrigin)
 {
-    LoopbackServer server(hello, {certificates->serverCertificate(), certificates->serverKey(), certificates->clientCa()});
+    LoopbackServer server(hello, {certificates->selfSignedCert, certificates->selfSignedKey, certificates->clientCaCert});
     EngineTLS::setServerTrustEvaluator(EngineTLS::hostSetEvaluator({"127.0.0.1"}));
 
     // Without an identity the origin refuses: client certificate required.
     EXPECT_EQ(fetch(session, server.url("/")).errorCode, static_cast<int>(UrlErrorCode::clientCertificateRequired));
 
     // With the host's identity from its PKCS#12 bundle the origin answers and saw our subject.
-    auto identity = credential(certificates->clientPkcs12());
+    auto identity = credential(bytesOf(certificates->clientP12WithChain));
     ASSERT_TRUE(identity);
     std::vector<ProtectionSpace> asked;
     EngineTLS::setClientCredentialProvider([&](const ProtectionSpace& space) -> std::shared_ptr<const UrlCredential> {
@@ -123,7 +123,7 @@ TEST_F(EngineTlsTest, ClientCertificateIsPresentedToAnMtlsOrigin)
     auto withIdentity = UrlSession::create();
     const Outcome accepted = fetch(withIdentity, server.url("/"));
     EXPECT_EQ(accepted.errorCode, 0);
-    EXPECT_NE(accepted.body.find("CN=fixture-client"), std::string::npos) << accepted.body;
+    EXPECT_NE(accepted.body.find("CN=Orvane Test Client"), std::string::npos) << accepted.body;
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back().authenticationMethod, AuthenticationMethod::clientCertificate);
     EXPECT_EQ(asked.back().port, server.port());
@@ -131,7 +131,7 @@ TEST_F(EngineTlsTest, ClientCertificateIsPresentedToAnMtlsOrigin)
     EXPECT_FALSE(EngineTLS::canPresentClientCredential("http://127.0.0.1/"));
 
     // An identity the origin does not trust is rejected.
-    auto stranger = credential(certificates->strangerPkcs12());
+    auto stranger = credential(bytesOf(certificates->untrustedClientP12));
     ASSERT_TRUE(stranger);
     EngineTLS::setClientCredentialProvider([&](const ProtectionSpace&) { return stranger; });
     auto withStranger = UrlSession::create();
@@ -141,19 +141,19 @@ TEST_F(EngineTlsTest, ClientCertificateIsPresentedToAnMtlsOrigin)
 
 TEST_F(EngineTlsTest, Pkcs12BundlesImportWithTheirPassphraseOnly)
 {
-    auto modern = credential(certificates->clientPkcs12());
+    auto modern = credential(bytesOf(certificates->clientP12WithChain));
     ASSERT_TRUE(modern);
-    EXPECT_NE(modern->identity->subjectName().find("fixture-client"), std::string::npos);
+    EXPECT_NE(modern->identity->subjectName().find("Orvane Test Client"), std::string::npos);
     EXPECT_EQ(modern->identity->intermediates().size(), 1u) << "the CA in the bundle rides along";
 
     // RC2/3DES bundles need OpenSSL's legacy provider.
     EXPECT_TRUE(EngineTLS::loadLegacyProvider());
-    auto legacy = credential(certificates->clientLegacyPkcs12());
+    auto legacy = credential(bytesOf(certificates->clientP12LegacyRc2));
     ASSERT_TRUE(legacy);
     EXPECT_TRUE(legacy->identity->intermediates().empty());
 
-    EXPECT_FALSE(UrlCredential::fromPkcs12(certificates->clientPkcs12(), "wrong"));
-    EXPECT_FALSE(UrlCredential::fromPkcs12({1, 2, 3}, TestCertificates::kPassphrase));
+    EXPECT_FALSE(UrlCredential::fromPkcs12(bytesOf(certificates->clientP12WithChain), "wrong"));
+    EXPECT_FALSE(UrlCredential::fromPkcs12({1, 2, 3}, certificates->p12Password));
     EXPECT_FALSE(UrlCredential::fromPkcs12({}, ""));
 }
 

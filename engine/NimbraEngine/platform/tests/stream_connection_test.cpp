@@ -1,10 +1,10 @@
 #include "loopback_server.h"
-#include "test_certificates.h"
 
 #include "platform/engine_tls.h"
 #include "platform/stream_connection.h"
 #include "platform/virtual_engine_clock.h"
 
+#include <fake_http/test_certificates.h>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -86,13 +86,13 @@ TEST(StreamConnection, ConnectFailuresAndTlsRoundTrip)
     EXPECT_FALSE(StreamConnection::open("127.0.0.1", LoopbackServer::unusedPort(), {}, {}, &error));
     EXPECT_EQ(error.code, UrlErrorCode::cannotConnectToHost);
 
-    TestCertificates certificates;
+    const auto& certificates = orvane::testing::TestCertificates::get();
     LoopbackServer server([](const LoopbackServer::Request&) {
         LoopbackServer::Reply reply;
         reply.body = "over tls";
         reply.close = true;
         return reply;
-    }, {certificates.serverCertificate(), certificates.serverKey(), ""});
+    }, {certificates.selfSignedCert, certificates.selfSignedKey, ""});
     StreamConnection::Options options;
     options.secure = true;
     EXPECT_FALSE(StreamConnection::open("127.0.0.1", server.port(), options, {}, &error));

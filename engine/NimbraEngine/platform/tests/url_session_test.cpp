@@ -1,5 +1,4 @@
 #include "loopback_server.h"
-#include "test_certificates.h"
 
 #include "platform/engine_tls.h"
 #include "platform/executor.h"

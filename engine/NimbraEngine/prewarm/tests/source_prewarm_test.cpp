@@ -16,11 +16,7 @@ using orvane::testing::Response;
 
 namespace {
 
-class SourcePrewarmTest : public ::testing::Test {
-protected:
-    void SetUp() override { resetProcessBooks(); }
-    void TearDown() override { resetProcessBooks(); }
-};
+class SourcePrewarmTest : public ProcessBooksTest {};
 
 // A head that covers the whole file: the reader opens and reads it from memory, with no
 // request of its own (no data connection, no suffix prefetch).

@@ -16,11 +16,7 @@ using orvane::testing::Response;
 
 namespace {
 
-class AVIOReaderFaultTest : public ::testing::Test {
-protected:
-    void SetUp() override { resetProcessBooks(); }
-    void TearDown() override { resetProcessBooks(); }
-};
+class AVIOReaderFaultTest : public ProcessBooksTest {};
 
 bool isSuffix(const RecordedRequest& request)
 {

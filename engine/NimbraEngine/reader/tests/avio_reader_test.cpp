@@ -7,6 +7,7 @@
 #include "platform/cancellation.h"
 
 #include <atomic>
+#include <mutex>
 #include <set>
 #include <chrono>
 #include <thread>
@@ -19,11 +20,8 @@ using orvane::testing::Response;
 
 namespace {
 
-class AVIOReaderTest : public ::testing::Test {
+class AVIOReaderTest : public ProcessBooksTest {
 protected:
-    void SetUp() override { resetProcessBooks(); }
-    void TearDown() override { resetProcessBooks(); }
-
     std::shared_ptr<AVIOReader> openReader(const std::string& url, AVIOReader::Settings settings = {},
                                            std::map<std::string, std::string> headers = {})
     {
@@ -220,26 +218,145 @@ TEST_F(AVIOReaderTest, ChunkModeReadsSizedSourcesOneRangeAtATime)
     reader->closeFully();
 }
 
-// Installed at the demuxer's network seam, the reader is what a URL open reads through.
-TEST_F(AVIOReaderTest, DemuxerReadsHttpSourcesThroughTheInstalledReader)
+// The demuxer reads every HTTP(S) address through the network reader by default.
+TEST_F(AVIOReaderTest, DemuxerReadsHttpSourcesThroughTheNetworkReaderByDefault)
 {
     const auto path = orvane::testing::mediaFixture(orvane::testing::fixtures::kH264AacTailIndex);
     FakeHttpServer server;
     auto& resource = server.serveFile("/seam.mp4", path);
-    AVIOReader::installAsNetworkSource();
+    auto suffixAsked = [&] {
+        const auto log = ranges(resource);
+        return std::count(log.begin(), log.end(), "bytes=-65536") > 0;
+    };
     int packets = 0;
     {
         Demuxer demuxer;
         demuxer.openURL(server.url("/seam.mp4"));
+        // The reader's tail prefetch runs beside the reads; a close would cancel it unsent.
+        for (int i = 0; i < 1000 && !suffixAsked(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         while (demuxer.nextPacket())
             ++packets;
         demuxer.close();
     }
-    NetworkSourceProviders::install(&NetworkSourceProviders::makeDefault);
     EXPECT_EQ(packets, demuxFile(path).packets);
     const auto log = ranges(resource);
     EXPECT_EQ(std::count(log.begin(), log.end(), "bytes=-65536"), 1) << "the reader's suffix prefetch";
     EXPECT_NE(std::find(log.begin(), log.end(), "bytes=0-33554431"), log.end()) << "the reader's held connection";
+}
+
+// A PCM WAV file of `dataBytes` bytes of silence: a source FFmpeg opens from its first bytes.
+std::string silentWav(uint32_t dataBytes)
+{
+    std::string wav;
+    auto le32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            wav += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto le16 = [&](uint16_t v) {
+        wav += static_cast<char>(v & 0xFF);
+        wav += static_cast<char>(v >> 8);
+    };
+    wav += "RIFF";
+    le32(36 + dataBytes);
+    wav += "WAVEfmt ";
+    le32(16);
+    le16(1);          // PCM
+    le16(2);          // channels
+    le32(48000);      // sample rate
+    le32(48000 * 4);  // byte rate
+    le16(4);          // block align
+    le16(16);         // bits per sample
+    wav += "data";
+    le32(dataBytes);
+    wav.append(dataBytes, '\0');
+    return wav;
+}
+
+// What the demuxer sets on its network source after the open (a new phase receiver, a new
+// play-intent provider) reaches the reader, and a new receiver hears the current phase again.
+TEST_F(AVIOReaderTest, DemuxerObserversReachItsNetworkReader)
+{
+    FakeHttpServer server;
+    server.serveBytes("/silence.wav", silentWav(20u * 1048576));
+    std::mutex mutex;
+    std::vector<ReaderNetworkPhase> firstPhases, secondPhases;
+    std::atomic<int> firstAsked{0}, secondAsked{0};
+
+    Demuxer demuxer;
+    demuxer.onNetworkPhaseChanged = [&](ReaderNetworkPhase phase) {
+        std::lock_guard lock(mutex);
+        firstPhases.push_back(phase);
+    };
+    demuxer.playIntentProvider = [&] {
+        ++firstAsked;
+        return true;
+    };
+    DemuxerOpenProfile profile = DemuxerOpenProfile::playback();
+    profile.avioHeldConnection = true; // the held connection asks for play intent when the window is full
+    demuxer.openURL(server.url("/silence.wav"), {}, profile);
+
+    auto readUntil = [&](const std::vector<ReaderNetworkPhase>& phases) {
+        for (int i = 0; i < 2000; ++i) {
+            {
+                std::lock_guard lock(mutex);
+                if (!phases.empty())
+                    return true;
+            }
+            if (!demuxer.nextPacket())
+                return false;
+        }
+        return false;
+    };
+    ASSERT_TRUE(readUntil(firstPhases));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(firstPhases.front(), ReaderNetworkPhase::flowing);
+    }
+    demuxer.onNetworkPhaseChanged = [&](ReaderNetworkPhase phase) {
+        std::lock_guard lock(mutex);
+        secondPhases.push_back(phase);
+    };
+    demuxer.setNetworkPhaseObserver();
+    ASSERT_TRUE(readUntil(secondPhases));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(secondPhases, std::vector<ReaderNetworkPhase>{ReaderNetworkPhase::flowing})
+            << "the new receiver hears the phase the old one already had";
+        EXPECT_EQ(firstPhases.size(), 1u) << "the old receiver hears nothing more";
+    }
+
+    // The window fills to its high water ahead of the reads; then the held connection asks.
+    auto waitFor = [](const std::atomic<int>& asked) {
+        for (int i = 0; i < 1000 && asked.load() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return asked.load() > 0;
+    };
+    ASSERT_TRUE(waitFor(firstAsked));
+    demuxer.playIntentProvider = [&] {
+        ++secondAsked;
+        return true;
+    };
+    demuxer.setPlayIntentProvider();
+    EXPECT_TRUE(waitFor(secondAsked)) << "the paused connection asks the new provider";
+    demuxer.close();
+}
+
+// A failed open leaves the reader's transport failure with the demuxer.
+TEST_F(AVIOReaderTest, FailedOpenKeepsTheReadersTransportFailureCode)
+{
+    std::string url;
+    {
+        FakeHttpServer gone;
+        url = gone.url("/media.mp4");
+    } // nothing listens on that port any more
+    Demuxer demuxer;
+    EXPECT_ANY_THROW(demuxer.openURL(url));
+    const auto code = demuxer.openTransportFailureCode();
+    ASSERT_TRUE(code.has_value()) << "the reader's recorded failure reaches the demuxer";
+    UrlError refused;
+    refused.code = UrlErrorCode::cannotConnectToHost;
+    EXPECT_EQ(*code, refused.numericCode());
 }
 
 // Bodies that are not media end the open typed, after a full close.

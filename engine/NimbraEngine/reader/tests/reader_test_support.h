@@ -47,6 +47,13 @@ inline void resetProcessBooks()
     SourcePrewarmStore::shared().removeAll();
 }
 
+// Every test starts and ends with clean process-wide books.
+class ProcessBooksTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetProcessBooks(); }
+    void TearDown() override { resetProcessBooks(); }
+};
+
 // Reads from the current position to the end (or a failure) in pieces of `piece` bytes.
 inline std::string readToEnd(AVIOReader& reader, int32_t piece, int* calls = nullptr, int32_t* last = nullptr)
 {

@@ -1,15 +1,14 @@
-#include "source/held_source_transfer.h"
+// The running held source connection: the exchanges with their redirects, the body pump by
+// framing, and the teardown.
+#include "http1/held_source_connection.h"
 
 #include "http1/chunked_body_decoder.h"
-#include "http1/held_source_connection.h"
-#include "platform/cancellation.h"
-#include "platform/redirect_credential_policy.h"
-#include "platform/thread_name.h"
 #include "http1/credential_scope.h"
+#include "platform/stream_connection.h"
+#include "platform/thread_name.h"
 #include "source/range_requests.h"
 
 #include <algorithm>
-#include <cstring>
 #include <thread>
 
 namespace nimbra {
@@ -22,77 +21,66 @@ constexpr std::size_t kMaximumDelivery = 1048576;
 constexpr auto kReadTimeout = std::chrono::seconds(30);
 constexpr auto kWriteTimeout = std::chrono::seconds(20);
 
-std::string describe(HeldSourceTransfer::TransferError::Case errorCase, const std::string& detail)
+HeldSourceConnection::ConnectionError malformed(const std::string& detail)
 {
-    using Case = HeldSourceTransfer::TransferError::Case;
-    switch (errorCase) {
-    case Case::malformedResponse:
-        return "malformed HTTP response: " + detail;
-    case Case::unsupportedURL:
-        return "unsupported URL for a held connection: " + detail;
-    case Case::invalidHeaderField:
-        return "a line break in the request field " + detail;
-    case Case::tooManyRedirects:
-        return "too many redirects";
-    }
-    return detail;
+    return HeldSourceConnection::ConnectionError(HeldSourceConnection::ConnectionError::Case::malformedResponse, detail);
 }
 
-HeldSourceTransfer::TransferError malformed(const std::string& detail)
+// Closes both sides of a stream; a read or write waiting on it returns with an error.
+void closeStream(const std::shared_ptr<StreamConnection>& stream)
 {
-    return HeldSourceTransfer::TransferError(HeldSourceTransfer::TransferError::Case::malformedResponse, detail);
+    if (!stream)
+        return;
+    stream->cancel();
+    stream->closeRead();
+    stream->closeWrite();
 }
 
 } // namespace
 
-HeldSourceTransfer::TransferError::TransferError(Case errorCase, const std::string& detail)
-    : std::runtime_error(describe(errorCase, detail)), _case(errorCase)
+std::shared_ptr<HeldSourceConnection> HeldSourceConnection::create(std::weak_ptr<HeldSourceConnectionDelegate> delegate,
+                                                                   Options options)
 {
+    return std::shared_ptr<HeldSourceConnection>(new HeldSourceConnection(std::move(delegate), std::move(options)));
 }
 
-std::shared_ptr<HeldSourceTransfer> HeldSourceTransfer::create(std::weak_ptr<HeldSourceConnectionDelegate> delegate,
-                                                               Options options)
-{
-    return std::shared_ptr<HeldSourceTransfer>(new HeldSourceTransfer(std::move(delegate), std::move(options)));
-}
-
-HeldSourceTransfer::HeldSourceTransfer(std::weak_ptr<HeldSourceConnectionDelegate> delegate, Options options)
+HeldSourceConnection::HeldSourceConnection(std::weak_ptr<HeldSourceConnectionDelegate> delegate, Options options)
     : _delegate(std::move(delegate)), _options(std::move(options)), _respondedBy(_options.url)
 {
     if (!_options.clock)
         _options.clock = EngineClock::shared();
 }
 
-HeldSourceTransfer::~HeldSourceTransfer()
+HeldSourceConnection::~HeldSourceConnection()
 {
     tearDown();
     releaseTicket();
 }
 
-OriginRequestBudget& HeldSourceTransfer::budget() const
+OriginRequestBudget& HeldSourceConnection::budget() const
 {
     return _options.budget ? *_options.budget : OriginRequestBudget::shared();
 }
 
-std::string HeldSourceTransfer::respondedBy() const
+std::string HeldSourceConnection::respondedBy() const
 {
     std::lock_guard lock(_stateLock);
     return _respondedBy;
 }
 
-bool HeldSourceTransfer::isCancelled() const
+bool HeldSourceConnection::isCancelled() const
 {
     std::lock_guard lock(_stateLock);
     return _cancelled;
 }
 
-void HeldSourceTransfer::resume()
+void HeldSourceConnection::resume()
 {
     if (_resumed.exchange(true))
         return;
     // The transfer blocks for its whole life, so it gets a thread of its own rather than a
     // pool thread; the thread keeps the connection alive until the run ends.
-    std::weak_ptr<HeldSourceTransfer> weak = weak_from_this();
+    std::weak_ptr<HeldSourceConnection> weak = weak_from_this();
     std::thread([weak] {
         setCurrentThreadName("nimbra.avio.held");
         if (auto self = weak.lock())
@@ -100,9 +88,9 @@ void HeldSourceTransfer::resume()
     }).detach();
 }
 
-void HeldSourceTransfer::cancel() { tearDown(); }
+void HeldSourceConnection::cancel() { tearDown(); }
 
-void HeldSourceTransfer::releaseTicket()
+void HeldSourceConnection::releaseTicket()
 {
     std::optional<OriginRequestBudget::Ticket> ticket;
     {
@@ -113,7 +101,7 @@ void HeldSourceTransfer::releaseTicket()
         budget().release(ticket);
 }
 
-void HeldSourceTransfer::tearDown()
+void HeldSourceConnection::tearDown()
 {
     std::shared_ptr<StreamConnection> stream;
     {
@@ -124,14 +112,10 @@ void HeldSourceTransfer::tearDown()
         stream = std::move(_stream);
     }
     _cancellation.cancel();
-    if (stream) {
-        stream->cancel();
-        stream->closeRead();
-        stream->closeWrite();
-    }
+    closeStream(stream);
 }
 
-void HeldSourceTransfer::closeCurrentStream()
+void HeldSourceConnection::closeCurrentStream()
 {
     std::shared_ptr<StreamConnection> stream;
     {
@@ -139,46 +123,31 @@ void HeldSourceTransfer::closeCurrentStream()
         stream = std::move(_stream);
         _pending.clear();
     }
-    if (stream) {
-        stream->cancel();
-        stream->closeRead();
-        stream->closeWrite();
-    }
+    closeStream(stream);
 }
 
-HeldSourceTransfer::Framing HeldSourceTransfer::bodyFraming(const std::map<std::string, std::string>& headers,
-                                                            std::optional<int64_t>* contentLength)
+HeldSourceConnection::BodyFraming HeldSourceConnection::bodyFraming(const std::map<std::string, std::string>& headers)
 {
     auto encoding = headers.find("transfer-encoding");
     if (encoding != headers.end() && toLower(encoding->second).find("chunked") != std::string::npos)
-        return Framing::chunked;
+        return {BodyFraming::Kind::chunked, 0};
     auto length = headers.find("content-length");
     if (length != headers.end() && !length->second.empty()) {
-        if (auto value = RangeRequests::parseDecimal(length->second)) {
-            if (contentLength)
-                *contentLength = *value;
-            return Framing::contentLength;
-        }
+        if (auto value = RangeRequests::parseDecimal(length->second))
+            return {BodyFraming::Kind::contentLength, *value};
     }
-    return Framing::untilClose;
+    return {BodyFraming::Kind::untilClose, 0};
 }
 
-std::map<std::string, std::string> HeldSourceTransfer::exchange(const std::string& url, const HttpHeaders& extra,
-                                                                int& status)
+HeldSourceConnection::ResponseHead HeldSourceConnection::exchange(const std::string& url, const HttpHeaders& extra)
 {
     auto parts = UrlParts::parse(url);
     if (!parts || parts->host.empty() || (parts->scheme != "http" && parts->scheme != "https"))
-        throw TransferError(TransferError::Case::unsupportedURL, url);
+        throw ConnectionError(ConnectionError::Case::unsupportedURL, url);
     const bool secure = parts->scheme == "https";
     const int port = parts->port >= 0 ? parts->port : (secure ? 443 : 80);
 
-    std::string head;
-    try {
-        head = HeldSourceConnection::buildRequestHead(url, parts->host, port, secure, _options.offset, extra,
-                                                      _options.userAgent);
-    } catch (const HeldSourceConnection::ConnectionError& error) {
-        throw TransferError(TransferError::Case::invalidHeaderField, error.detail());
-    }
+    const std::string head = requestHead(url, parts->host, port, secure, _options.offset, extra, _options.userAgent);
 
     StreamConnection::Options streamOptions;
     streamOptions.secure = secure;
@@ -228,18 +197,10 @@ std::map<std::string, std::string> HeldSourceTransfer::exchange(const std::strin
         std::lock_guard lock(_stateLock);
         _pending.insert(_pending.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(terminator + 4), bytes.end());
     }
-    HeldSourceConnection::ResponseHead response;
-    try {
-        response = HeldSourceConnection::parseResponseHead(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), terminator));
-    } catch (const HeldSourceConnection::ConnectionError& error) {
-        throw malformed(error.detail());
-    }
-    status = response.status;
-    return response.headers;
+    return parseResponseHead(std::string_view(reinterpret_cast<const char*>(bytes.data()), terminator));
 }
 
-std::vector<uint8_t> HeldSourceTransfer::rawBytes(std::size_t maximum, bool& atEnd)
+std::vector<uint8_t> HeldSourceConnection::rawBytes(std::size_t maximum, bool& atEnd)
 {
     atEnd = false;
     std::shared_ptr<StreamConnection> stream;
@@ -265,7 +226,7 @@ std::vector<uint8_t> HeldSourceTransfer::rawBytes(std::size_t maximum, bool& atE
     return std::move(result.data);
 }
 
-void HeldSourceTransfer::run()
+void HeldSourceConnection::run()
 {
     std::exception_ptr failure;
     try {
@@ -274,26 +235,24 @@ void HeldSourceTransfer::run()
         const std::string anchor = _options.url;
         std::string current = anchor;
         int redirectsLeft = 4;
-        int status = 0;
-        std::map<std::string, std::string> headers;
+        ResponseHead head;
         for (;;) {
             HttpHeaders sent;
-            for (const auto& [name, value] : _options.extraHeaders)
+            for (const auto& [name, value] : CredentialScope::headersFor(anchor, current, _options.extraHeaders))
                 sent.add(name, value);
-            if (!CredentialScope::sameOrigin(anchor, current))
-                sent = CredentialScope::withoutCredentials(sent);
-            headers = exchange(current, sent, status);
+            head = exchange(current, sent);
+            const int status = head.status;
             const bool redirect = status == 301 || status == 302 || status == 303 || status == 306 || status == 307
                                   || status == 308;
-            auto location = headers.find("location");
-            if (!redirect || location == headers.end())
+            const auto location = head.header("location");
+            if (!redirect || !location)
                 break;
             if (redirectsLeft <= 1)
-                throw TransferError(TransferError::Case::tooManyRedirects, "");
+                throw ConnectionError(ConnectionError::Case::tooManyRedirects, "");
             --redirectsLeft;
-            auto resolved = resolveUrl(current, location->second);
+            auto resolved = resolveUrl(current, *location);
             if (!resolved)
-                throw malformed("unresolvable Location: " + location->second);
+                throw malformed("unresolvable Location: " + *location);
             current = *resolved;
             closeCurrentStream();
             budget().foldTarget(anchor, current);
@@ -306,60 +265,15 @@ void HeldSourceTransfer::run()
         }
         UrlResponse response;
         response.url = current;
-        response.statusCode = status;
+        response.statusCode = head.status;
         response.httpVersion = "HTTP/1.1";
-        for (const auto& [name, value] : headers)
+        for (const auto& [name, value] : head.headers)
             response.headers.add(name, value);
 
         auto delegate = _delegate.lock();
         if (delegate && delegate->acceptHeldResponse(response, current, _options.generation)) {
             delegate.reset();
-            std::optional<int64_t> remaining;
-            const Framing framing = bodyFraming(headers, &remaining);
-            ChunkedBodyDecoder decoder;
-            while (!isCancelled()) {
-                auto target = _delegate.lock();
-                if (!target)
-                    break;
-                const int64_t room = target->heldRoom(*this);
-                if (room <= 0)
-                    break;
-                const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(room, kMaximumDelivery));
-                std::vector<uint8_t> body;
-                bool ended = false;
-                if (framing == Framing::contentLength) {
-                    if (*remaining <= 0)
-                        break;
-                    bool atEnd = false;
-                    body = rawBytes(static_cast<std::size_t>(std::min<int64_t>(*remaining, static_cast<int64_t>(n))), atEnd);
-                    *remaining -= static_cast<int64_t>(body.size());
-                    ended = atEnd;
-                } else if (framing == Framing::chunked) {
-                    for (;;) {
-                        if (auto decoded = decoder.next(n)) {
-                            body = std::move(*decoded);
-                            break;
-                        }
-                        if (decoder.isDone()) {
-                            ended = true;
-                            break;
-                        }
-                        bool atEnd = false;
-                        auto raw = rawBytes(n, atEnd);
-                        if (atEnd)
-                            throw malformed("connection closed inside a chunked body");
-                        decoder.buffer.insert(decoder.buffer.end(), raw.begin(), raw.end());
-                    }
-                } else {
-                    bool atEnd = false;
-                    body = rawBytes(n, atEnd);
-                    ended = atEnd;
-                }
-                if (ended && body.empty())
-                    break;
-                if (!body.empty())
-                    target->deliverHeldBytes(std::move(body), _options.generation);
-            }
+            pump(bodyFraming(head.headers));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -371,6 +285,56 @@ void HeldSourceTransfer::run()
         failure = nullptr;
     if (auto delegate = _delegate.lock())
         delegate->heldConnectionFinished(*this, failure);
+}
+
+void HeldSourceConnection::pump(const BodyFraming& framing)
+{
+    int64_t remaining = framing.remaining;
+    ChunkedBodyDecoder decoder;
+    while (!isCancelled()) {
+        auto target = _delegate.lock();
+        if (!target)
+            break;
+        const int64_t room = target->heldRoom(*this);
+        if (room <= 0)
+            break;
+        const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(room, kMaximumDelivery));
+        std::vector<uint8_t> body;
+        bool ended = false;
+        switch (framing.kind) {
+        case BodyFraming::Kind::contentLength: {
+            if (remaining <= 0)
+                return;
+            body = rawBytes(static_cast<std::size_t>(std::min<int64_t>(remaining, static_cast<int64_t>(n))), ended);
+            remaining -= static_cast<int64_t>(body.size());
+            break;
+        }
+        case BodyFraming::Kind::chunked:
+            for (;;) {
+                if (auto decoded = decoder.next(n)) {
+                    body = std::move(*decoded);
+                    break;
+                }
+                if (decoder.isDone()) {
+                    ended = true;
+                    break;
+                }
+                bool atEnd = false;
+                auto raw = rawBytes(n, atEnd);
+                if (atEnd)
+                    throw malformed("connection closed inside a chunked body");
+                decoder.buffer.insert(decoder.buffer.end(), raw.begin(), raw.end());
+            }
+            break;
+        case BodyFraming::Kind::untilClose:
+            body = rawBytes(n, ended);
+            break;
+        }
+        if (ended && body.empty())
+            return;
+        if (!body.empty())
+            target->deliverHeldBytes(std::move(body), _options.generation);
+    }
 }
 
 } // namespace nimbra
