@@ -132,11 +132,6 @@ QString PlexMediaServerClient::requireUserId() const
     return *userId_;
 }
 
-void PlexMediaServerClient::noAdmin()
-{
-    throw UnsupportedOperationError("Admin isn't supported on Plex");
-}
-
 ItemsApi& PlexMediaServerClient::itemsApi()
 {
     return plexItemsApi();
@@ -223,6 +218,11 @@ PlexLiveTvApi& PlexMediaServerClient::liveTvApi()
     return *liveTv_;
 }
 
+LiveTvApi& PlexMediaServerClient::liveTvArea()
+{
+    return liveTvApi();
+}
+
 PlexInstantMixApi& PlexMediaServerClient::instantMixApi()
 {
     if (!instantMix_)
@@ -250,6 +250,11 @@ PlexAdminItemsApi& PlexMediaServerClient::adminItemsApi()
     if (!adminItems_)
         adminItems_ = std::make_unique<PlexAdminItemsApi>(*http_, plexImageApi());
     return *adminItems_;
+}
+
+AdminItemsApi& PlexMediaServerClient::adminItemsArea()
+{
+    return adminItemsApi();
 }
 
 } // namespace orvane

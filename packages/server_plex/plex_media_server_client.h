@@ -64,8 +64,8 @@ public:
     // Client logs are not uploaded to Plex servers.
     ClientLogApi* clientLogApi() override { return nullptr; }
 
-    // Typed getters, and the areas the common interface does not carry (live TV, metadata
-    // administration).
+    // Typed getters. liveTvApi() and adminItemsApi() answer the same objects that the common
+    // interface reaches through liveTvArea() and adminItemsArea().
     PlexItemsApi& plexItemsApi();
     PlexPlaybackApi& plexPlaybackApi();
     PlexImageApi& plexImageApi();
@@ -79,15 +79,19 @@ public:
     PlexDisplayPreferencesApi& displayPreferencesApi() override;
     PlexUsersApi& usersApi() override;
     PlexAdminItemsApi& adminItemsApi();
-    // Every other administration area: throws UnsupportedOperationError
-    // "Admin isn't supported on Plex".
-    [[noreturn]] static void noAdmin();
+    // Every other administration getter keeps the common default: it throws
+    // UnsupportedOperationError "Admin isn't supported on Plex". SyncPlay and the Emby extras
+    // are absent.
 
     HttpClient& httpClient() { return *http_; }
     const PlexServiceAddresses& services() const { return services_; }
     // The signed-in user's id; throws StateError("userId not configured") when there is none.
     QString requireUserId() const;
     bool canDeleteContent() const { return canDelete_; }
+
+protected:
+    LiveTvApi& liveTvArea() override;
+    AdminItemsApi& adminItemsArea() override;
 
 private:
     std::unique_ptr<HttpClient> http_;

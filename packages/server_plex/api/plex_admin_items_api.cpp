@@ -15,28 +15,27 @@ struct ArtworkKind {
     QString pick;
 };
 
-std::optional<ArtworkKind> artworkOf(const QString& imageType)
+std::optional<ArtworkKind> artworkOf(ServerImageType type)
 {
-    if (imageType == QLatin1String("Primary"))
-        return ArtworkKind{QStringLiteral("posters"), QStringLiteral("poster")};
-    if (imageType == QLatin1String("Backdrop"))
-        return ArtworkKind{QStringLiteral("arts"), QStringLiteral("art")};
-    if (imageType == QLatin1String("Logo"))
-        return ArtworkKind{QStringLiteral("clearLogos"), QStringLiteral("clearLogo")};
-    return std::nullopt;
+    switch (type) {
+    case ServerImageType::primary: return ArtworkKind{QStringLiteral("posters"), QStringLiteral("poster")};
+    case ServerImageType::backdrop: return ArtworkKind{QStringLiteral("arts"), QStringLiteral("art")};
+    case ServerImageType::logo: return ArtworkKind{QStringLiteral("clearLogos"), QStringLiteral("clearLogo")};
+    default: return std::nullopt;
+    }
 }
 
-ArtworkKind requireArtwork(const QString& imageType)
+ArtworkKind requireArtwork(ServerImageType type)
 {
-    const auto kind = artworkOf(imageType);
-    if (!kind) {
-        // The image type's own name: "BoxRear" is "boxRear".
-        QString name = imageType;
-        if (!name.isEmpty())
-            name[0] = name[0].toLower();
-        throw UnsupportedOperationError(s(QStringLiteral("Plex doesn't keep ") + name + QStringLiteral(" artwork")));
-    }
+    const auto kind = artworkOf(type);
+    if (!kind)
+        throw UnsupportedOperationError(s(QStringLiteral("Plex doesn't keep ") + enumName(type) + QStringLiteral(" artwork")));
     return *kind;
+}
+
+[[noreturn]] void noEditor()
+{
+    throw UnsupportedOperationError("Plex metadata can't be edited here yet");
 }
 
 } // namespace
@@ -50,9 +49,9 @@ QCoro::Task<void> PlexAdminItemsApi::send(QByteArray method, QString path, Query
     co_await http_.fetch(std::move(o));
 }
 
-QCoro::Task<Json> PlexAdminItemsApi::getRemoteImages(QString itemId, QString imageType)
+QCoro::Task<Json> PlexAdminItemsApi::getRemoteImages(QString itemId, ServerImageType type, RemoteImagesQuery)
 {
-    const auto kind = artworkOf(imageType);
+    const auto kind = artworkOf(type);
     if (!kind)
         co_return Json{{"Images", Json::array()}, {"TotalRecordCount", 0}};
     const Json c = co_await plexContainer(http_, QStringLiteral("/library/metadata/") + pathSegment(itemId) + QLatin1Char('/') + kind->list);
@@ -67,23 +66,23 @@ QCoro::Task<Json> PlexAdminItemsApi::getRemoteImages(QString itemId, QString ima
                                                 QStringLiteral("/library/metadata/") + pathSegment(itemId) + QStringLiteral("/thumb"), 300));
         if (has(e, "provider"))
             image["ProviderName"] = raw(e, "provider");
-        image["Type"] = s(imageType);
+        image["Type"] = s(serverImageTypeName(type));
         images.push_back(std::move(image));
     }
     const auto count = images.size();
     co_return Json{{"Images", std::move(images)}, {"TotalRecordCount", count}};
 }
 
-QCoro::Task<void> PlexAdminItemsApi::downloadRemoteImage(QString itemId, QString imageType, QString url)
+QCoro::Task<void> PlexAdminItemsApi::downloadRemoteImage(QString itemId, ServerImageType type, QString url)
 {
-    const ArtworkKind kind = requireArtwork(imageType);
+    const ArtworkKind kind = requireArtwork(type);
     const QueryPairs params = {{QStringLiteral("url"), url}};
     co_await send("PUT", QStringLiteral("/library/metadata/") + pathSegment(itemId) + QLatin1Char('/') + kind.pick, params);
 }
 
-QCoro::Task<void> PlexAdminItemsApi::uploadItemImage(QString itemId, QByteArray bytes, QString mimeType, QString imageType)
+QCoro::Task<void> PlexAdminItemsApi::uploadItemImage(QString itemId, QByteArray bytes, QString mimeType, ServerImageType type)
 {
-    const ArtworkKind kind = requireArtwork(imageType);
+    const ArtworkKind kind = requireArtwork(type);
     HttpRequestOptions o;
     o.method = "POST";
     o.path = QStringLiteral("/library/metadata/") + pathSegment(itemId) + QLatin1Char('/') + kind.list;
@@ -93,17 +92,16 @@ QCoro::Task<void> PlexAdminItemsApi::uploadItemImage(QString itemId, QByteArray 
     co_await http_.fetch(std::move(o));
 }
 
-QCoro::Task<void> PlexAdminItemsApi::deleteItemImage(QString, QString)
+QCoro::Task<void> PlexAdminItemsApi::deleteItemImage(QString, ServerImageType, std::optional<int>)
 {
     throw UnsupportedOperationError("Plex can't delete artwork, only pick another");
     co_return;
 }
 
-QCoro::Task<void> PlexAdminItemsApi::refreshItem(QString itemId, QString metadataRefreshMode, QString, bool replaceAllMetadata,
-                                                 bool)
+QCoro::Task<void> PlexAdminItemsApi::refreshItem(QString itemId, RefreshOptions options)
 {
     QueryPairs query;
-    if (replaceAllMetadata || metadataRefreshMode == QLatin1String("FullRefresh"))
+    if (options.replaceAllMetadata.value_or(false) || options.metadataRefreshMode == MetadataRefreshMode::fullRefresh)
         query.append({QStringLiteral("force"), QStringLiteral("1")});
     co_await send("PUT", QStringLiteral("/library/metadata/") + pathSegment(itemId) + QStringLiteral("/refresh"), query);
 }
@@ -157,13 +155,19 @@ QCoro::Task<std::vector<Json>> PlexAdminItemsApi::getExternalIdInfos(QString)
 
 QCoro::Task<Json> PlexAdminItemsApi::getMetadataEditor(QString)
 {
-    throw UnsupportedOperationError("Plex metadata can't be edited here yet");
+    noEditor();
     co_return Json{};
+}
+
+QCoro::Task<void> PlexAdminItemsApi::updateItem(QString, Json)
+{
+    noEditor();
+    co_return;
 }
 
 QCoro::Task<void> PlexAdminItemsApi::updateContentType(QString, QString)
 {
-    throw UnsupportedOperationError("Plex metadata can't be edited here yet");
+    noEditor();
     co_return;
 }
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <orvane/testing/run_task.h>
 
+#include <functional>
+
 #include "packages/server_plex/api/plex_admin_items_api.h"
 #include "packages/server_plex/api/plex_items_api.h"
+#include "packages/server_plex/api/plex_live_tv_api.h"
 #include "packages/server_plex/api/plex_trickplay_api.h"
 #include "packages/server_plex/plex_media_server_client.h"
 #include "plex_test_support.h"
@@ -79,7 +82,6 @@ TEST(PlexClient, ContainerReaderVersionAndLazyApis)
     (void)library;
     EXPECT_EQ(&client.itemsApi(), static_cast<ItemsApi*>(&client.plexItemsApi()));
     EXPECT_EQ(&client.adminItemsApi(), &client.adminItemsApi());
-    EXPECT_THROW(PlexMediaServerClient::noAdmin(), UnsupportedOperationError);
     EXPECT_THROW(client.requireUserId(), StateError);
     EXPECT_EQ(client.clientLogApi(), nullptr);
     EXPECT_EQ(client.serverType(), ServerType::plex);
@@ -202,23 +204,53 @@ TEST(PlexClient, AdminArtworkAndRefresh)
         {"ratingKey": 4}])")));
     PlexMediaServerClient client(origin(server), device());
     PlexAdminItemsApi& admin = client.adminItemsApi();
-    const Json images = runTask(admin.getRemoteImages(QStringLiteral("5"), QStringLiteral("Primary")));
+    const Json images = runTask(admin.getRemoteImages(QStringLiteral("5"), ServerImageType::primary));
     EXPECT_EQ(images, Json::parse(R"({"Images": [{"Url": "https://art.example/p1.jpg",
         "ThumbnailUrl": "https://art.example/p1_small.jpg", "ProviderName": "tmdb", "Type": "Primary"}],
         "TotalRecordCount": 1})"));
-    EXPECT_EQ(runTask(admin.getRemoteImages(QStringLiteral("5"), QStringLiteral("Banner")))["TotalRecordCount"], 0);
+    EXPECT_EQ(runTask(admin.getRemoteImages(QStringLiteral("5"), ServerImageType::banner))["TotalRecordCount"], 0);
     try {
-        runTask(admin.uploadItemImage(QStringLiteral("5"), "x", QStringLiteral("image/png"), QStringLiteral("Banner")));
+        runTask(admin.uploadItemImage(QStringLiteral("5"), "x", QStringLiteral("image/png"), ServerImageType::banner));
         ADD_FAILURE();
     } catch (const UnsupportedOperationError& e) {
         EXPECT_STREQ(e.what(), "Plex doesn't keep banner artwork");
     }
-    runTask(admin.refreshItem(QStringLiteral("5"), QStringLiteral("Default"), QStringLiteral("Default"), false, false));
-    runTask(admin.refreshItem(QStringLiteral("5"), QStringLiteral("FullRefresh"), QStringLiteral("Default"), false, false));
+    // Only a full metadata refresh or replacing all metadata forces; the other options are not sent.
+    RefreshOptions plain;
+    plain.recursive = true;
+    plain.replaceAllImages = true;
+    plain.regenerateTrickplay = true;
+    plain.imageRefreshMode = MetadataRefreshMode::fullRefresh;
+    RefreshOptions full;
+    full.metadataRefreshMode = MetadataRefreshMode::fullRefresh;
+    RefreshOptions replace;
+    replace.replaceAllMetadata = true;
+    runTask(admin.refreshItem(QStringLiteral("5"), plain));
+    runTask(admin.refreshItem(QStringLiteral("5"), full));
+    runTask(admin.refreshItem(QStringLiteral("5"), replace));
     const auto log = server.requests();
-    ASSERT_EQ(log.size(), 3u);
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[1].method + " " + log[1].path, "PUT /library/metadata/5/refresh");
     EXPECT_EQ(ownQuery(log[1]), Pairs{});
     EXPECT_EQ(ownQuery(log[2]), (Pairs{{"force", "1"}}));
+    EXPECT_EQ(ownQuery(log[3]), (Pairs{{"force", "1"}}));
+
+    // Operations Plex has no counterpart for fail without a request.
+    const auto failsWith = [](auto task, const char* text) {
+        try {
+            runTask(std::move(task));
+            ADD_FAILURE() << text;
+        } catch (const UnsupportedOperationError& e) {
+            EXPECT_STREQ(e.what(), text);
+        }
+    };
+    failsWith(admin.deleteItemImage(QStringLiteral("5"), ServerImageType::backdrop, 2), "Plex can't delete artwork, only pick another");
+    failsWith(admin.getMetadataEditor(QStringLiteral("5")), "Plex metadata can't be edited here yet");
+    failsWith(admin.updateItem(QStringLiteral("5"), Json::object()), "Plex metadata can't be edited here yet");
+    failsWith(admin.updateContentType(QStringLiteral("5"), QStringLiteral("movies")), "Plex metadata can't be edited here yet");
+    failsWith(admin.downloadRemoteImage(QStringLiteral("5"), ServerImageType::boxRear, QStringLiteral("k")),
+              "Plex doesn't keep boxRear artwork");
+    EXPECT_EQ(server.requests().size(), 4u);
 }
 
 } // namespace
@@ -279,6 +311,70 @@ TEST(PlexClient, SystemInfoAndMetadataMatches)
     runTask(admin.applyRemoteSearchResult(QStringLiteral("5"), results[0], false));
     EXPECT_EQ(server.lastRequest()->method + " " + server.lastRequest()->path, "PUT /library/metadata/5/match");
     EXPECT_EQ(ownQuery(*server.lastRequest()), (Pairs{{"guid", "plex://movie/1"}, {"name", "Film"}, {"year", "1999"}}));
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+using namespace plextest;
+using orvane::testing::runTask;
+
+// Callers hold the common client interface; a Plex client must answer every area from it.
+TEST(PlexClient, CommonInterfaceReachesLiveTvAndMetadataAdministration)
+{
+    FakeHttpServer server;
+    server.setDefaultResponse(Response::status(200));
+    server.on("GET", "/media/subscriptions").respond(container(Json::parse(R"({"MediaSubscription": [
+        {"key": 9, "type": 2, "Directory": {"title": "News"}}]})")));
+    server.on("GET", "/library/metadata/5/arts").respond(metadata(Json::parse(R"([{"ratingKey": "a1", "thumb": "/t/a1"}])")));
+    PlexMediaServerClient plex(origin(server), device());
+    MediaServerClient& client = plex;
+
+    EXPECT_EQ(&client.liveTvApi(), static_cast<LiveTvApi*>(&plex.liveTvApi()));
+    EXPECT_EQ(&client.adminItemsApi(), static_cast<AdminItemsApi*>(&plex.adminItemsApi()));
+
+    const Json timers = runTask(client.liveTvApi().getSeriesTimers());
+    ASSERT_EQ(timers["Items"].size(), 1u);
+    EXPECT_EQ(timers["Items"][0]["Name"], "News");
+    ASSERT_EQ(server.requests().size(), 1u);
+
+    const Json images = runTask(client.adminItemsApi().getRemoteImages(QStringLiteral("5"), ServerImageType::backdrop,
+                                                                       RemoteImagesQuery{0, 24, QStringLiteral("tmdb"), true}));
+    EXPECT_EQ(images["TotalRecordCount"], 1);
+    EXPECT_EQ(images["Images"][0]["Url"], "a1");
+    EXPECT_EQ(images["Images"][0]["Type"], "Backdrop");
+    const auto log = server.requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].method + " " + log[1].path, "GET /library/metadata/5/arts");
+    EXPECT_EQ(ownQuery(log[1]), Pairs{});
+
+    runTask(client.adminItemsApi().downloadRemoteImage(QStringLiteral("5"), ServerImageType::backdrop, QStringLiteral("a1")));
+    EXPECT_EQ(server.lastRequest()->method + " " + server.lastRequest()->path, "PUT /library/metadata/5/art");
+    EXPECT_EQ(ownQuery(*server.lastRequest()), (Pairs{{"url", "a1"}}));
+
+    EXPECT_EQ(client.syncPlayApi(), nullptr);
+    EXPECT_EQ(client.embyAdminApi(), nullptr);
+    EXPECT_EQ(client.clientLogApi(), nullptr);
+
+    // Every other administration getter fails when it is read.
+    const std::vector<std::function<void()>> adminGetters = {
+        [&] { client.adminSystemApi(); },   [&] { client.adminUsersApi(); },   [&] { client.adminApiKeysApi(); },
+        [&] { client.adminTasksApi(); },    [&] { client.adminBackupApi(); },  [&] { client.adminLibraryApi(); },
+        [&] { client.adminPluginsApi(); },  [&] { client.adminLiveTvApi(); },  [&] { client.adminEnvironmentApi(); },
+        [&] { client.adminDevicesApi(); },
+    };
+    for (std::size_t i = 0; i < adminGetters.size(); ++i) {
+        try {
+            adminGetters[i]();
+            ADD_FAILURE() << "getter " << i;
+        } catch (const UnsupportedOperationError& e) {
+            EXPECT_STREQ(e.what(), "Admin isn't supported on Plex") << "getter " << i;
+        }
+    }
+    EXPECT_EQ(server.requests().size(), 3u);
 }
 
 } // namespace
