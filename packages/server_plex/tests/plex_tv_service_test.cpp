@@ -209,6 +209,12 @@ TEST_F(PlexTvTest, AccountServersAndTheTokenOnRedirects)
 
 TEST_F(PlexTvTest, FirstAnsweringAddressWithinTheGraceWindow)
 {
+    // The answer's log line is written before the walk resumes and starts its grace timer: wait
+    // for the timer itself (the earliest one due, one second from now), so the clock moves past it.
+    const auto graceTimerScheduled = [&] {
+        const auto due = clock.nextDue();
+        return due && *due - clock.now() == std::chrono::seconds(1);
+    };
     LogLines lines;
     FakeHttpServer preferred;
     FakeHttpServer fallback;
@@ -218,7 +224,9 @@ TEST_F(PlexTvTest, FirstAnsweringAddressWithinTheGraceWindow)
 
     // The preferred address answers late, but inside the grace period: it wins.
     auto choice = start(service.findReachableUri(candidates, QStringLiteral("m1")));
-    ASSERT_TRUE(waitUntil([&] { return lines.answered(fallback) && preferred.stalledCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return lines.answered(fallback) && preferred.stalledCount() == 1 && graceTimerScheduled();
+    }));
     clock.advance(std::chrono::milliseconds(500));
     EXPECT_FALSE(choice->done);
     preferred.releaseStalls();
@@ -228,7 +236,9 @@ TEST_F(PlexTvTest, FirstAnsweringAddressWithinTheGraceWindow)
     // Once the grace period is over, the later address that answered is taken.
     lines.lines.clear();
     choice = start(service.findReachableUri(candidates, QStringLiteral("m1")));
-    ASSERT_TRUE(waitUntil([&] { return lines.answered(fallback) && preferred.stalledCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return lines.answered(fallback) && preferred.stalledCount() == 1 && graceTimerScheduled();
+    }));
     clock.advance(std::chrono::milliseconds(999));
     QCoreApplication::processEvents();
     EXPECT_FALSE(choice->done);
