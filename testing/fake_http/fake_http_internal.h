@@ -16,6 +16,8 @@ bool iequals(std::string_view a, std::string_view b);
 std::string lowercase(std::string_view text);
 // Parses "path?query" into the request's path and query fields.
 void splitTarget(RecordedRequest& request);
+// The certificate's subject in RFC 2253 form (as the server records client subjects).
+std::string subjectText(X509* certificate);
 
 struct Connection {
     std::uint64_t id = 0;

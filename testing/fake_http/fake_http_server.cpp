@@ -475,6 +475,12 @@ std::size_t FakeHttpServer::connectionsAccepted() const { return impl_->core.acc
 std::size_t FakeHttpServer::openConnections() const { return impl_->core.open; }
 std::size_t FakeHttpServer::failedHandshakes() const { return impl_->core.failedHandshakes; }
 
+bool FakeHttpServer::waitForFailedHandshakes(std::size_t n, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(impl_->core.waitMutex);
+    return impl_->core.waitChanged.wait_for(lock, timeout, [&] { return impl_->core.failedHandshakes >= n; });
+}
+
 bool FakeHttpServer::waitForStalled(std::size_t n, std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(impl_->core.waitMutex);

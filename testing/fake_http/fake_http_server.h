@@ -164,6 +164,9 @@ public:
     std::size_t openConnections() const;
     // TLS handshakes that failed (untrusted client, missing client certificate, ...).
     std::size_t failedHandshakes() const;
+    // Waits until at least n handshakes have failed. A client may see its handshake fail
+    // (the server's alert) before the server has counted it.
+    bool waitForFailedHandshakes(std::size_t n, std::chrono::milliseconds timeout) const;
 
     // --- stalls ---
     bool waitForStalled(std::size_t n, std::chrono::milliseconds timeout) const;

@@ -214,15 +214,7 @@ bool readChunkedBody(Reader& reader, std::string& body)
 std::string clientSubject(SSL* ssl)
 {
     X509* cert = SSL_get0_peer_certificate(ssl);
-    if (!cert)
-        return {};
-    BIO* bio = BIO_new(BIO_s_mem());
-    X509_NAME_print_ex(bio, X509_get_subject_name(cert), 0, XN_FLAG_RFC2253);
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    std::string subject(data, static_cast<std::size_t>(size));
-    BIO_free(bio);
-    return subject;
+    return cert ? subjectText(cert) : std::string();
 }
 
 bool bodyAllowed(int status, const std::string& method)
@@ -408,7 +400,11 @@ void ServerCore::serve(const std::shared_ptr<Connection>& connection)
         SSL_set_fd(ssl, fd);
         if (SSL_accept(ssl) != 1) {
             ERR_clear_error();
-            ++failedHandshakes;
+            {
+                std::lock_guard lock(waitMutex);
+                ++failedHandshakes;
+            }
+            waitChanged.notify_all();
             after = After::Close;
             SSL_free(ssl);
             ssl = nullptr;
@@ -472,6 +468,17 @@ void ServerCore::serve(const std::shared_ptr<Connection>& connection)
             break;
     }
     finish();
+}
+
+std::string subjectText(X509* certificate)
+{
+    BIO* bio = BIO_new(BIO_s_mem());
+    X509_NAME_print_ex(bio, X509_get_subject_name(certificate), 0, XN_FLAG_RFC2253);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    std::string subject(data, static_cast<std::size_t>(size));
+    BIO_free(bio);
+    return subject;
 }
 
 } // namespace orvane::testing::detail

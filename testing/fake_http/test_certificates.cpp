@@ -1,6 +1,8 @@
 // Makes the throw-away PKI with the `openssl` command (run directly, never through a shell).
 #include "test_certificates.h"
 
+#include "fake_http_internal.h"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -101,12 +103,7 @@ std::string subjectOf(const fs::path& pem)
     std::fclose(f);
     if (!cert)
         return {};
-    BIO* bio = BIO_new(BIO_s_mem());
-    X509_NAME_print_ex(bio, X509_get_subject_name(cert), 0, XN_FLAG_RFC2253);
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    std::string subject(data, static_cast<std::size_t>(size));
-    BIO_free(bio);
+    std::string subject = detail::subjectText(cert);
     X509_free(cert);
     return subject;
 }
@@ -175,6 +172,10 @@ TestCertificates::TestCertificates()
     withOut({}, "client-modern.p12");
     withOut({"-legacy"}, "client-legacy-rc2.p12");
     withOut({"-certpbe", "PBE-SHA1-3DES", "-keypbe", "PBE-SHA1-3DES", "-macalg", "sha1"}, "client-legacy-3des.p12");
+    withOut({"-certfile", "client-ca.pem"}, "client-chain.p12");
+    run(dir, {"pkcs12", "-export", "-in", "untrusted-client.pem", "-inkey", "untrusted-client.key", "-name",
+              "Untrusted Client", "-passout", pass, "-out", "untrusted-client.p12"});
+    fs::permissions(dir / "untrusted-client.p12", fs::perms::owner_read | fs::perms::owner_write);
 
     {
         std::ofstream chain(dir / "server-chain.pem", std::ios::binary);
@@ -199,6 +200,8 @@ TestCertificates::TestCertificates()
     clientP12Modern = dir / "client-modern.p12";
     clientP12LegacyRc2 = dir / "client-legacy-rc2.p12";
     clientP12Legacy3des = dir / "client-legacy-3des.p12";
+    clientP12WithChain = dir / "client-chain.p12";
+    untrustedClientP12 = dir / "untrusted-client.p12";
     serverSubject = subjectOf(serverCert);
     clientSubject = subjectOf(clientCert);
 }

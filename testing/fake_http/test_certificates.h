@@ -11,7 +11,8 @@
 //   - a client certificate + key that the client CA did not sign (refused by mutual TLS);
 //   - the client identity as PKCS#12 in the modern form (PBES2/AES-256-CBC, SHA-256 MAC), in the
 //     legacy form (`-legacy`: RC2-40 certificate bag, 3DES key bag, SHA-1 MAC) and with 3DES for
-//     both bags; all protected by p12Password.
+//     both bags; the modern form once more with the client CA in the bundle, and the untrusted
+//     client identity in the modern form; all protected by p12Password.
 // Keys are EC P-256 (fast to make). get() throws std::runtime_error when openssl fails.
 //
 //   FakeHttpServer https(TestCertificates::get().serverTls());
@@ -49,6 +50,8 @@ public:
     std::filesystem::path clientP12Modern;   // AES-256-CBC / PBKDF2, SHA-256 MAC
     std::filesystem::path clientP12LegacyRc2; // RC2-40 + 3DES, SHA-1 MAC (openssl -legacy)
     std::filesystem::path clientP12Legacy3des; // 3DES + 3DES, SHA-1 MAC
+    std::filesystem::path clientP12WithChain;  // modern form, with clientCaCert riding along
+    std::filesystem::path untrustedClientP12;  // untrustedClientCert + key, modern form
     std::string p12Password = "orvane-test";
 
     std::string serverSubject;   // RFC 2253 subjects, as FakeHttpServer records them

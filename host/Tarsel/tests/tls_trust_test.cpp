@@ -249,6 +249,7 @@ TEST_F(ClientCertificateTest, BundleIsPresentedToAMutualTlsServer)
     applyClientCertificates(ChannelList{certificateEntry("media.home.lan", certs().clientP12Modern, certs().p12Password)});
     const size_t failedBefore = server.failedHandshakes();
     EXPECT_FALSE(fetch(server, "localhost", ca));
+    EXPECT_TRUE(server.waitForFailedHandshakes(failedBefore + 1, std::chrono::seconds(10)));
     EXPECT_EQ(server.failedHandshakes(), failedBefore + 1);
     const nimbra::ChallengeAnswer none = OrvaneURLSession::answerChallenge({clientSpace("localhost")});
     EXPECT_EQ(none.disposition, nimbra::ChallengeDisposition::performDefaultHandling);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <filesystem>
 
 using namespace retro_test;
@@ -13,6 +15,14 @@ namespace {
 constexpr uint16_t kA = 1u << 8;
 
 std::string corePath(const char *name) { return std::string(LIBRETRO_CORE_DIR) + "/" + name; }
+
+// The nestopia core leaks its built-in game database on every load (lsan.supp suppresses that
+// leak by the core's name). Keeping the core mapped after the host unloads it lets the leak
+// report name the core at exit; the handle is never closed on purpose.
+void keepMappedForLeakReports(const std::string &core)
+{
+    (void)dlopen(core.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+}
 
 int brightness(uint32_t argb) { return static_cast<int>(((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF)); }
 
@@ -238,6 +248,7 @@ TEST(NesCore, ButtonAChangesTheBackdropOncePortsHaveAJoypad)
     const std::string core = corePath("nestopia_libretro.so");
     if (!std::filesystem::exists(core))
         GTEST_SKIP() << "nestopia core not installed";
+    keepMappedForLeakReports(core);
     TempDir dir;
     const std::string rom = dir.file("test.nes");
     ASSERT_TRUE(rom_builders::writeFile(rom, rom_builders::nesRom()));
