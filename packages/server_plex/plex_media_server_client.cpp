@@ -2,7 +2,6 @@
 
 #include <QUrl>
 
-#include "packages/server_core/diagnostics/server_log.h"
 #include "packages/server_core/network/configure_server_client.h"
 #include "packages/server_plex/api/plex_admin_items_api.h"
 #include "packages/server_plex/api/plex_apis.h"
@@ -71,21 +70,12 @@ HttpInterceptor plexIdentityInterceptor(HttpClient& http, QueryPairs identity, s
                     request.setHeader("X-Plex-Token", t->toUtf8());
         }
         request.resolvedUrl = client->resolveUrl(request);
-        ServerLog::network(QStringLiteral("→ ") + QString::fromLatin1(request.method) + QLatin1Char(' ')
-                           + logSafeUrl(request.resolvedUrl));
+        logServerRequest(request);
     };
-    own.onResponse = [](const HttpResponse& response) {
-        ServerLog::network(QStringLiteral("← ") + QString::number(response.status) + QLatin1Char(' ')
-                           + QString::fromLatin1(response.request.method) + QLatin1Char(' ')
-                           + logSafeUrl(response.request.resolvedUrl));
-    };
+    own.onResponse = [](const HttpResponse& response) { logServerResponse(response); };
     own.onError = [](std::shared_ptr<HttpClientException> failure) -> QCoro::Task<ErrorOutcome> {
-        const QString what = failure->response() ? QString::number(failure->response()->status)
-                                                 : httpErrorKindName(failure->kind());
         const QString message = failure->message().isEmpty() ? QString::fromUtf8(failure->what()) : failure->message();
-        ServerLog::network(QStringLiteral("✗ ") + QString::fromLatin1(failure->request().method) + QLatin1Char(' ')
-                               + logSafeUrl(failure->request().resolvedUrl) + QStringLiteral(" (") + what + QLatin1Char(')'),
-                           ServerLogLevel::error, message);
+        logServerFailure(*failure, message);
         co_return ErrorOutcome::next(failure);
     };
     return own;
@@ -93,9 +83,8 @@ HttpInterceptor plexIdentityInterceptor(HttpClient& http, QueryPairs identity, s
 
 PlexMediaServerClient::PlexMediaServerClient(const QString& baseUrl, DeviceInfo device, PlexServiceAddresses services,
                                              Clock* clock)
-    : device_(std::move(device))
+    : HttpServerClient(baseUrl, std::move(device))
     , services_(std::move(services))
-    , baseUrl_(baseUrl)
 {
     HttpBaseOptions base;
     base.baseUrl = baseUrl;
@@ -109,28 +98,10 @@ PlexMediaServerClient::PlexMediaServerClient(const QString& baseUrl, DeviceInfo 
     // Redirects are followed here (at most five hops) so that the token can be kept from
     // another origin: the follow-up request passes the identity interceptor again.
     http_->addInterceptor(redirectInterceptor(*http_));
-    http_->addInterceptor(plexIdentityInterceptor(*http_, plexIdentity(device_), [this] { return accessToken_; }));
+    http_->addInterceptor(plexIdentityInterceptor(*http_, plexIdentity(device_), tokenProvider()));
 }
 
 PlexMediaServerClient::~PlexMediaServerClient() = default;
-
-void PlexMediaServerClient::setBaseUrl(const QString& url)
-{
-    baseUrl_ = url;
-    http_->setBaseUrl(url);
-}
-
-void PlexMediaServerClient::dispose()
-{
-    http_->close(false);
-}
-
-QString PlexMediaServerClient::requireUserId() const
-{
-    if (!userId_)
-        throw StateError("userId not configured");
-    return *userId_;
-}
 
 ItemsApi& PlexMediaServerClient::itemsApi()
 {
@@ -164,15 +135,14 @@ ImageApi& PlexMediaServerClient::imageApi()
 PlexImageApi& PlexMediaServerClient::plexImageApi()
 {
     if (!images_)
-        images_ = std::make_unique<PlexImageApi>([this] { return baseUrl_; }, [this] { return accessToken_; },
-                                                 services_.account);
+        images_ = std::make_unique<PlexImageApi>(baseUrlProvider(), tokenProvider(), services_.account);
     return *images_;
 }
 
 TrickplayApi* PlexMediaServerClient::trickplayApi()
 {
     if (!trickplay_)
-        trickplay_ = std::make_unique<PlexTrickplayApi>(*http_, [this] { return baseUrl_; }, [this] { return accessToken_; });
+        trickplay_ = std::make_unique<PlexTrickplayApi>(*http_, baseUrlProvider(), tokenProvider());
     return trickplay_.get();
 }
 
@@ -192,9 +162,7 @@ PlexSessionApi& PlexMediaServerClient::sessionApi()
 
 PlexSystemApi& PlexMediaServerClient::systemApi()
 {
-    if (!system_)
-        system_ = std::make_unique<PlexSystemApi>(*http_);
-    return *system_;
+    return lazyApi(system_);
 }
 
 PlexUserLibraryApi& PlexMediaServerClient::userLibraryApi()
@@ -206,9 +174,7 @@ PlexUserLibraryApi& PlexMediaServerClient::userLibraryApi()
 
 PlexUserViewsApi& PlexMediaServerClient::userViewsApi()
 {
-    if (!userViews_)
-        userViews_ = std::make_unique<PlexUserViewsApi>(*http_);
-    return *userViews_;
+    return lazyApi(userViews_);
 }
 
 PlexLiveTvApi& PlexMediaServerClient::liveTvApi()
@@ -225,9 +191,7 @@ LiveTvApi& PlexMediaServerClient::liveTvArea()
 
 PlexInstantMixApi& PlexMediaServerClient::instantMixApi()
 {
-    if (!instantMix_)
-        instantMix_ = std::make_unique<PlexInstantMixApi>(*http_);
-    return *instantMix_;
+    return lazyApi(instantMix_);
 }
 
 PlexDisplayPreferencesApi& PlexMediaServerClient::displayPreferencesApi()
@@ -240,7 +204,7 @@ PlexDisplayPreferencesApi& PlexMediaServerClient::displayPreferencesApi()
 PlexUsersApi& PlexMediaServerClient::usersApi()
 {
     if (!users_)
-        users_ = std::make_unique<PlexUsersApi>(*http_, [this] { return requireUserId(); },
+        users_ = std::make_unique<PlexUsersApi>(*http_, userIdProvider(),
                                                 [this](bool canDelete) { canDelete_ = canDelete; });
     return *users_;
 }

@@ -9,8 +9,7 @@
 
 #include <orvane_core/clock.h>
 
-#include "packages/server_core/api/media_server_client.h"
-#include "packages/server_core/network/http_client.h"
+#include "packages/server_core/client/http_server_client.h"
 #include "packages/server_plex/api/plex_apis.h"
 #include "packages/server_plex/plex_service_addresses.h"
 
@@ -41,21 +40,13 @@ Json plexContainerOf(const Json& body);
 // The version without its build suffix; none for a value that is not text.
 std::optional<QString> plexVersion(const Json& value);
 
-class PlexMediaServerClient : public MediaServerClient {
+class PlexMediaServerClient : public HttpServerClient {
 public:
     PlexMediaServerClient(const QString& baseUrl, DeviceInfo device, PlexServiceAddresses services = {},
                           Clock* clock = nullptr);
     ~PlexMediaServerClient() override;
 
-    QString baseUrl() const override { return baseUrl_; }
-    void setBaseUrl(const QString& url) override;
-    std::optional<QString> accessToken() const override { return accessToken_; }
-    void setAccessToken(std::optional<QString> token) override { accessToken_ = std::move(token); }
-    std::optional<QString> userId() const override { return userId_; }
-    void setUserId(std::optional<QString> id) override { userId_ = std::move(id); }
-    const DeviceInfo& deviceInfo() const override { return device_; }
     ServerType serverType() const override { return ServerType::plex; }
-    void dispose() override;
 
     ItemsApi& itemsApi() override;
     PlaybackApi& playbackApi() override;
@@ -83,10 +74,7 @@ public:
     // UnsupportedOperationError "Admin isn't supported on Plex". SyncPlay and the Emby extras
     // are absent.
 
-    HttpClient& httpClient() { return *http_; }
     const PlexServiceAddresses& services() const { return services_; }
-    // The signed-in user's id; throws StateError("userId not configured") when there is none.
-    QString requireUserId() const;
     bool canDeleteContent() const { return canDelete_; }
 
 protected:
@@ -94,12 +82,7 @@ protected:
     AdminItemsApi& adminItemsArea() override;
 
 private:
-    std::unique_ptr<HttpClient> http_;
-    DeviceInfo device_;
     PlexServiceAddresses services_;
-    QString baseUrl_;
-    std::optional<QString> accessToken_;
-    std::optional<QString> userId_;
     bool canDelete_ = false;
 
     std::unique_ptr<PlexAuthApi> auth_;

@@ -1,6 +1,5 @@
 #include "packages/server_core/client/media_browser_client.h"
 
-#include "packages/server_core/diagnostics/server_log.h"
 #include "packages/server_core/network/auth_header.h"
 #include "packages/server_core/network/configure_server_client.h"
 
@@ -20,8 +19,8 @@ QString serverTypeText(ServerType type)
 MediaBrowserClient::MediaBrowserClient(ServerType type, const QString& baseUrl, DeviceInfo device,
                                        std::vector<HttpInterceptor> extraInterceptors,
                                        std::chrono::milliseconds receiveTimeout)
-    : type_(type)
-    , device_(std::move(device))
+    : HttpServerClient(baseUrl, std::move(device))
+    , type_(type)
 {
     HttpBaseOptions base;
     base.baseUrl = baseUrl;
@@ -29,7 +28,6 @@ MediaBrowserClient::MediaBrowserClient(ServerType type, const QString& baseUrl, 
     base.connectTimeout = std::chrono::seconds(8);
     base.receiveTimeout = receiveTimeout;
     http_ = std::make_unique<HttpClient>(base);
-    baseUrl_ = baseUrl;
     configureServerHttpClient(*http_);
     http_->addInterceptor(redirectInterceptor(*http_));
 
@@ -41,8 +39,7 @@ MediaBrowserClient::MediaBrowserClient(ServerType type, const QString& baseUrl, 
             request.setHeader("Authorization", buildServerAuthorizationHeader(device_, scheme, accessToken_).toUtf8());
         request.resolvedUrl = http_->resolveUrl(request);
         if (!isProgressReport(request))
-            ServerLog::network(QStringLiteral("→ ") + QString::fromLatin1(request.method) + QLatin1Char(' ')
-                               + logSafeUrl(request.resolvedUrl));
+            logServerRequest(request);
     };
     own.onResponse = [this](const HttpResponse& response) {
         if (isProgressReport(response.request)) {
@@ -50,17 +47,10 @@ MediaBrowserClient::MediaBrowserClient(ServerType type, const QString& baseUrl, 
             if (progressReports_ % 12 != 1)
                 return;
         }
-        ServerLog::network(QStringLiteral("← ") + QString::number(response.status) + QLatin1Char(' ')
-                           + QString::fromLatin1(response.request.method) + QLatin1Char(' ')
-                           + logSafeUrl(response.request.resolvedUrl));
+        logServerResponse(response);
     };
     own.onError = [](std::shared_ptr<HttpClientException> failure) -> QCoro::Task<ErrorOutcome> {
-        const QString what = failure->response() ? QString::number(failure->response()->status)
-                                                 : httpErrorKindName(failure->kind());
-        ServerLog::network(QStringLiteral("✗ ") + QString::fromLatin1(failure->request().method) + QLatin1Char(' ')
-                               + logSafeUrl(failure->request().resolvedUrl) + QStringLiteral(" (") + what
-                               + QLatin1Char(')'),
-                           ServerLogLevel::error, failure->message());
+        logServerFailure(*failure, failure->message());
         co_return ErrorOutcome::next(failure);
     };
     http_->addInterceptor(std::move(own));
@@ -86,9 +76,7 @@ SessionApi& MediaBrowserClient::sessionApi()
 
 SystemApi& MediaBrowserClient::systemApi()
 {
-    if (!system_)
-        system_ = std::make_unique<MediaBrowserSystemApi>(*http_);
-    return *system_;
+    return lazyApi(system_);
 }
 
 MediaBrowserUserLibraryApi& MediaBrowserClient::userLibraryApi()
@@ -115,9 +103,7 @@ DisplayPreferencesApi& MediaBrowserClient::displayPreferencesApi()
 
 InstantMixApi& MediaBrowserClient::instantMixApi()
 {
-    if (!instantMix_)
-        instantMix_ = std::make_unique<MediaBrowserInstantMixApi>(*http_);
-    return *instantMix_;
+    return lazyApi(instantMix_);
 }
 
 UsersApi& MediaBrowserClient::usersApi()
@@ -133,39 +119,6 @@ ClientLogApi* MediaBrowserClient::clientLogApi()
     if (!clientLog_)
         clientLog_ = std::make_unique<MediaBrowserClientLogApi>(isEmby(), *http_);
     return clientLog_.get();
-}
-
-void MediaBrowserClient::setBaseUrl(const QString& url)
-{
-    baseUrl_ = url;
-    http_->setBaseUrl(url);
-}
-
-void MediaBrowserClient::dispose()
-{
-    http_->close(false);
-}
-
-QString MediaBrowserClient::requireUserId() const
-{
-    if (!userId_)
-        throw StateError("userId not configured");
-    return *userId_;
-}
-
-std::function<QString()> MediaBrowserClient::userIdProvider() const
-{
-    return [this] { return requireUserId(); };
-}
-
-std::function<QString()> MediaBrowserClient::baseUrlProvider() const
-{
-    return [this] { return baseUrl_; };
-}
-
-std::function<std::optional<QString>()> MediaBrowserClient::tokenProvider() const
-{
-    return [this] { return accessToken_; };
 }
 
 } // namespace orvane

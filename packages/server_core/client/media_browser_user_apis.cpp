@@ -102,32 +102,30 @@ QCoro::Task<Json> MediaBrowserUserLibraryApi::getItem(QString itemId)
     co_return requireJsonObject(r.data, "the item");
 }
 
+QString MediaBrowserUserLibraryApi::userItemPath(const QString& kind, const QString& itemId) const
+{
+    const QString rest = kind + QStringLiteral("Items/") + seg(itemId);
+    return emby_ ? userPath(QLatin1Char('/') + rest) : QStringLiteral("/User") + rest;
+}
+
 QCoro::Task<void> MediaBrowserUserLibraryApi::markFavorite(QString itemId)
 {
-    const QString path = emby_ ? userPath(QStringLiteral("/FavoriteItems/") + seg(itemId))
-                               : QStringLiteral("/UserFavoriteItems/") + seg(itemId);
-    co_await http_.post(path);
+    co_await http_.post(userItemPath(QStringLiteral("Favorite"), itemId));
 }
 
 QCoro::Task<void> MediaBrowserUserLibraryApi::unmarkFavorite(QString itemId)
 {
-    const QString path = emby_ ? userPath(QStringLiteral("/FavoriteItems/") + seg(itemId))
-                               : QStringLiteral("/UserFavoriteItems/") + seg(itemId);
-    co_await http_.del(path);
+    co_await http_.del(userItemPath(QStringLiteral("Favorite"), itemId));
 }
 
 QCoro::Task<void> MediaBrowserUserLibraryApi::markPlayed(QString itemId)
 {
-    const QString path = emby_ ? userPath(QStringLiteral("/PlayedItems/") + seg(itemId))
-                               : QStringLiteral("/UserPlayedItems/") + seg(itemId);
-    co_await http_.post(path);
+    co_await http_.post(userItemPath(QStringLiteral("Played"), itemId));
 }
 
 QCoro::Task<void> MediaBrowserUserLibraryApi::unmarkPlayed(QString itemId)
 {
-    const QString path = emby_ ? userPath(QStringLiteral("/PlayedItems/") + seg(itemId))
-                               : QStringLiteral("/UserPlayedItems/") + seg(itemId);
-    co_await http_.del(path);
+    co_await http_.del(userItemPath(QStringLiteral("Played"), itemId));
 }
 
 QCoro::Task<void> MediaBrowserUserLibraryApi::updatePlayedPosition(QString itemId, std::int64_t positionTicks)

@@ -28,6 +28,8 @@ public:
 
 private:
     QString userPath(const QString& rest) const;
+    // "/Users/{user}/<kind>Items/{item}" on Emby, "/User<kind>Items/{item}" on Jellyfin.
+    QString userItemPath(const QString& kind, const QString& itemId) const;
     QCoro::Task<void> rate(HttpRequestOptions request);
     bool emby_;
     HttpClient& http_;

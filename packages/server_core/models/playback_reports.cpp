@@ -13,6 +13,23 @@ void put(Json& j, const char* key, const std::optional<QString>& v)
     if (v)
         j[key] = v->toStdString();
 }
+
+// The keys every report starts with: the item, then its source and session when known.
+Json reportHead(const QString& itemId, const std::optional<QString>& mediaSourceId,
+                const std::optional<QString>& playSessionId)
+{
+    Json j = Json::object();
+    j["ItemId"] = itemId.toStdString();
+    put(j, "MediaSourceId", mediaSourceId);
+    put(j, "PlaySessionId", playSessionId);
+    return j;
+}
+
+void putStreams(Json& j, const std::optional<int>& audioStreamIndex, const std::optional<int>& subtitleStreamIndex)
+{
+    put(j, "AudioStreamIndex", audioStreamIndex);
+    put(j, "SubtitleStreamIndex", subtitleStreamIndex);
+}
 } // namespace
 
 QString playMethodText(PlayMethod method)
@@ -27,12 +44,8 @@ QString playMethodText(PlayMethod method)
 
 Json PlaybackStartReport::toJson() const
 {
-    Json j = Json::object();
-    j["ItemId"] = itemId.toStdString();
-    put(j, "MediaSourceId", mediaSourceId);
-    put(j, "PlaySessionId", playSessionId);
-    put(j, "AudioStreamIndex", audioStreamIndex);
-    put(j, "SubtitleStreamIndex", subtitleStreamIndex);
+    Json j = reportHead(itemId, mediaSourceId, playSessionId);
+    putStreams(j, audioStreamIndex, subtitleStreamIndex);
     j["PlayMethod"] = playMethodText(playMethod).toStdString();
     put(j, "PositionTicks", positionTicks);
     return j;
@@ -40,12 +53,8 @@ Json PlaybackStartReport::toJson() const
 
 Json PlaybackProgressReport::toJson() const
 {
-    Json j = Json::object();
-    j["ItemId"] = itemId.toStdString();
-    put(j, "MediaSourceId", mediaSourceId);
-    put(j, "PlaySessionId", playSessionId);
-    put(j, "AudioStreamIndex", audioStreamIndex);
-    put(j, "SubtitleStreamIndex", subtitleStreamIndex);
+    Json j = reportHead(itemId, mediaSourceId, playSessionId);
+    putStreams(j, audioStreamIndex, subtitleStreamIndex);
     j["PositionTicks"] = positionTicks;
     j["IsPaused"] = isPaused;
     j["IsMuted"] = isMuted;
@@ -55,10 +64,7 @@ Json PlaybackProgressReport::toJson() const
 
 Json PlaybackStopReport::toJson() const
 {
-    Json j = Json::object();
-    j["ItemId"] = itemId.toStdString();
-    put(j, "MediaSourceId", mediaSourceId);
-    put(j, "PlaySessionId", playSessionId);
+    Json j = reportHead(itemId, mediaSourceId, playSessionId);
     j["PositionTicks"] = positionTicks;
     put(j, "RunTimeTicks", runTimeTicks);
     return j;

@@ -58,4 +58,17 @@ inline void checkRequestTable(FakeHttpServer& server, const std::vector<RequestC
     }
 }
 
+// Checks `cases` against `server`, moves the client to `moved` with `moveTo`, and checks them
+// again there, with nothing more reaching `server`.
+inline void checkRequestTableAcrossMove(FakeHttpServer& server, FakeHttpServer& moved,
+                                        const std::vector<RequestCase>& cases,
+                                        const std::function<void(const QString&)>& moveTo)
+{
+    checkRequestTable(server, cases);
+    moveTo(QString::fromStdString(moved.origin()));
+    server.clearRequests();
+    checkRequestTable(moved, cases);
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
 } // namespace orvane::testing

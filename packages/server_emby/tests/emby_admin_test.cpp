@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "packages/server_core/tests/request_table.h"
+#include "packages/server_core/tests/server_test_support.h"
 #include "packages/server_emby/emby_admin_apis.h"
 #include "packages/server_emby/emby_media_server_client.h"
 
@@ -11,48 +12,9 @@ using namespace orvane::testing;
 
 namespace {
 
-const DeviceInfo kDevice{QStringLiteral("dev-1"), QStringLiteral("Living room"), QStringLiteral("Tarsel for Linux"),
-                         QStringLiteral("1.2.3")};
-using Keys = std::vector<std::string>;
-
-template <typename T>
-std::exception_ptr failureOf(QCoro::Task<T> task)
-{
-    try {
-        runTask(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
-
-std::string messageOf(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    }
-    return {};
-}
-
-class EmbyAdminTest : public ::testing::Test {
+class EmbyAdminTest : public ServerClientTest<EmbyMediaServerClient> {
 protected:
-    void SetUp() override
-    {
-        client = std::make_unique<EmbyMediaServerClient>(QString::fromStdString(server.origin()), kDevice);
-        client->setAccessToken(QStringLiteral("tok"));
-    }
-    HttpClient& http() { return client->httpClient(); }
-    std::vector<std::string> log()
-    {
-        std::vector<std::string> out;
-        for (const auto& r : server.requests())
-            out.push_back(r.method + " " + r.target);
-        return out;
-    }
-    FakeHttpServer server;
-    std::unique_ptr<EmbyMediaServerClient> client;
+    void SetUp() override { connect(QStringLiteral("tok"), std::nullopt); }
 };
 
 } // namespace
@@ -217,13 +179,13 @@ TEST_F(EmbyAdminTest, CreateUserWithPassword)
 
     // No password (or an empty one): one request.
     EXPECT_EQ(runTask(users.createUser(QStringLiteral("ann"), QString())).id, QStringLiteral("n1"));
-    EXPECT_EQ(log(), (Keys{"POST /Users/New"}));
+    EXPECT_EQ(requestLines(), (Keys{"POST /Users/New"}));
     EXPECT_EQ(server.lastRequest()->body, R"({"Name":"ann"})");
 
     server.clearRequests();
     const ServerUser created = runTask(users.createUser(QStringLiteral("ann"), QStringLiteral("s3cret")));
     EXPECT_TRUE(created.policy.has_value());
-    EXPECT_EQ(log(), (Keys{"POST /Users/New", "POST /Users/n1/Password", "GET /Users/n1"}));
+    EXPECT_EQ(requestLines(), (Keys{"POST /Users/New", "POST /Users/n1/Password", "GET /Users/n1"}));
     EXPECT_EQ(server.requests()[0].body, R"({"Name":"ann"})");
     EXPECT_EQ(server.requests()[1].body, R"({"NewPw":"s3cret","ResetPassword":false})");
 
@@ -239,7 +201,7 @@ TEST_F(EmbyAdminTest, CreateUserWithPassword)
     } catch (...) {
         ADD_FAILURE() << "not the password failure";
     }
-    EXPECT_EQ(log(), (Keys{"POST /Users/New", "POST /Users/n1/Password", "DELETE /Users/n1"}));
+    EXPECT_EQ(requestLines(), (Keys{"POST /Users/New", "POST /Users/n1/Password", "DELETE /Users/n1"}));
 
     // Also when the clean-up itself fails, the password failure is what the caller sees.
     server.clearRequests();

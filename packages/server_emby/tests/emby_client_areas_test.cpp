@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "packages/server_core/tests/request_table.h"
+#include "packages/server_core/tests/server_test_support.h"
 #include "packages/server_emby/emby_media_server_client.h"
 
 using namespace orvane;
 using namespace orvane::testing;
 
 namespace {
-
-const DeviceInfo kDevice{QStringLiteral("dev-1"), QStringLiteral("Den"), QStringLiteral("Tarsel for Linux"),
-                         QStringLiteral("1.2.3")};
 
 // One call per area, made through the common interface, and the Emby request it sends.
 std::vector<RequestCase> areaCases(MediaServerClient& c)
@@ -42,16 +40,9 @@ std::vector<RequestCase> areaCases(MediaServerClient& c)
     };
 }
 
-class EmbyClientAreasTest : public ::testing::Test {
+class EmbyClientAreasTest : public ServerClientTest<EmbyMediaServerClient> {
 protected:
-    void SetUp() override
-    {
-        client = std::make_unique<EmbyMediaServerClient>(QString::fromStdString(server.origin()), kDevice);
-        client->setAccessToken(QStringLiteral("tok"));
-        client->setUserId(QStringLiteral("u1"));
-    }
-    FakeHttpServer server;
-    std::unique_ptr<EmbyMediaServerClient> client;
+    void SetUp() override { connect(QStringLiteral("tok"), QStringLiteral("u1"), testDevice(QStringLiteral("Den"))); }
 };
 
 } // namespace
@@ -87,13 +78,8 @@ TEST_F(EmbyClientAreasTest, AreasOfAnEmbyServer)
 TEST_F(EmbyClientAreasTest, KeptObjectsFollowABaseAddressChange)
 {
     MediaServerClient& c = *client;
-    checkRequestTable(server, areaCases(c));
-
     FakeHttpServer moved;
-    c.setBaseUrl(QString::fromStdString(moved.origin()));
-    server.clearRequests();
-    checkRequestTable(moved, areaCases(c));
-    EXPECT_EQ(server.requestCount(), 0u);
+    checkRequestTableAcrossMove(server, moved, areaCases(c), [&c](const QString& url) { c.setBaseUrl(url); });
 
     // A path prefix in the new address is kept in front of every area's path.
     c.setBaseUrl(QString::fromStdString(moved.origin()) + QStringLiteral("/emby"));

@@ -1,9 +1,7 @@
 // The Emby client against the loopback fake server: where Emby differs from Jellyfin.
 #include <gtest/gtest.h>
 
-#include <fake_http/fake_http_server.h>
-#include <orvane/testing/run_task.h>
-
+#include "packages/server_core/tests/server_test_support.h"
 #include "packages/server_core/network/auth_header.h"
 #include "packages/server_emby/emby_media_server_client.h"
 
@@ -12,22 +10,13 @@ using namespace orvane::testing;
 
 namespace {
 
-const DeviceInfo kDevice{QStringLiteral("dev-1"), QStringLiteral("Den"), QStringLiteral("Tarsel for Linux"),
-                         QStringLiteral("1.2.3")};
-using Keys = std::vector<std::string>;
-
-class EmbyClientTest : public ::testing::Test {
+class EmbyClientTest : public ServerClientTest<EmbyMediaServerClient> {
 protected:
     void SetUp() override
     {
-        server.setDefaultResponse(Response::json(R"({"Items":[],"TotalRecordCount":0})"));
-        client = std::make_unique<EmbyMediaServerClient>(QString::fromStdString(server.origin()), kDevice);
-        client->setAccessToken(QStringLiteral("tok en"));
-        client->setUserId(QStringLiteral("u1"));
+        answerEmptyItems();
+        connect(QStringLiteral("tok en"), QStringLiteral("u1"), testDevice(QStringLiteral("Den")));
     }
-    RecordedRequest last() { return *server.lastRequest(); }
-    FakeHttpServer server;
-    std::unique_ptr<EmbyMediaServerClient> client;
 };
 
 } // namespace

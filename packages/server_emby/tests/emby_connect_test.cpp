@@ -2,9 +2,7 @@
 // the token exchange with its second address.
 #include <gtest/gtest.h>
 
-#include <fake_http/fake_http_server.h>
-#include <orvane/testing/run_task.h>
-
+#include "packages/server_core/tests/server_test_support.h"
 #include "packages/server_core/network/auth_header.h"
 #include "packages/server_emby/emby_connect_service.h"
 
@@ -13,20 +11,7 @@ using namespace orvane::testing;
 
 namespace {
 
-const DeviceInfo kDevice{QStringLiteral("dev-1"), QStringLiteral("Living room"), QStringLiteral("Tarsel for Linux"),
-                         QStringLiteral("1.2.3")};
-using Keys = std::vector<std::string>;
-
-template <typename T>
-std::exception_ptr failureOf(QCoro::Task<T> task)
-{
-    try {
-        runTask(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
+const DeviceInfo kDevice = testDevice();
 
 class EmbyConnectTest : public ::testing::Test {
 protected:

@@ -2,9 +2,7 @@
 // their supplement, and the channel tag rows.
 #include <gtest/gtest.h>
 
-#include <fake_http/fake_http_server.h>
-#include <orvane/testing/run_task.h>
-
+#include "packages/server_core/tests/server_test_support.h"
 #include "packages/server_emby/emby_live_tv_api.h"
 #include "packages/server_emby/emby_media_server_client.h"
 
@@ -12,10 +10,6 @@ using namespace orvane;
 using namespace orvane::testing;
 
 namespace {
-
-const DeviceInfo kDevice{QStringLiteral("dev-1"), QStringLiteral("Living room"), QStringLiteral("Tarsel for Linux"),
-                         QStringLiteral("1.2.3")};
-using Keys = std::vector<std::string>;
 
 std::string channelsWithCurrent(int withProgramme, int without)
 {
@@ -31,16 +25,13 @@ std::string channelsWithCurrent(int withProgramme, int without)
     return Json{{"Items", items}}.dump();
 }
 
-class EmbyLiveTvTest : public ::testing::Test {
+class EmbyLiveTvTest : public ServerClientTest<EmbyMediaServerClient> {
 protected:
     void SetUp() override
     {
-        client = std::make_unique<EmbyMediaServerClient>(QString::fromStdString(server.origin()), kDevice);
-        client->setAccessToken(QStringLiteral("tok"));
+        connect(QStringLiteral("tok"), std::nullopt);
         api = std::make_unique<EmbyLiveTvApi>(client->httpClient());
     }
-    FakeHttpServer server;
-    std::unique_ptr<EmbyMediaServerClient> client;
     std::unique_ptr<EmbyLiveTvApi> api;
 };
 

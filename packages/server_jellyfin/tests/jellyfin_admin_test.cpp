@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "packages/server_core/tests/request_table.h"
+#include "packages/server_core/tests/server_test_support.h"
 #include "packages/server_jellyfin/jellyfin_admin_apis.h"
 #include "packages/server_jellyfin/jellyfin_admin_backup_api.h"
 #include "packages/server_jellyfin/jellyfin_media_server_client.h"
@@ -12,51 +13,9 @@ using namespace orvane::testing;
 
 namespace {
 
-const DeviceInfo kDevice{QStringLiteral("dev-1"), QStringLiteral("Living room"), QStringLiteral("Tarsel for Linux"),
-                         QStringLiteral("1.2.3")};
-using Keys = std::vector<std::string>;
-
-std::optional<int> statusOf(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const HttpClientException& x) {
-        return x.status();
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
-template <typename T>
-std::exception_ptr failureOf(QCoro::Task<T> task)
-{
-    try {
-        runTask(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
-
-class JellyfinAdminTest : public ::testing::Test {
+class JellyfinAdminTest : public ServerClientTest<JellyfinMediaServerClient> {
 protected:
-    void SetUp() override
-    {
-        client = std::make_unique<JellyfinMediaServerClient>(QString::fromStdString(server.origin()), kDevice);
-        client->setAccessToken(QStringLiteral("tok"));
-        client->setUserId(QStringLiteral("u1"));
-    }
-    HttpClient& http() { return client->httpClient(); }
-    std::vector<std::string> paths()
-    {
-        std::vector<std::string> out;
-        for (const auto& r : server.requests())
-            out.push_back(r.method + " " + r.target);
-        return out;
-    }
-
-    FakeHttpServer server;
-    std::unique_ptr<JellyfinMediaServerClient> client;
+    void SetUp() override { connect(); }
 };
 
 } // namespace
@@ -293,7 +252,7 @@ TEST_F(JellyfinAdminTest, PluginVersionFallback)
     server.on("POST", "/Plugins/p%2F1/1.4.0.0-beta2/Enable").respond(Response::status(404));
     server.on("POST", "/Plugins/p%2F1/1.4.0.0/Enable").respond(Response::status(204));
     runTask(plugins.enablePlugin(QStringLiteral("p/1"), QStringLiteral("1.4.0.0-beta2")));
-    EXPECT_EQ(paths(), (Keys{"POST /Plugins/p%2F1/1.4.0.0-beta2/Enable", "POST /Plugins/p%2F1/1.4.0.0/Enable"}));
+    EXPECT_EQ(requestLines(), (Keys{"POST /Plugins/p%2F1/1.4.0.0-beta2/Enable", "POST /Plugins/p%2F1/1.4.0.0/Enable"}));
 
     // A 500 on the first form ends the call.
     server.clearRequests();
@@ -305,10 +264,10 @@ TEST_F(JellyfinAdminTest, PluginVersionFallback)
     server.clearRequests();
     server.setDefaultResponse(Response::status(404));
     EXPECT_EQ(statusOf(failureOf(plugins.uninstallPlugin(QStringLiteral("p3"), QStringLiteral("2.0.1 ")))), 404);
-    EXPECT_EQ(paths(), (Keys{"DELETE /Plugins/p3/2.0.1"}));
+    EXPECT_EQ(requestLines(), (Keys{"DELETE /Plugins/p3/2.0.1"}));
     server.clearRequests();
     EXPECT_EQ(statusOf(failureOf(plugins.uninstallPlugin(QStringLiteral("p3"), QStringLiteral("1.2.3.4.5")))), 404);
-    EXPECT_EQ(paths(), (Keys{"DELETE /Plugins/p3/1.2.3.4.5", "DELETE /Plugins/p3/1.2.3.4"}));
+    EXPECT_EQ(requestLines(), (Keys{"DELETE /Plugins/p3/1.2.3.4.5", "DELETE /Plugins/p3/1.2.3.4"}));
 
     struct Case {
         const char* version;
@@ -342,7 +301,7 @@ TEST_F(JellyfinAdminTest, UserPostFallbacks)
     server.on("POST", "/Users/Password").respond(Response::status(405));
     server.on("POST", "/Users/u2/Password").respond(Response::status(204));
     runTask(users.updateUserPassword(QStringLiteral("u2"), {.newPassword = QStringLiteral("s3cret")}));
-    EXPECT_EQ(paths(), (Keys{"POST /Users/Password?userId=u2", "POST /Users/u2/Password"}));
+    EXPECT_EQ(requestLines(), (Keys{"POST /Users/Password?userId=u2", "POST /Users/u2/Password"}));
 }
 
 TEST_F(JellyfinAdminTest, PasswordBodiesNeverFollowARedirect)

@@ -2,9 +2,7 @@
 // the request tables of the items, playback and image areas.
 #include <gtest/gtest.h>
 
-#include <fake_http/fake_http_server.h>
-#include <orvane/testing/run_task.h>
-
+#include "packages/server_core/tests/server_test_support.h"
 #include "packages/server_core/diagnostics/server_log.h"
 #include "packages/server_core/models/playback_reports.h"
 #include "packages/server_core/network/auth_header.h"
@@ -17,44 +15,15 @@ using namespace orvane::testing;
 
 namespace {
 
-const DeviceInfo kDevice{QStringLiteral("dev-1"), QStringLiteral("Living room"), QStringLiteral("Tarsel for Linux"),
-                         QStringLiteral("1.2.3")};
+const DeviceInfo kDevice = testDevice();
 
-using Keys = std::vector<std::string>;
-
-template <typename T>
-std::exception_ptr failureOf(QCoro::Task<T> task)
-{
-    try {
-        runTask(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
-
-std::string messageOf(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    }
-    return {};
-}
-
-class JellyfinClientTest : public ::testing::Test {
+class JellyfinClientTest : public ServerClientTest<JellyfinMediaServerClient> {
 protected:
     void SetUp() override
     {
-        server.setDefaultResponse(Response::json(R"({"Items":[],"TotalRecordCount":0})"));
-        client = std::make_unique<JellyfinMediaServerClient>(QString::fromStdString(server.origin()), kDevice);
-        client->setAccessToken(QStringLiteral("tok"));
-        client->setUserId(QStringLiteral("u1"));
+        answerEmptyItems();
+        connect();
     }
-    RecordedRequest last() { return *server.lastRequest(); }
-    FakeHttpServer server;
-    std::unique_ptr<JellyfinMediaServerClient> client;
 };
 
 } // namespace

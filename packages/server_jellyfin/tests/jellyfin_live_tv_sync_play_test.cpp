@@ -5,9 +5,7 @@
 
 #include <QTimeZone>
 
-#include <fake_http/fake_http_server.h>
-#include <orvane/testing/run_task.h>
-
+#include "packages/server_core/tests/server_test_support.h"
 #include "packages/server_jellyfin/jellyfin_live_tv_api.h"
 #include "packages/server_jellyfin/jellyfin_media_server_client.h"
 #include "packages/server_jellyfin/jellyfin_sync_play_api.h"
@@ -17,26 +15,16 @@ using namespace orvane::testing;
 
 namespace {
 
-const DeviceInfo kDevice{QStringLiteral("dev-1"), QStringLiteral("Living room"), QStringLiteral("Tarsel for Linux"),
-                         QStringLiteral("1.2.3")};
-using Keys = std::vector<std::string>;
-
-class JellyfinTwoTest : public ::testing::Test {
+class JellyfinTwoTest : public ServerClientTest<JellyfinMediaServerClient> {
 protected:
     void SetUp() override
     {
-        server.setDefaultResponse(Response::json(R"({"Items":[],"TotalRecordCount":0})"));
-        client = std::make_unique<JellyfinMediaServerClient>(QString::fromStdString(server.origin()), kDevice);
-        client->setAccessToken(QStringLiteral("tok"));
-        client->setUserId(QStringLiteral("u1"));
+        answerEmptyItems();
+        connect();
         liveTv = std::make_unique<JellyfinLiveTvApi>(client->httpClient());
         syncPlay = std::make_unique<JellyfinSyncPlayApi>(client->httpClient());
     }
-    RecordedRequest last() { return *server.lastRequest(); }
-    Json lastBody() { return Json::parse(last().body); }
 
-    FakeHttpServer server;
-    std::unique_ptr<JellyfinMediaServerClient> client;
     std::unique_ptr<JellyfinLiveTvApi> liveTv;
     std::unique_ptr<JellyfinSyncPlayApi> syncPlay;
 };
