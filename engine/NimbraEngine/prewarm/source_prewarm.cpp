@@ -11,8 +11,9 @@ namespace nimbra {
 
 WarmQueue& WarmQueue::shared()
 {
-    static WarmQueue queue;
-    return queue;
+    // Never destroyed: a prewarm on a pool thread may still release it while the process exits.
+    static WarmQueue* queue = new WarmQueue;
+    return *queue;
 }
 
 void WarmQueue::acquire()

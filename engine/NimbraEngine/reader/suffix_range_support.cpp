@@ -6,8 +6,9 @@ namespace nimbra {
 
 SuffixRangeSupport& SuffixRangeSupport::shared()
 {
-    static SuffixRangeSupport instance;
-    return instance;
+    // Never destroyed: pool-thread callbacks may still use it while the process exits.
+    static SuffixRangeSupport* instance = new SuffixRangeSupport;
+    return *instance;
 }
 
 std::optional<std::string> SuffixRangeSupport::deniedReason(const std::string& url) const

@@ -24,10 +24,12 @@ struct Tallies {
     std::map<std::string, Tally> byOrigin;
 };
 
+// Lives for the whole process and is never destroyed: URL-session callbacks on the engine's
+// pool threads may still record a finished transfer while the process runs its exit handlers.
 Tallies& tallies()
 {
-    static Tallies instance;
-    return instance;
+    static Tallies* instance = new Tallies;
+    return *instance;
 }
 
 std::string ms(double value) { return std::to_string(static_cast<int64_t>(value)); }

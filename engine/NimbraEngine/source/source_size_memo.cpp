@@ -17,8 +17,9 @@ struct Memo {
 
 Memo& memo()
 {
-    static Memo instance;
-    return instance;
+    // Never destroyed: pool-thread callbacks may still use it while the process exits.
+    static Memo* instance = new Memo;
+    return *instance;
 }
 
 void touch(std::vector<std::string>& order, const std::string& key)
