@@ -58,8 +58,10 @@ TEST_F(BodyTest, AbandonDrainsWhenTheRestArrivesWithinThreeSeconds)
     ASSERT_TRUE(server.waitForStalled(1, std::chrono::seconds(10)));
     server.releaseStalls();
     EXPECT_TRUE(eventually([&] { return body->isReleased(); }));
-    EXPECT_TRUE(log.contains("connection vod#1 drained, kept for the next request")) << log.all();
-    EXPECT_EQ(transport->idleCount(), 1u);
+    // The drain's thread writes its line and checks the connection in after releasing the body.
+    EXPECT_TRUE(eventually([&] { return log.contains("connection vod#1 drained, kept for the next request"); }))
+        << log.all();
+    EXPECT_TRUE(eventually([&] { return transport->idleCount() == 1u; }));
     EXPECT_THROW(body->read(), CancellationError);
     body->abandon(); // twice: nothing happens
 }
