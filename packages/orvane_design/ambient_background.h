@@ -5,7 +5,7 @@
 // AmbientArtwork is the QML-side state of AmbientBackground.qml: give it an artwork `source`
 // and it loads the image at 32 x 32, extracts the palette and exposes the three colours to
 // paint with (`color1` to `color3`).
-#include "theme_spec.h"
+#include "theme_document.h"
 
 #include <QColor>
 #include <QImage>

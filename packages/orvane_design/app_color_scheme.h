@@ -1,7 +1,7 @@
 #pragma once
 // AppColorScheme: the colour roles of the active theme (the registry's active theme, so every
 // value already includes the OLED tuning). Read each time; no state.
-#include "theme_spec.h"
+#include "theme_document.h"
 
 #include <optional>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // AppRadius and AppShapes: the corner radii and shapes every screen uses. Radii go through
 // AppRadius::circular so that pixel themes get square corners everywhere.
-#include "theme_spec.h"
+#include "theme_document.h"
 
 #include <optional>
 

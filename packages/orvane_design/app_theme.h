@@ -2,7 +2,7 @@
 // AppTheme::buildTheme: the interface theme (colour scheme, component colours and shapes, text
 // styles, page transition) built from a theme. The QML Theme singleton exposes the result.
 #include "app_shapes.h"
-#include "theme_spec.h"
+#include "theme_document.h"
 
 #include <QString>
 #include <QStringList>

@@ -9,7 +9,7 @@
 //   QObject::connect(controller.get(), &AppThemeController::changed, ...);
 //   co_await controller->applyThemeById(prefs, "neon_pulse");
 #include "oled_tuning.h"
-#include "theme_spec.h"
+#include "theme_document.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 // The four built-in themes, in their fixed order "orvane", "neon_pulse", "glass", "8bit_hero".
 // Their ids are reserved: no store or custom theme can take one.
-#include "theme_spec.h"
+#include "theme_document.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 // ColorAlphaScaling::scaleAlpha: the colour with its alpha multiplied by a factor (no clamping;
 // the other channels unchanged).
-#include "theme_spec.h"
+#include "theme_document.h"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
 #include "glass_settings.h"
 
-#include "theme_spec.h"
+#include "theme_document.h"
 
 namespace orvane {
 

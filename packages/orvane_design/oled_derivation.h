@@ -1,7 +1,7 @@
 #pragma once
 // applyOled: the theme with its surfaces darkened for true-black screens. A pure function.
 #include "oled_tuning.h"
-#include "theme_spec.h"
+#include "theme_document.h"
 
 namespace orvane {
 

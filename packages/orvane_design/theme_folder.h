@@ -3,7 +3,7 @@
 // the themes directory ($XDG_DATA_HOME/orvane/themes). Names that come from outside (server ids,
 // addresses, theme ids) are reduced to safe file names, and every path is checked to stay
 // inside its folder.
-#include "theme_spec.h"
+#include "theme_document.h"
 
 #include <QString>
 

@@ -10,7 +10,7 @@
 //   ThemeRegistry::setOledTuning(OledTuning::forMode(design::OledMode::subtle));
 //   const ThemeSpec& t = ThemeRegistry::active();
 #include "oled_tuning.h"
-#include "theme_spec.h"
+#include "theme_document.h"
 
 #include <QObject>
 

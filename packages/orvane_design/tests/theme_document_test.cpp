@@ -1,6 +1,6 @@
 // Theme documents: reading, validation messages, writing in key order and round trips.
 #include <orvane_design/builtin_themes.h>
-#include <orvane_design/theme_spec.h>
+#include <orvane_design/theme_document.h>
 
 #include <gtest/gtest.h>
 

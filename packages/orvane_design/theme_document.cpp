@@ -1,4 +1,4 @@
-#include "theme_spec.h"
+#include "theme_document.h"
 
 #include <algorithm>
 #include <cmath>
