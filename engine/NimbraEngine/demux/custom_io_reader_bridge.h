@@ -1,7 +1,7 @@
 #pragma once
 
 #include "demux/avio_provider.h"
-#include "demux/io_reader.h"
+#include "demux/io_reader_capabilities.h"
 #include "demux/read_limits.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "demux/io_reader.h"
+#include "demux/io_reader_capabilities.h"
 
 #include <mutex>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "demux/avio_provider.h"
 #include "demux/demuxer_error.h"
 #include "demux/demuxer_open_profile.h"
-#include "demux/io_reader.h"
+#include "demux/io_reader_capabilities.h"
 #include "demux/timestamp_repair_session.h"
 #include "platform/engine_clock.h"
 #include "platform/executor.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "diagnostics/source_network_context.h"
+#include "types/source_network_context.h"
 #include "types/load_options.h"
 
 #include <cstdint>

@@ -1,46 +1,57 @@
 #include "demux/network_source_provider.h"
 
-#include "reader/avio_reader.h"
-
 #include <mutex>
+#include <stdexcept>
 
 namespace nimbra::NetworkSourceProviders {
 
 namespace {
-std::mutex& makerLock()
+struct Makers {
+    std::mutex lock;
+    NetworkSourceProviderMaker installed;
+    NetworkSourceProviderMaker registeredDefault;
+};
+Makers& makers()
 {
-    static std::mutex lock;
-    return lock;
-}
-NetworkSourceProviderMaker& installed()
-{
-    static NetworkSourceProviderMaker maker;
-    return maker;
+    static Makers* m = new Makers(); // never destroyed: readers may be made during exit
+    return *m;
 }
 } // namespace
 
 void install(NetworkSourceProviderMaker maker)
 {
-    std::lock_guard lock(makerLock());
-    installed() = std::move(maker);
+    Makers& m = makers();
+    std::lock_guard lock(m.lock);
+    m.installed = std::move(maker);
+}
+
+void registerDefault(NetworkSourceProviderMaker maker)
+{
+    Makers& m = makers();
+    std::lock_guard lock(m.lock);
+    m.registeredDefault = std::move(maker);
 }
 
 NetworkSourceProviderMaker current()
 {
-    std::lock_guard lock(makerLock());
-    if (installed())
-        return installed();
+    Makers& m = makers();
+    std::lock_guard lock(m.lock);
+    if (m.installed)
+        return m.installed;
     return &makeDefault;
 }
 
 std::shared_ptr<AVIOProvider> makeDefault(const NetworkSourceRequest& request)
 {
-    auto reader = AVIOReader::create(request.url, request.headers,
-                                     AVIOReader::fromProfile(request.profile, request.isLive, request.routesDiscMediaType));
-    // Replacing the phase receiver also resets the reader's phase gate.
-    reader->setNetworkPhaseReceiver(request.onNetworkPhaseChanged);
-    reader->setPlayIntentProvider(request.playIntentProvider);
-    return reader;
+    NetworkSourceProviderMaker maker;
+    {
+        Makers& m = makers();
+        std::lock_guard lock(m.lock);
+        maker = m.registeredDefault;
+    }
+    if (!maker)
+        throw std::logic_error("no network byte reader is registered (link nimbra_reader)");
+    return maker(request);
 }
 
 } // namespace nimbra::NetworkSourceProviders

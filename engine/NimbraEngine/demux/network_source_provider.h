@@ -37,16 +37,20 @@ struct NetworkSourceRequest {
 };
 
 // The seam where the demuxer chooses its network byte reader: every HTTP(S) address that is
-// not routed elsewhere is read by the provider this maker builds. The default maker builds the
-// network byte reader (AVIOReader) from the open profile; tests may install another maker.
+// not routed elsewhere is read by the provider this maker builds. The default maker is the
+// network byte reader (AVIOReader) built from the open profile, which the reader library
+// registers, since it sits above the demuxer; tests may install another maker.
 using NetworkSourceProviderMaker = std::function<std::shared_ptr<AVIOProvider>(const NetworkSourceRequest&)>;
 
 namespace NetworkSourceProviders {
 // Installs a maker in place of the default; an empty maker restores the default.
 void install(NetworkSourceProviderMaker maker);
+// Registers the default maker (the reader library does, when it is linked).
+void registerDefault(NetworkSourceProviderMaker maker);
 // The installed maker, or the default one.
 NetworkSourceProviderMaker current();
-// An AVIOReader with the request's profile settings, phase receiver and play-intent provider.
+// The default maker's provider: an AVIOReader with the request's profile settings, phase
+// receiver and play-intent provider. Throws std::logic_error when no default is registered.
 std::shared_ptr<AVIOProvider> makeDefault(const NetworkSourceRequest& request);
 } // namespace NetworkSourceProviders
 

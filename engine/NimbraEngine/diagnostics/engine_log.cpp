@@ -197,7 +197,23 @@ void ffmpegCallback(void* avcl, int level, const char* fmt, va_list args)
     }
 }
 
+// The layers below the diagnostics log through the platform's hook; the log takes it over as
+// soon as this file is part of the program (the diagnostics library makes sure it always is).
+struct HookInstaller {
+    HookInstaller()
+    {
+        LogHook::install([](std::string_view message, LogCategory category, LogLevel level) {
+            EngineLog::log(message, category, level);
+        });
+    }
+};
+const HookInstaller hookInstaller;
+
 } // namespace
+
+// Referenced by the diagnostics library's link options, so the static library always brings
+// this file (and the hook installer above) into a program that links it.
+extern "C" const int nimbra_engine_log_hook_anchor = 0;
 
 std::string_view EngineLog::categoryName(Category category)
 {

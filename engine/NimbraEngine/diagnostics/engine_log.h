@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/log_hook.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,8 +16,8 @@ namespace nimbra {
 // thread.
 class EngineLog {
 public:
-    enum class Category { engine, ffmpeg, session, muxer, demux, hlsServer, audioBridge, swPlayback, scrub };
-    enum class Level { info, verbose };
+    using Category = LogCategory;
+    using Level = LogLevel;
 
     struct Entry {
         Category category;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "diagnostics/source_network_context.h"
+#include "types/source_network_context.h"
 #include "platform/engine_task.h"
 #include "platform/url_error.h"
 #include "platform/url_session.h"

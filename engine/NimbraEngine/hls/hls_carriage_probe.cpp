@@ -4,8 +4,8 @@
 #include "hls/hls_ingest_error.h"
 #include "hls/hls_playlist.h"
 #include "http1/bounded_fetch.h"
-#include "http1/credential_scope.h"
 #include "http1/segment_head_probes.h"
+#include "source/credential_scope.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -63,8 +63,13 @@ Fetched fetchPlaylist(const std::string& url, const std::string& credentialOrigi
 {
     const HttpHeaders scoped = CredentialScope::headers(url, headers, {credentialOrigin});
     const UrlRequest request = HLSCarriageProbe::makeRequest(url, scoped);
-    auto result = BoundedFetch::run(request, session, HLSCarriageProbe::playlistBodyLimit,
-                                    SourceNetworkDiagnostics::currentContext().get(), token);
+    BoundedFetch::Result result;
+    try {
+        result = BoundedFetch::run(request, session, HLSCarriageProbe::playlistBodyLimit,
+                                   SourceNetworkDiagnostics::currentContext().get(), token);
+    } catch (const BoundedFetch::Exceeded& exceeded) {
+        throw HLSIngestError::playlistInvalid("playlist exceeds " + std::to_string(exceeded.limit) + " bytes");
+    }
     if (!result.response)
         throw HLSIngestError::playlistUnreachable(-1);
     const int status = result.response->statusCode;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "diagnostics/source_network_context.h"
+#include "types/source_network_context.h"
 #include "hls/mpeg_ts_codec_probe.h"
 #include "platform/cancellation.h"
 #include "platform/engine_task.h"

@@ -1,7 +1,6 @@
 #include "http1/bounded_fetch.h"
 
 #include "diagnostics/source_network_diagnostics.h"
-#include "hls/hls_ingest_error.h"
 
 #include <cmath>
 #include <condition_variable>
@@ -79,7 +78,7 @@ public:
         std::unique_lock lock(_mutex);
         _finished.wait(lock, [&] { return _done; });
         if (_exceeded)
-            throw HLSIngestError::playlistInvalid("playlist exceeds " + std::to_string(_limit) + " bytes");
+            throw Exceeded(_limit);
         if (_refused)
             return Result{{}, _response};
         if (_error) {

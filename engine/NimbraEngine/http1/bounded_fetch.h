@@ -1,6 +1,6 @@
 #pragma once
 
-#include "diagnostics/source_network_context.h"
+#include "types/source_network_context.h"
 #include "platform/cancellation.h"
 #include "platform/url_session.h"
 
@@ -35,8 +35,7 @@ struct Result {
 
 // One data task of `session` for `request`, traced under the role "HLSPlaylist". A response
 // that is not 2xx is refused without downloading its body (an empty body comes back with
-// it). A body over `limit`, declared or received, throws HLSIngestError::playlistInvalid
-// "playlist exceeds <limit> bytes"; transport failures are thrown as UrlError, a cancelled
+// it). A body over `limit`, declared or received, throws Exceeded; transport failures are thrown as UrlError, a cancelled
 // `token` as CancellationError.
 Result run(const UrlRequest& request, const std::shared_ptr<UrlSession>& session, int64_t limit,
            const std::optional<SourceNetworkDiagnostics::Context>& context, const CancellationToken& token);

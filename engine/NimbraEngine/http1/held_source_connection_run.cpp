@@ -3,7 +3,7 @@
 #include "http1/held_source_connection.h"
 
 #include "http1/chunked_body_decoder.h"
-#include "http1/credential_scope.h"
+#include "source/credential_scope.h"
 #include "platform/stream_connection.h"
 #include "platform/thread_name.h"
 #include "source/range_requests.h"

@@ -1,6 +1,6 @@
 #include "platform/blocking_pool.h"
 
-#include "diagnostics/engine_log.h"
+#include "platform/log_hook.h"
 #include "platform/thread_name.h"
 
 #include <exception>
@@ -79,9 +79,9 @@ void BlockingPool::workerLoop()
             try {
                 work();
             } catch (const std::exception& e) {
-                EngineLog::log("[BlockingPool] " + _threadName + " work item ended with an exception: " + e.what());
+                LogHook::log("[BlockingPool] " + _threadName + " work item ended with an exception: " + e.what());
             } catch (...) {
-                EngineLog::log("[BlockingPool] " + _threadName + " work item ended with an unknown exception");
+                LogHook::log("[BlockingPool] " + _threadName + " work item ended with an unknown exception");
             }
             lock.lock();
             continue;

@@ -1,6 +1,6 @@
 #include "platform/serial_queue.h"
 
-#include "diagnostics/engine_log.h"
+#include "platform/log_hook.h"
 #include "platform/thread_name.h"
 
 #include <asio/bind_executor.hpp>
@@ -24,9 +24,9 @@ void runGuarded(const std::string& owner, const std::function<void()>& work)
     try {
         work();
     } catch (const std::exception& e) {
-        EngineLog::log("[SerialQueue] " + owner + " work item ended with an exception: " + e.what());
+        LogHook::log("[SerialQueue] " + owner + " work item ended with an exception: " + e.what());
     } catch (...) {
-        EngineLog::log("[SerialQueue] " + owner + " work item ended with an unknown exception");
+        LogHook::log("[SerialQueue] " + owner + " work item ended with an unknown exception");
     }
 }
 } // namespace

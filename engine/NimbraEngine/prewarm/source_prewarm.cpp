@@ -1,7 +1,7 @@
 #include "prewarm/source_prewarm.h"
 
 #include "diagnostics/engine_log.h"
-#include "http1/credential_scope.h"
+#include "source/credential_scope.h"
 #include "prewarm/range_fetch.h"
 #include "source/origin_key.h"
 

@@ -2,7 +2,7 @@
 
 #include "demux/demuxer_open_profile.h"
 #include "diagnostics/engine_log.h"
-#include "http1/credential_scope.h"
+#include "source/credential_scope.h"
 #include "platform/cancellation.h"
 #include "platform/engine_tls.h"
 #include "platform/serial_queue.h"

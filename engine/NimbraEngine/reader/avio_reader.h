@@ -3,7 +3,7 @@
 #include "demux/avio_provider.h"
 #include "demux/network_source_provider.h"
 #include "demux/read_limits.h"
-#include "diagnostics/source_network_context.h"
+#include "types/source_network_context.h"
 #include "http1/held_source_connection.h"
 #include "platform/engine_clock.h"
 #include "platform/url_session.h"

@@ -1,6 +1,6 @@
 #include "source/range_fetch_request.h"
 
-#include "http1/credential_scope.h"
+#include "source/credential_scope.h"
 #include "platform/redirect_credential_policy.h"
 
 namespace nimbra::RangeFetch {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "diagnostics/engine_log.h"
+#include "platform/log_hook.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,7 +23,7 @@ std::string avError(int code)
 
 void logRecording(const std::string& line)
 {
-    EngineLog::log(line, EngineLog::Category::muxer);
+    LogHook::log(line, LogCategory::muxer);
 }
 
 } // namespace

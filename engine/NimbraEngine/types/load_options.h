@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/source_network_context.h"
+#include "types/source_network_context.h"
 #include "types/external_subtitle_track.h"
 #include "types/playback_enums.h"
 #include "types/subtitle_session_carryover.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "diagnostics/engine_log.h"
+#include "platform/log_hook.h"
 
 namespace nimbra {
 namespace {
@@ -333,7 +333,7 @@ void SampleBufferRenderer::flushFailedQueueBeforeResume()
 {
     if (!sink_ || sink_->status() != FrameSink::Status::failed)
         return;
-    EngineLog::log("[SWRenderer] display queue failed before resume; flushing", EngineLog::Category::swPlayback);
+    LogHook::log("[SWRenderer] display queue failed before resume; flushing", LogCategory::swPlayback);
     std::function<void(QueueFlushReason)> observer;
     {
         std::lock_guard lock(reorderLock_);

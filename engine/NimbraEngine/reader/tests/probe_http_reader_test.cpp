@@ -1,5 +1,5 @@
 // The probe's network byte source against the loopback origin.
-#include "http1/probe_http_reader.h"
+#include "reader/probe_http_reader.h"
 
 #include "http1/probe_io_reader.h"
 #include "platform/virtual_engine_clock.h"

@@ -1,4 +1,4 @@
-#include "http1/credential_scope.h"
+#include "source/credential_scope.h"
 
 #include "platform/redirect_credential_policy.h"
 

@@ -1,4 +1,4 @@
-#include "http1/probe_http_reader.h"
+#include "reader/probe_http_reader.h"
 
 #include "platform/url_types.h"
 #include "reader/avio_reader.h"

@@ -4,13 +4,13 @@
 #include <memory>
 #include <optional>
 
-#include "http1/io_reader.h"
+#include "http1/io_reader_interface.h"
 
 namespace nimbra {
 
-// IOReader, the plain byte source the demuxer reads through a CustomIOReaderBridge (a local
-// file, bytes in memory, a disc image, a DASH presentation, an HLS ingest stream), with
-// FFmpeg's whence values, is declared with the HLS transport, which implements it too.
+// The optional capabilities of an IOReader (the plain byte source the demuxer reads through a
+// CustomIOReaderBridge: a local file, bytes in memory, a disc image, a DASH presentation, an
+// HLS ingest stream), declared with the HTTP/1.1 layer whose probe reader implements it too.
 
 // A reader that seeks by time (the HLS VOD ingest reader). A bridge over it is seekable without
 // probing, and the demuxer takes the source duration from it.

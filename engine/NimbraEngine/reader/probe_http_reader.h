@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http1/io_reader.h"
+#include "http1/io_reader_interface.h"
 #include "types/probe_control.h"
 
 #include <cstdint>
