@@ -1,7 +1,12 @@
 // Test entry for everything that touches Qt: a QGuiApplication on the offscreen
 // platform, so view models, QML scenes and the network stack run without a display.
+// Standard paths point at test locations, so no test reads or writes the user's own
+// settings and caches; a Qt warning the test did not declare fails it.
+#include <orvane/testing/qt_message_capture.h>
+
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -11,10 +16,12 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("QT_QUICK_BACKEND", "software", 0);
     ::setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 0);
+    QStandardPaths::setTestModeEnabled(true);
     QGuiApplication app(argc, argv);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // libmpv and number formatting expect the C numeric locale.
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
+    orvane::testing::installQtMessageCheck();
     return RUN_ALL_TESTS();
 }

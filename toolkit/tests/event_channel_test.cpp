@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace orvane;
+using orvane::testing::processPendingEvents;
 using orvane::testing::waitUntil;
 
 namespace {
@@ -98,7 +99,8 @@ TEST_F(EventChannelTest, CancelStopsEventsAndCallsOnCancel)
     EXPECT_FALSE(sink.isActive());
     EXPECT_FALSE(sink.success(3));
     EXPECT_FALSE(native.isListening());
-    EXPECT_FALSE(waitUntil([&] { return got.events.size() > 1; }, 50ms));
+    processPendingEvents();
+    EXPECT_EQ(got.events.size(), 1u);
 
     // Destroying a subscription cancels it too.
     auto second = app.receiveBroadcastStream();
@@ -121,7 +123,8 @@ TEST_F(EventChannelTest, EndOfStreamFinishesTheSubscription)
     EXPECT_FALSE(sub->isActive());
     sub.reset();
     // The native side ended the stream itself: no onCancel.
-    EXPECT_FALSE(waitUntil([&] { return !cancelArguments.empty(); }, 50ms));
+    processPendingEvents();
+    EXPECT_TRUE(cancelArguments.empty());
 }
 
 TEST_F(EventChannelTest, NewListenerTakesOverTheChannel)

@@ -3,6 +3,7 @@
 #include "method_channel.h"
 #include "standard_message_codec.h"
 
+#include <orvane/testing/qt_message_capture.h>
 #include <orvane/testing/run_task.h>
 
 #include <QCoroTimer>
@@ -14,6 +15,8 @@
 #include <stdexcept>
 
 using namespace orvane;
+using orvane::testing::processPendingEvents;
+using orvane::testing::QtMessageCapture;
 using orvane::testing::runTask;
 using orvane::testing::waitUntil;
 
@@ -125,6 +128,8 @@ TEST_F(MethodChannelTest, ReplyAnsweredLaterResumesTheCaller)
 
 TEST_F(MethodChannelTest, SecondAnswerIsRefusedAndNeverDelivered)
 {
+    QtMessageCapture messages;
+    messages.expect("second answer to \"x\" refused");
     std::optional<MethodResultReply> kept;
     std::vector<bool> answers;
     native.setMethodCallHandler([&](const MethodCall&, MethodResultReply reply) {
@@ -142,21 +147,25 @@ TEST_F(MethodChannelTest, SecondAnswerIsRefusedAndNeverDelivered)
     });
     ASSERT_TRUE(waitUntil([&] { return delivered > 0; }));
     // Let any stray second delivery arrive before checking.
-    ASSERT_FALSE(waitUntil([&] { return delivered > 1; }, std::chrono::milliseconds(50)));
+    processPendingEvents();
     EXPECT_EQ(delivered, 1);
     EXPECT_EQ(last.value(), ChannelValue("first"));
     EXPECT_EQ(answers, (std::vector<bool>{true, false, false}));
     ASSERT_TRUE(kept.has_value());
     EXPECT_TRUE(kept->isAnswered());
     EXPECT_FALSE(kept->notImplemented());
+    EXPECT_EQ(messages.matching("refused").size(), 3u) << messages.all();
 }
 
 TEST_F(MethodChannelTest, DroppedReplyAnswersErrorSoTheCallerNeverHangs)
 {
+    QtMessageCapture messages;
+    messages.expect("\"ignored\" was dropped without an answer");
     native.setMethodCallHandler([](const MethodCall&, MethodResultReply) {});
     const MethodResult result = runTask(app.invoke("ignored"), std::chrono::seconds(5));
     EXPECT_TRUE(result.isError());
     EXPECT_EQ(result.errorCode(), "reply_dropped");
+    EXPECT_EQ(messages.count(QtWarningMsg), 1u) << messages.all();
 }
 
 TEST_F(MethodChannelTest, SynchronousReplyResumesInALaterTurn)
@@ -200,6 +209,8 @@ TEST_F(MethodChannelTest, DestroyedChannelRemovesItsHandlerOnly)
 
 TEST_F(MethodChannelTest, MalformedCallBytesAreAnsweredWithCodecError)
 {
+    QtMessageCapture messages;
+    messages.expect("malformed call");
     native.setMethodCallHandler([](const MethodCall&, MethodResultReply reply) { reply.success(); });
     std::optional<QByteArray> reply;
     messenger.send(ChannelSide::Native, "orvane/test", QByteArray("\x07\x09", 2),
@@ -207,15 +218,19 @@ TEST_F(MethodChannelTest, MalformedCallBytesAreAnsweredWithCodecError)
     ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }));
     const MethodResult r = StandardMethodCodec::decodeEnvelope(*reply);
     EXPECT_EQ(r.errorCode(), "codec_error");
+    EXPECT_EQ(messages.count(QtWarningMsg), 1u) << messages.all();
 }
 
 TEST(MethodChannel, ChannelsOutlivingTheirMessengerAreHarmless)
 {
+    QtMessageCapture messages;
+    messages.expect("no messenger for \"x\"");
     auto messenger = std::make_unique<BinaryMessenger>();
     MethodChannel channel("orvane/late", messenger.get());
     channel.setMethodCallHandler([](const MethodCall&, MethodResultReply reply) { reply.success(); });
     messenger.reset();
     // Shutdown order: the call cannot reach anyone, but the caller still gets an answer.
     EXPECT_TRUE(runTask(channel.invoke("x")).isNotImplemented());
+    EXPECT_TRUE(messages.contains("no messenger")) << messages.all();
     channel.setMethodCallHandler(nullptr);
 }

@@ -3,6 +3,7 @@
 #include "platform_view.h"
 #include "platform_view_registry.h"
 
+#include <orvane/testing/qt_message_capture.h>
 #include <orvane/testing/run_task.h>
 
 #include <QQmlComponent>
@@ -14,6 +15,7 @@
 #include <memory>
 
 using namespace orvane;
+using orvane::testing::QtMessageCapture;
 using orvane::testing::runTask;
 using orvane::testing::waitUntil;
 
@@ -47,7 +49,10 @@ TEST(PlatformViewRegistry, CreatesViewsByTypeWithIdsAndPerViewChannels)
     EXPECT_FALSE(registry.registerViewFactory("orvane/test_view", echoFactory())); // first stays
 
     // An unknown type yields no item and uses up no id.
+    QtMessageCapture messages;
+    messages.expect("no factory for view type \"orvane/unknown\"");
     EXPECT_FALSE(registry.createView("orvane/unknown", {}));
+    EXPECT_EQ(messages.count(QtWarningMsg), 1u) << messages.all();
     EXPECT_FALSE(registry.hasViewFactory("orvane/unknown"));
 
     const auto first = registry.createView("orvane/test_view", ChannelMap{{"zoomMode", "fit"}, {"scale", 2}});
@@ -92,6 +97,8 @@ TEST(PlatformViewRegistry, CreatesViewsByTypeWithIdsAndPerViewChannels)
 
 TEST(PlatformViewItem, HostsTheViewAndDisposesItWithTheItem)
 {
+    QtMessageCapture messages;
+    messages.expect("no factory for view type \"orvane/no_such_view\"");
     PlatformViewRegistry& registry = PlatformViewRegistry::instance();
     std::vector<ChannelValue> createdWith;
     registry.registerViewFactory("orvane/qml_test_view", echoFactory(&createdWith));

@@ -17,6 +17,7 @@
 #include <thread>
 
 using namespace orvane;
+using orvane::testing::processPendingEvents;
 using orvane::testing::waitUntil;
 
 namespace {
@@ -71,7 +72,8 @@ TEST(TextureRegistry, RegisterMarkFrameAndUnregister)
     EXPECT_EQ(removed.count(), 1);
     EXPECT_FALSE(registry.contains(a));
     registry.markFrameAvailable(a); // unknown now: nothing is emitted
-    EXPECT_FALSE(waitUntil([&] { return frames.count() > 2; }, std::chrono::milliseconds(50)));
+    processPendingEvents();
+    EXPECT_EQ(frames.count(), 2);
     // Ids are not reused.
     EXPECT_EQ(registry.registerTexture(source), 2);
 }

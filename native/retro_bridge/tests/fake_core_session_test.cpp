@@ -40,7 +40,7 @@ protected:
     bool runFrames(int count)
     {
         const int target = core.record().frames.load() + count;
-        return waitUntil([&] { return core.record().frames.load() >= target; });
+        return pollUntil([&] { return core.record().frames.load() >= target; });
     }
 
     FakeCore core;
@@ -88,7 +88,7 @@ TEST_F(FakeCoreSession, LoadRunStopAndFrames)
     EXPECT_EQ(pixels[1], 0xFF0000FFu) << "RGB565 blue as 0xAARRGGBB";
 
     int16_t audio[2 * 512];
-    ASSERT_TRUE(waitUntil([&] { return lh_read_audio(host, audio, 1) == 1; }));
+    ASSERT_TRUE(pollUntil([&] { return lh_read_audio(host, audio, 1) == 1; }));
 
     lh_stop(host);
     const int framesAtStop = core.record().frames.load();
@@ -319,7 +319,7 @@ TEST_F(FakeCoreSession, OptionsDeclaredSetAndReadByTheCore)
     ASSERT_TRUE(runFrames(2));
     const int seen = core.record().option_changes_seen.load();
     lh_set_option(host, "fake_speed", "slow");
-    ASSERT_TRUE(waitUntil([&] { return core.record().option_changes_seen.load() > seen; }));
+    ASSERT_TRUE(pollUntil([&] { return core.record().option_changes_seen.load() > seen; }));
     lh_stop(host);
     EXPECT_STREQ(core.record().speed_value, "slow");
 }
@@ -458,7 +458,7 @@ TEST_F(FakeCoreSession, CoreShutdownEndsTheRunWithoutFinalSave)
     s.shutdown_at_frame = 3;
     ASSERT_EQ(load(s, "shut"), 0);
     ASSERT_EQ(lh_start(host), 0);
-    ASSERT_TRUE(waitUntil([&] { return recorder.shutdowns.load() == 1; }));
+    ASSERT_TRUE(pollUntil([&] { return recorder.shutdowns.load() == 1; }));
     EXPECT_EQ(core.record().unloads.load(), 1);
     EXPECT_FALSE(std::filesystem::exists(saves + "/shut.srm"));
     size_t size = lh_serialize_size(host);
@@ -614,7 +614,7 @@ TEST_F(FakeCoreSession, HardwareBackendValidationAndRefusals)
     EXPECT_EQ(lh_hw_render_size(host, &w, &h), 1);
     EXPECT_EQ(w, 64);
     ASSERT_EQ(lh_start(host), 0);
-    ASSERT_TRUE(waitUntil([&] { return !recorder.errorsCopy().empty(); }));
+    ASSERT_TRUE(pollUntil([&] { return !recorder.errorsCopy().empty(); }));
     EXPECT_EQ(recorder.errorsCopy()[0], "The graphics context for this core could not be created.");
     lh_stop(host);
     EXPECT_EQ(core.record().frames.load(), 0);
@@ -630,7 +630,7 @@ TEST_F(FakeCoreSession, RestartKeepsOptionsAndCountsGenerations)
     lh_set_option(host, "fake_speed", "slow");
     const int generation = lh_restart_generation(host);
     ASSERT_EQ(lh_restart_async(host), 0);
-    ASSERT_TRUE(waitUntil([&] { return lh_restart_generation(host) == generation + 1; }));
+    ASSERT_TRUE(pollUntil([&] { return lh_restart_generation(host) == generation + 1; }));
     EXPECT_EQ(core.record().loads.load(), 2);
     EXPECT_EQ(lh_option_count(host), 2) << "definitions are declared afresh, not doubled";
 
@@ -652,11 +652,11 @@ TEST_F(FakeCoreSession, FailedRestartEndsTheRunAndReports)
     ASSERT_TRUE(runFrames(2));
     const int generation = lh_restart_generation(host);
     ASSERT_EQ(lh_restart_async(host), 0);
-    ASSERT_TRUE(waitUntil([&] { return !recorder.errorsCopy().empty(); }));
+    ASSERT_TRUE(pollUntil([&] { return !recorder.errorsCopy().empty(); }));
     EXPECT_EQ(recorder.errorsCopy()[0], "Failed to restart libretro core");
     EXPECT_TRUE(recorder.hasMessage("Failed to restart libretro core"));
     EXPECT_EQ(lh_restart_generation(host), generation + 1);
-    ASSERT_TRUE(waitUntil([&] { return lh_serialize_size(host) == 0; })) << "the run has ended";
+    ASSERT_TRUE(pollUntil([&] { return lh_serialize_size(host) == 0; })) << "the run has ended";
     lh_stop(host);
     EXPECT_EQ(core.record().deinits.load(), 2);
 }

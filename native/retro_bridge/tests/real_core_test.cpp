@@ -49,7 +49,7 @@ public:
     }
     bool waitFor(State state, int consecutive = 3)
     {
-        return waitUntil([&] {
+        return pollUntil([&] {
             std::lock_guard g(lock_);
             int run = 0;
             for (auto it = states_.rbegin(); it != states_.rend() && *it == state; ++it)
@@ -159,7 +159,7 @@ TEST_F(GameBoyCore, ButtonAChangesFramesAndATapLastsOneFrame)
 
     const int tapAt = sampler.count() + 3;
     sampler.tapAfter(tapAt);
-    ASSERT_TRUE(waitUntil([&] { return sampler.count() > tapAt + 12; }));
+    ASSERT_TRUE(pollUntil([&] { return sampler.count() > tapAt + 12; }));
     lh_stop(host);
     const std::vector<int> states = sampler.states();
     int inverted = 0;
@@ -179,7 +179,7 @@ TEST_F(GameBoyCore, AudioArrivesAtTheCoreRate)
     FrameSampler sampler(recorder, host, 0, 4);
     sampler.countAudioFrom(10);
     ASSERT_EQ(lh_start(host), 0);
-    ASSERT_TRUE(waitUntil([&] { return sampler.audioFramesCounted() >= 180; }));
+    ASSERT_TRUE(pollUntil([&] { return sampler.audioFramesCounted() >= 180; }));
     lh_stop(host);
     const double perFrame = static_cast<double>(sampler.audioFrames()) / sampler.audioFramesCounted();
     const double expected = info.sample_rate / info.fps; // about 548.6
@@ -201,7 +201,7 @@ TEST_F(GameBoyCore, SaveStateRoundTripsAndStopWhilePaused)
 
     lh_resume(host);
     const int resumedAt = sampler.count();
-    ASSERT_TRUE(waitUntil([&] { return sampler.count() > resumedAt + 10; }));
+    ASSERT_TRUE(pollUntil([&] { return sampler.count() > resumedAt + 10; }));
     lh_pause(host);
     ASSERT_EQ(lh_serialize(host, second.data(), size), 0);
     EXPECT_NE(first, second) << "the machine moved on";
@@ -266,16 +266,16 @@ TEST(NesCore, ButtonAChangesTheBackdropOncePortsHaveAJoypad)
     FrameSampler sampler(recorder, host, 0, 1);
     ASSERT_EQ(lh_start(host), 0);
     uint32_t idle = 0;
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(pollUntil([&] {
         idle = sampler.lastPixel();
         return sampler.count() > 30 && brightness(idle) > 0;
     }));
     lh_set_input(host, 0, kA);
-    ASSERT_TRUE(waitUntil([&] { return sampler.lastPixel() != idle; })) << "A held: the backdrop turns red";
+    ASSERT_TRUE(pollUntil([&] { return sampler.lastPixel() != idle; })) << "A held: the backdrop turns red";
     const uint32_t held = sampler.lastPixel();
     EXPECT_GT((held >> 16) & 0xFF, held & 0xFF) << "red dominates";
     lh_set_input(host, 0, 0);
-    ASSERT_TRUE(waitUntil([&] { return sampler.lastPixel() == idle; }));
+    ASSERT_TRUE(pollUntil([&] { return sampler.lastPixel() == idle; }));
     lh_stop(host);
     recorder.onFrame = nullptr;
     lh_destroy(host);
@@ -302,7 +302,7 @@ TEST(GbaCore, LoadsAGeneratedRomAndDrawsIt)
 
     FrameSampler sampler(recorder, host, 0, 1);
     ASSERT_EQ(lh_start(host), 0);
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(pollUntil([&] {
         const uint32_t p = sampler.lastPixel();
         return ((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) < 0x40 && (p & 0xFF) < 0x40;
     })) << "the screen is filled with red";

@@ -4,6 +4,8 @@
 #include "fake_core_script.h"
 #include "retro_bridge/retro_bridge.h"
 
+#include <orvane/testing/poll_until.h>
+
 #include <dlfcn.h>
 
 #include <atomic>
@@ -21,17 +23,7 @@
 
 namespace retro_test {
 
-// Polls a condition; generous limit so slow machines pass, never a timing assertion.
-template <typename Pred> bool waitUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(20))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using orvane::testing::pollUntil;
 
 struct Recorder {
     std::mutex lock;

@@ -9,6 +9,7 @@
 #include <orvane_design/vibrance.h>
 
 #include <clock/virtual_clock.h>
+#include <orvane/testing/qt_message_capture.h>
 #include <orvane/testing/run_task.h>
 
 #include <QDir>
@@ -143,18 +144,6 @@ Window {
 }
 )";
 
-QStringList& messages()
-{
-    static QStringList list;
-    return list;
-}
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        messages().append(message);
-}
-
 class DesignSceneTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -163,13 +152,10 @@ protected:
         ThemeRegistry::resetForTesting();
         GlassSettings::resetForTesting();
         Vibrance::resetForTesting();
-        messages().clear();
-        previous_ = qInstallMessageHandler(collect);
         QDir().mkpath(QStringLiteral(DESIGN_TEST_OUTPUT_DIR));
     }
     void TearDown() override
     {
-        qInstallMessageHandler(previous_);
         ThemeRegistry::resetForTesting();
         GlassSettings::resetForTesting();
         Vibrance::resetForTesting();
@@ -191,7 +177,8 @@ protected:
     }
 
     QTemporaryDir dir_;
-    QtMessageHandler previous_ = nullptr;
+    // Warnings fail the test through the test main as well; the scenes check it themselves.
+    orvane::testing::QtMessageCapture messages_;
 };
 
 TEST_F(DesignSceneTest, EveryBuiltInThemeDrawsAndGrabs)
@@ -250,7 +237,7 @@ TEST_F(DesignSceneTest, EveryBuiltInThemeDrawsAndGrabs)
         }
         window->close();
     }
-    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    EXPECT_EQ(messages_.count(QtWarningMsg) + messages_.count(QtCriticalMsg), 0u) << messages_.all();
 }
 
 TEST_F(DesignSceneTest, SheenTierAndCheapBackdropDrawWithoutErrors)
@@ -283,7 +270,7 @@ TEST_F(DesignSceneTest, SheenTierAndCheapBackdropDrawWithoutErrors)
     GlassSettings::setTier(GlassTier::liquid);
     EXPECT_FALSE(window->grabWindow().isNull());
     window->close();
-    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    EXPECT_EQ(messages_.count(QtWarningMsg) + messages_.count(QtCriticalMsg), 0u) << messages_.all();
 }
 
 TEST_F(DesignSceneTest, FadeScaleStackViewPushesAndPops)
@@ -318,7 +305,7 @@ FadeScaleStackView {
         EXPECT_EQ(root->property("depth").toInt(), 1);
     }
     DesignTheme::instance()->setPageTransitionSpeed(design::PageTransitionSpeed::medium);
-    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    EXPECT_EQ(messages_.count(QtWarningMsg) + messages_.count(QtCriticalMsg), 0u) << messages_.all();
 }
 
 } // namespace

@@ -71,20 +71,6 @@ inline Result fetch(const std::string& url, const std::function<void(CURL*)>& co
     return result;
 }
 
-// Polls a condition that another thread makes true (the server counts a failed handshake
-// a moment after the client has given up).
-template <typename Pred>
-bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(5))
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // Owns a list of extra request headers for one request.
 class HeaderSlist {
 public:

@@ -1,6 +1,7 @@
 #include "curl_client.h"
 
 #include <fake_http/fake_http_server.h>
+#include <orvane/testing/poll_until.h>
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,7 @@ TEST(FakeHttpRange, ServesFilesAndCapsConcurrency)
     // Two slow readers hold both slots; a third request is turned away with 503.
     auto first = std::async(std::launch::async, [&] { return get(server.url("/file"), "0-32767"); });
     auto second = std::async(std::launch::async, [&] { return get(server.url("/file"), "32768-"); });
-    ASSERT_TRUE(curl::eventually([&] { return resource.peakConcurrency() == 2; }));
+    ASSERT_TRUE(orvane::testing::pollUntil([&] { return resource.peakConcurrency() == 2; }));
     auto third = get(server.url("/file"), "0-0");
     EXPECT_EQ(third.status, 503);
     EXPECT_EQ(resource.rejectedForCap(), 1u);

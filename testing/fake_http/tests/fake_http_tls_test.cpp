@@ -1,6 +1,7 @@
 #include "curl_client.h"
 
 #include <fake_http/fake_http_server.h>
+#include <orvane/testing/poll_until.h>
 #include <fake_http/test_certificates.h>
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ TEST(FakeHttpTls, TrustDependsOnTheCaAndTheHostName)
     ASSERT_EQ(log.size(), 2u);
     EXPECT_TRUE(log[0].tls);
     EXPECT_TRUE(log[0].clientCertSubject.empty());
-    EXPECT_TRUE(curl::eventually([&] { return server.failedHandshakes() == 1; }));
+    EXPECT_TRUE(orvane::testing::pollUntil([&] { return server.failedHandshakes() == 1; }));
 
     FakeHttpServer wrongName(certs().wrongNameTls());
     auto mismatch = curl::fetch(wrongName.url("/", "localhost"), trusting(certs().caCert));
@@ -112,7 +113,7 @@ TEST(FakeHttpTls, MutualTlsRecordsTheClientAndRefusesOthers)
     }));
     EXPECT_FALSE(untrusted.ok()) << "a client certificate from another CA";
     EXPECT_EQ(server.requestCount(), recorded);
-    EXPECT_TRUE(curl::eventually([&] { return server.failedHandshakes() == 2; }));
+    EXPECT_TRUE(orvane::testing::pollUntil([&] { return server.failedHandshakes() == 2; }));
 }
 
 TEST(FakeHttpTls, CertificatesArePrivateAndInTheirStatedForms)

@@ -1,6 +1,8 @@
 #pragma once
 // Runs a QCoro task to completion inside a test by spinning a local event loop.
 // A task that does not finish within the limit fails the test instead of hanging it.
+#include <orvane/testing/wait_until.h>
+
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
@@ -46,24 +48,6 @@ inline void runTask(QCoro::Task<void> task, std::chrono::milliseconds limit = st
         co_return true;
     };
     runTask<bool>(wrapped(std::move(task)), limit);
-}
-
-// Processes queued events until the predicate holds or the limit passes.
-template <typename Pred>
-bool waitUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(10))
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (pred())
-            loop.quit();
-    });
-    QTimer::singleShot(limit, &loop, [&] { loop.quit(); });
-    if (pred())
-        return true;
-    poll.start(1);
-    loop.exec();
-    return pred();
 }
 
 } // namespace orvane::testing
