@@ -32,4 +32,10 @@ PreferencePlatform PreferencePlatform::system()
     return p;
 }
 
+QString PreferencePlatform::isoNow() const
+{
+    const QDateTime moment = now ? now() : QDateTime::currentDateTimeUtc();
+    return moment.toUTC().toString(Qt::ISODateWithMs);
+}
+
 } // namespace orvane

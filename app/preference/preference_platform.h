@@ -27,6 +27,9 @@ struct PreferencePlatform {
     std::function<QVariantMap()> deviceMemory;      // "lowRam", "totalMem" when known
     std::function<QDateTime()> now;                 // UTC
 
+    // The current moment as ISO 8601 text in UTC with milliseconds, e.g. "2026-05-01T12:00:00.000Z".
+    QString isoNow() const;
+
     // The values of this machine: the system locale, its time format, empty snapshots.
     static PreferencePlatform system();
 };

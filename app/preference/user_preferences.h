@@ -27,6 +27,13 @@
 
 namespace orvane {
 
+class AudioOutputSettings;
+class DerivedDisplaySettings;
+class DownloadSettings;
+class HiddenRows;
+class HomeSectionSettings;
+class ItemMemory;
+class PreferenceMigrations;
 class SecretStore;
 class UserPreferences;
 
@@ -65,6 +72,15 @@ public:
     ~UserPreferences() override;
 
     PreferenceStore& store() const { return store_; }
+    const PreferencePlatform& platform() const { return platform_; }
+
+    // The settings of each area, which the members below forward to.
+    AudioOutputSettings& audioOutput() const { return *audioOutput_; }
+    ItemMemory& itemMemory() const { return *itemMemory_; }
+    HiddenRows& hiddenRows() const { return *hiddenRows_; }
+    DownloadSettings& downloads() const { return *downloads_; }
+    DerivedDisplaySettings& derivedDisplay() const { return *derivedDisplay_; }
+    HomeSectionSettings& homeSections() const { return *homeSections_; }
 
     // ---- catalogue ----
 #define ORVANE_PREF(T, field, k, dflt, scope) static const Preference<T>& field();
@@ -140,6 +156,8 @@ public:
         std::optional<QString> subtitleMode; // trimmed, lower case
     };
     void initLanguagePrefs(const UserConfiguration& configuration);
+    // The locale's language as an ISO 639-2 code, the seed of the language settings.
+    QString localeLanguageIso3() const;
 
     // ---- audio output and passthrough ----
     struct AudioCapabilityProfile {
@@ -260,26 +278,10 @@ Q_SIGNALS:
 private:
     template <typename T>
     static std::optional<T> forcedValue(const QString& key);
-    void startWrite(const QString& key, const PreferenceValue& value);
+    // Every enumerated write: the value's name under the declaration's key.
+    QCoro::Task<void> setEnumName(QString key, QString name);
 
-    // Start-up migrations, in the order they run.
-    void runMigrations();
-    void adoptNewlyScopedPreferences();
-    void repairMediaBarContentType();
-    void migrateDefaultAudioLanguagePreference();
-    void migrateSeerrPreferenceKeys();
-    void migrateSeerrRowsVisibility();
-    void enforceMediaQueuingAlwaysOn();
-    void seedClockFormatFromSystem();
-    void migrateScreensaverPreferences();
-    void migrateSystemImePreference();
-    template <typename P, typename V>
-    void setIfMissing(const P& preference, const V& value);
-    QString localeLanguageIso3() const;
-
-    bool resolvePassthrough(const Preference<bool>& toggle, bool capability) const;
     std::map<QString, QString> readHiddenMap(const Preference<QString>& preference) const;
-    QCoro::Task<void> writeHiddenMap(const Preference<QString>& preference, const std::map<QString, QString>& map);
     template <typename Item, typename FieldsOf>
     QList<Item> filterHidden(const QList<Item>& items, FieldsOf fieldsOf, const Preference<QString>& preference,
                              bool matchItemId);
@@ -298,11 +300,16 @@ private:
     bool notificationOwed_ = false;
     std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
     ListenerId nextListenerId_ = 1;
-    mutable QString homeSectionsCacheText_;
-    mutable std::shared_ptr<const std::vector<HomeSectionConfig>> homeSectionsCache_;
     mutable QHash<QString, QString> secretValues_;
     mutable QSet<QString> secretLoadsStarted_;
     mutable QSet<QString> secretMigrationsStarted_;
+    std::unique_ptr<PreferenceMigrations> migrations_;
+    std::unique_ptr<AudioOutputSettings> audioOutput_;
+    std::unique_ptr<ItemMemory> itemMemory_;
+    std::unique_ptr<HiddenRows> hiddenRows_;
+    std::unique_ptr<DownloadSettings> downloads_;
+    std::unique_ptr<DerivedDisplaySettings> derivedDisplay_;
+    std::unique_ptr<HomeSectionSettings> homeSections_;
 };
 
 // ---- template implementation ----
@@ -361,19 +368,7 @@ QCoro::Task<void> UserPreferences::set(const Preference<T>& preference, T value)
 template <typename E>
 QCoro::Task<void> UserPreferences::set(const EnumPreference<E>& preference, E value)
 {
-    if constexpr (std::is_same_v<E, SubtitleMode>) {
-        if (preference.key() == QLatin1String("pref_subtitle_mode")) {
-            const SubtitleMode current = get(preference);
-            if (value == SubtitleMode::none) {
-                co_await set(defaultSubtitleLanguage(), QString());
-            } else if (current == SubtitleMode::none && !containsPreference(defaultSubtitleLanguage(), true)) {
-                co_await set(defaultSubtitleLanguage(), localeLanguageIso3());
-            }
-        }
-    }
-    const EnumPreference<E> target = getEffectivePreference(preference);
-    co_await store_.set(target, value);
-    notifyListeners();
+    return setEnumName(preference.key(), enumName(value));
 }
 
 template <typename Item, typename FieldsOf>

@@ -1,49 +1,9 @@
-// The declarations of the settings catalogue and the lookups built from them.
+// The settings catalogue as generic entries, and the lookups built from the declarations.
 #include "user_preferences.h"
 
 #include <QHash>
 
 namespace orvane {
-namespace {
-
-struct AllValues {};
-
-template <typename E>
-EnumPreference<E> makeEnumPreference(const char* key, E dflt, AllValues)
-{
-    return EnumPreference<E>(QString::fromLatin1(key), dflt);
-}
-
-template <typename E>
-EnumPreference<E> makeEnumPreference(const char* key, E dflt, std::vector<E> values)
-{
-    return EnumPreference<E>(QString::fromLatin1(key), dflt, std::move(values));
-}
-
-} // namespace
-
-// Defaults that depend on the interface form factor, fixed when the declaration is first used.
-#define ORVANE_DEFAULT_TV_ONLY_TRUE (processFormFactor().tv)
-#define ORVANE_DEFAULT_MEDIA_BAR_MODE                                                              \
-    (processFormFactor().phone && !processFormFactor().tv ? QStringLiteral("gallery") : QStringLiteral("orvane"))
-#define ORVANE_VALUES_ALL AllValues{}
-#define ORVANE_VALUES_VALUES(...) std::vector{__VA_ARGS__}
-
-#define ORVANE_PREF(T, field, k, dflt, scope)                                                    \
-    const Preference<T>& UserPreferences::field()                                                  \
-    {                                                                                              \
-        static const Preference<T> p(QStringLiteral(k), T(dflt));                                \
-        return p;                                                                                  \
-    }
-#define ORVANE_ENUM_PREF(E, field, k, dflt, vals, scope)                                         \
-    const EnumPreference<E>& UserPreferences::field()                                              \
-    {                                                                                              \
-        static const EnumPreference<E> p = makeEnumPreference<E>(k, dflt, ORVANE_VALUES_##vals); \
-        return p;                                                                                  \
-    }
-#include "preference_catalogue.inc"
-#undef ORVANE_PREF
-#undef ORVANE_ENUM_PREF
 
 namespace {
 template <typename T>
@@ -105,21 +65,33 @@ CatalogueEntry plainEntry(const char* field, const Preference<T>& p, bool scoped
                           }};
 }
 
+// Every enumerated entry writes through this one routine: the accepted name's position picks
+// the value, which `writeValue` stores through the typed declaration.
+CatalogueEntry enumEntryOf(const char* field, const PreferenceKey& p, const char* typeName, QStringList names,
+                           bool scoped, std::function<QVariant(const UserPreferences&)> read,
+                           std::function<QCoro::Task<void>(UserPreferences&, int)> writeValue)
+{
+    auto write = [names, typeName, writeValue = std::move(writeValue)](UserPreferences& u,
+                                                                       QVariant value) -> QCoro::Task<void> {
+        const QString name = plainFromVariant<QString>(value);
+        const auto index = names.indexOf(name);
+        if (index < 0)
+            throw PreferenceArgumentError(
+                (QStringLiteral("Not a value of ") + QString::fromLatin1(typeName) + QStringLiteral(": ") + name)
+                    .toStdString());
+        co_await writeValue(u, static_cast<int>(index));
+    };
+    return CatalogueEntry{field,    p.key(), typeName, scoped, std::move(names), &p, std::move(read),
+                          std::move(write)};
+}
+
 template <typename E>
 CatalogueEntry enumEntry(const char* field, const EnumPreference<E>& p, bool scoped)
 {
-    return CatalogueEntry{field, p.key(), enumTypeName(E{}), scoped, acceptedNames(p), &p,
-                          [&p](const UserPreferences& u) { return QVariant(enumName(u.get(p))); },
-                          [&p](UserPreferences& u, QVariant value) -> QCoro::Task<void> {
-                              const QString name = plainFromVariant<QString>(value);
-                              const auto v = enumFromName(name, p.values());
-                              if (!v)
-                                  throw PreferenceArgumentError(
-                                      (QStringLiteral("Not a value of ") + QString::fromLatin1(enumTypeName(E{})) +
-                                       QStringLiteral(": ") + name)
-                                          .toStdString());
-                              co_await u.set(p, *v);
-                          }};
+    return enumEntryOf(
+        field, p, enumTypeName(E{}), acceptedNames(p), scoped,
+        [&p](const UserPreferences& u) { return QVariant(enumName(u.get(p))); },
+        [&p](UserPreferences& u, int index) { return u.set(p, p.values()[static_cast<std::size_t>(index)]); });
 }
 
 constexpr bool SCOPED = true;
