@@ -39,7 +39,7 @@ std::string EngineDiagnostics::fourCC(uint32_t code)
     return s;
 }
 
-// MARK: LiveTelemetrySampler
+// LiveTelemetrySampler
 
 std::shared_ptr<LiveTelemetrySampler> LiveTelemetrySampler::create(std::shared_ptr<EngineDiagnostics> diagnostics,
     Readers readers, std::shared_ptr<SerialQueue> queue, EngineClock::Duration interval)
@@ -147,7 +147,7 @@ LiveTelemetry LiveTelemetrySampler::sampleOnce()
     return t;
 }
 
-// MARK: FFmpegRuntimeCheck
+// FFmpegRuntimeCheck
 
 std::string FFmpegRuntimeCheck::libavcodecSummary()
 {
@@ -159,7 +159,7 @@ std::string FFmpegRuntimeCheck::libavcodecSummary()
     return s;
 }
 
-// MARK: PlayedMediaLedger
+// PlayedMediaLedger
 
 void PlayedMediaLedger::record(bool isAudio, int64_t bytes, double seconds)
 {

@@ -8,7 +8,7 @@
 
 namespace nimbra {
 
-// MARK: ItemDiagnosticReadPool
+// ItemDiagnosticReadPool
 
 std::shared_ptr<ItemDiagnosticReadPool> ItemDiagnosticReadPool::shared()
 {
@@ -157,7 +157,7 @@ void ItemDiagnosticReadPool::finishRead(const std::shared_ptr<AVPlayerItemDiagno
         read(d);
 }
 
-// MARK: AVPlayerItemDiagnostics
+// AVPlayerItemDiagnostics
 
 std::shared_ptr<AVPlayerItemDiagnostics> AVPlayerItemDiagnostics::create(
     ReadFunction read, DescribeFunction describe, std::shared_ptr<ItemDiagnosticReadPool> pool)

@@ -68,6 +68,15 @@ std::size_t PersistentHTTP1Transport::idleCount() const
     return _idle.size();
 }
 
+std::size_t PersistentHTTP1Transport::waitingCount() const
+{
+    std::lock_guard lock(_lock);
+    std::size_t count = 0;
+    for (const auto& [origin, claim] : _claims)
+        count += claim.waiters.size();
+    return count;
+}
+
 std::shared_ptr<PersistentHTTP1Connection> PersistentHTTP1Transport::makeConnectionLocked(const Origin& origin)
 {
     ++_nextConnectionID;

@@ -67,6 +67,8 @@ public:
     const std::string& logTag() const { return _logTag; }
     // Connections pooled for reuse (for diagnostics and tests).
     std::size_t idleCount() const;
+    // Requests waiting for their origin's connection (for diagnostics and tests).
+    std::size_t waitingCount() const;
 
 private:
     PersistentHTTP1Transport(std::string label, double readTimeout, std::shared_ptr<EngineClock> clock);

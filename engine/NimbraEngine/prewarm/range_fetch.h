@@ -36,8 +36,8 @@ struct Result {
     std::optional<std::string> contentType;
 };
 
-// The session every prewarm fetch runs on: no cache, at most 2 connections per host, a 60 s
-// resource time-out.
+// The session every prewarm fetch and the network reader's chunk fetches run on: no cache, at
+// most 2 connections per host, a 60 s resource time-out.
 std::shared_ptr<UrlSession> session();
 
 // One ranged GET that accepts only a 206 starting exactly at `requestedStart` and no longer

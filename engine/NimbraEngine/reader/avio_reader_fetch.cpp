@@ -6,6 +6,7 @@
 #include "diagnostics/engine_log.h"
 #include "platform/blocking_pool.h"
 #include "platform/cancellation.h"
+#include "prewarm/range_fetch.h"
 #include "prewarm/source_size_probe_scope.h"
 #include "reader/reader_log_text.h"
 #include "reader/suffix_range_support.h"
@@ -59,18 +60,6 @@ std::shared_ptr<UrlSession> sharedProbeSession()
 }
 
 } // namespace
-
-std::shared_ptr<UrlSession> sharedFetchReaderSession()
-{
-    static std::shared_ptr<UrlSession> session = [] {
-        UrlSessionConfiguration configuration;
-        configuration.name = "nimbra.avio.callbacks";
-        configuration.resourceTimeout = std::chrono::seconds(60);
-        configuration.maximumConnectionsPerHost = 2;
-        return UrlSession::create(configuration);
-    }();
-    return session;
-}
 
 // --- streaming ---
 
@@ -411,7 +400,7 @@ AVIOReader::FetchResult AVIOReader::fetchOnce(UrlRequest request, const std::str
         if (auto reader = weak.lock())
             reader->cacheResolvedURL(url);
     };
-    auto session = _probeRequestSession ? _probeRequestSession : sharedFetchReaderSession();
+    auto session = _probeRequestSession ? _probeRequestSession : RangeFetch::session();
     auto task = session->dataTask(request, delegate);
     task->resume();
     const TimePoint deadline = now() + duration(timeout);
@@ -892,7 +881,7 @@ void AVIOReader::issueTailPrefetch()
         }
         reader->acceptTailPrefetch(outcome, ticket, target);
     };
-    auto task = sharedFetchReaderSession()->dataTask(request, delegate);
+    auto task = RangeFetch::session()->dataTask(request, delegate);
     {
         std::lock_guard lock(_winMutex);
         _tailPrefetchTask = task;

@@ -56,6 +56,13 @@ bool ByteFIFO::hasWaitingReader()
     return _queue.empty() && _parked > 0 && !_finished && !_cancelled;
 }
 
+bool ByteFIFO::hasWaitingWriter()
+{
+    std::lock_guard lock(_mutex);
+    // A reader never stays parked while bytes are pending, so a parked thread here is the writer.
+    return _pendingCount >= _capacity && _parked > 0 && !_finished && !_cancelled;
+}
+
 void ByteFIFO::finish()
 {
     std::lock_guard lock(_mutex);

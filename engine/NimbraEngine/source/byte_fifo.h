@@ -24,6 +24,8 @@ public:
     // drained; -1 when cancelled or for a count below 1.
     int32_t read(uint8_t* destination, int32_t count);
     bool hasWaitingReader();
+    // Whether the producer waits at the capacity mark.
+    bool hasWaitingWriter();
 
     void finish();
     void cancel();

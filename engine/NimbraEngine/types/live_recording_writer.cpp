@@ -28,7 +28,7 @@ void logRecording(const std::string& line)
 
 } // namespace
 
-// MARK: LiveRecordingQueue
+// LiveRecordingQueue
 
 LiveRecordingQueue::LiveRecordingQueue(
     int64_t ceilingBytes, std::shared_ptr<SerialQueue> queue, std::function<void(QueuedPacket&&)> write)
@@ -103,7 +103,7 @@ int64_t LiveRecordingQueue::pendingBytes() const
     return pendingBytes_;
 }
 
-// MARK: LiveRecordingWriter
+// LiveRecordingWriter
 
 LiveRecordingWriter::LiveRecordingWriter(std::string path, FailureHandler onFailure)
     : path_(std::move(path))

@@ -17,7 +17,7 @@ bool finite(double v)
 
 } // namespace
 
-// MARK: RecordingFrameSink
+// RecordingFrameSink
 
 bool RecordingFrameSink::enqueue(const PixelBuffer& frame, double rendererSeconds, const std::vector<uint8_t>& sideData)
 {
@@ -59,7 +59,7 @@ bool RecordingFrameSink::waitForFrames(size_t count, std::chrono::milliseconds l
     return changed_.wait_for(lock, limit, [&] { return frames_.size() >= count; });
 }
 
-// MARK: SampleBufferRenderer
+// SampleBufferRenderer
 
 SampleBufferRenderer::SampleBufferRenderer(std::shared_ptr<FrameSink> sink, std::shared_ptr<SerialQueue> displayQueue)
     : sink_(std::move(sink))

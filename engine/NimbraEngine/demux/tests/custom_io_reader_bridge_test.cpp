@@ -4,6 +4,7 @@
 #include "platform/virtual_engine_clock.h"
 
 #include <gtest/gtest.h>
+#include <nimbra/testing/engine_log_capture.h>
 
 #include <mutex>
 #include <string>
@@ -64,29 +65,7 @@ public:
     std::optional<double> resolvedDurationSeconds() override { return 12.5; }
 };
 
-class LogCapture {
-public:
-    LogCapture()
-    {
-        EngineLog::setSystemLogWriter([this](EngineLog::Category, EngineLog::Level, const std::string& line) {
-            std::lock_guard lock(mutex);
-            lines.push_back(line);
-        });
-    }
-    ~LogCapture() { EngineLog::setSystemLogWriter({}); }
-    std::vector<std::string> matching(const std::string& needle)
-    {
-        std::lock_guard lock(mutex);
-        std::vector<std::string> out;
-        for (const auto& line : lines) {
-            if (line.find(needle) != std::string::npos)
-                out.push_back(line);
-        }
-        return out;
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
+using LogCapture = nimbra::testing::EngineLogCapture;
 
 TEST(CustomIOReaderBridgeTest, ReadResultsFollowFFmpegsContract)
 {
@@ -182,7 +161,7 @@ TEST(CustomIOReaderBridgeTest, SizePositionAndSeekabilityProbe)
         bridge.closeFully();
     }
     {
-        LogCapture log;
+        LogCapture log(LogCapture::Lines::infoOnly);
         auto reader = std::make_shared<ScriptedReader>();
         reader->position = 5000;
         CustomIOReaderBridge bridge(reader, true);
@@ -192,7 +171,7 @@ TEST(CustomIOReaderBridgeTest, SizePositionAndSeekabilityProbe)
         bridge.closeFully();
     }
     {
-        LogCapture log;
+        LogCapture log(LogCapture::Lines::infoOnly);
         auto reader = std::make_shared<ScriptedReader>();
         reader->position = 5000;
         reader->seekSetAnswerOverride = 4000;

@@ -8,10 +8,12 @@
 
 #include <fake_http/fake_http_server.h>
 #include <gtest/gtest.h>
+#include <orvane/testing/poll_until.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 extern "C" {
@@ -89,6 +91,10 @@ TEST(DemuxerNetworkTest, ByteBudgetStopsThePacketReadsOfAnOpenDemuxer)
 
 TEST(DemuxerNetworkTest, CloseRequestFromAnotherThreadUnblocksABlockedRead)
 {
+    // The reader's waits and watchdogs run on a clock that never moves, so only the close
+    // request can end the blocked read.
+    auto clock = std::make_shared<VirtualEngineClock>();
+    EngineClock::setShared(clock);
     const auto path = mediaFixture(fixtures::kH264AacTs);
     const auto size = std::filesystem::file_size(path);
     FakeHttpServer server;
@@ -96,32 +102,32 @@ TEST(DemuxerNetworkTest, CloseRequestFromAnotherThreadUnblocksABlockedRead)
         response.stallAfter(size / 2);
     });
     Demuxer demuxer;
-    std::atomic<bool> finished{false};
-    std::string outcome;
+    std::promise<std::string> outcome;
+    auto finished = outcome.get_future();
     std::thread reader([&] {
         try {
             demuxer.openURL(server.url("/media/file"));
             while (demuxer.nextPacket()) {
             }
-            outcome = "ended";
-        } catch (const DemuxerError& error) {
-            outcome = error.what();
+            outcome.set_value("ended");
         } catch (const std::exception& error) {
-            outcome = error.what();
+            outcome.set_value(error.what());
         }
-        finished = true;
     });
     ASSERT_TRUE(server.waitForStalled(1, std::chrono::seconds(20)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // let the reader block on the stall
-    EXPECT_FALSE(finished);
-    const auto requested = std::chrono::steady_clock::now();
+    EXPECT_NE(finished.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the read blocks on the stall";
     demuxer.requestClose();
+    // A generous limit, so a read the close fails to end fails the test instead of hanging it.
+    const bool ended = finished.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the close request ends the blocked read";
+    if (!ended)
+        server.releaseStalls();
     reader.join();
-    const auto took = std::chrono::steady_clock::now() - requested;
-    EXPECT_LT(took, std::chrono::seconds(2)) << "the blocked read returns at once";
-    EXPECT_NE(outcome, "ended") << "an interrupted read is told apart from the end";
+    if (ended)
+        EXPECT_NE(finished.get(), "ended") << "an interrupted read is told apart from the end";
     demuxer.close();
     server.releaseStalls();
+    EngineClock::setShared(nullptr);
 }
 
 TEST(DemuxerNetworkTest, RefusalHalvesTheOriginBudgetAndRetryAfterIsWaitedOutOnTheInjectedClock)
@@ -150,7 +156,8 @@ TEST(DemuxerNetworkTest, RefusalHalvesTheOriginBudgetAndRetryAfterIsWaitedOutOnT
         budget.release(ticket);
 
     Demuxer demuxer;
-    std::atomic<bool> opened{false};
+    std::promise<void> openEnded;
+    auto opened = openEnded.get_future();
     std::string failure;
     std::thread opener([&] {
         try {
@@ -158,7 +165,7 @@ TEST(DemuxerNetworkTest, RefusalHalvesTheOriginBudgetAndRetryAfterIsWaitedOutOnT
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        opened = true;
+        openEnded.set_value();
     });
     ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(10)));
     ASSERT_TRUE(clock->waitForPendingTimers(1)) << "the next request waits out the quiet period";
@@ -179,15 +186,15 @@ TEST(DemuxerNetworkTest, RefusalHalvesTheOriginBudgetAndRetryAfterIsWaitedOutOnT
     EXPECT_EQ(sourceRequests(), 1u) << "nothing is asked before Retry-After has passed";
     EXPECT_EQ(answers.load(), 1);
     clock->advance(std::chrono::milliseconds(100));
-    for (int i = 0; i < 1000 && sourceRequests() < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(sourceRequests(), 2u) << "asked again once Retry-After has passed";
+    ASSERT_TRUE(orvane::testing::pollUntil([&] { return sourceRequests() >= 2; }))
+        << "asked again once Retry-After has passed";
 
-    // Pacing lets one request through per token from now on: keep the injected clock moving.
-    while (!opened) {
+    // Pacing lets one request through per token from now on: move the injected clock a second
+    // at a time until the open ends (at most ten virtual minutes).
+    for (int second = 0; second < 600 && opened.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready;
+         ++second)
         clock->advance(std::chrono::seconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_EQ(opened.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the open ends";
     opener.join();
     EXPECT_EQ(failure, "");
     Demuxer direct;

@@ -95,7 +95,7 @@ TEST(DemuxerRulesTest, ErrorsCarryFFmpegsCodeAndText)
     EXPECT_EQ(DemuxerError::ffmpegCode(std::make_exception_ptr(error)), AVERROR_EOF);
     EXPECT_EQ(DemuxerError::ffmpegCode(std::make_exception_ptr(DemuxerError::openFailed(0))), std::nullopt);
     EXPECT_EQ(DemuxerError::ffmpegCode(std::make_exception_ptr(std::runtime_error("x"))), std::nullopt);
-    EXPECT_EQ(ffmpegErrorDescription(-5), "Input/output error (-5)");
+    EXPECT_EQ(ffmpegErrorDescription(AVERROR(EIO)), "Input/output error (-5)");
     EXPECT_EQ(ffmpegErrorDescription(-123456), "-123456") << "no text: the bare code";
 }
 

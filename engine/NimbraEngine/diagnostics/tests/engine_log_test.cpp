@@ -1,6 +1,7 @@
 #include "diagnostics/engine_log.h"
 
 #include <gtest/gtest.h>
+#include <nimbra/testing/engine_log_capture.h>
 
 #include <mutex>
 #include <vector>
@@ -13,10 +14,12 @@ namespace {
 
 using nimbra::EngineLog;
 
-// Captures what reaches the handlers and the system log during one test.
-class LogCapture {
-public:
-    LogCapture()
+using nimbra::testing::EngineLogCapture;
+
+// What reaches the installed handlers during one test (the handlers are what these tests
+// check); the system log is captured by the shared EngineLogCapture.
+struct InstalledHandlers {
+    InstalledHandlers()
     {
         EngineLog::setHandler([this](const std::string& line) {
             std::lock_guard l(mutex);
@@ -26,27 +29,21 @@ public:
             std::lock_guard l(mutex);
             entries.push_back(e);
         });
-        EngineLog::setSystemLogWriter([this](EngineLog::Category, EngineLog::Level, const std::string& line) {
-            std::lock_guard l(mutex);
-            system.push_back(line);
-        });
     }
-    ~LogCapture()
+    ~InstalledHandlers()
     {
         EngineLog::setHandler(nullptr);
         EngineLog::setStructuredHandler(nullptr);
-        EngineLog::setSystemLogWriter(nullptr);
-        EngineLog::setDebugLogEnabled(false);
     }
     std::mutex mutex;
     std::vector<std::string> handled;
     std::vector<EngineLog::Entry> entries;
-    std::vector<std::string> system;
 };
 
 TEST(EngineLogTest, MasksARegisteredTokenInEveryFormItCanTake)
 {
-    LogCapture capture;
+    EngineLogCapture system(EngineLogCapture::Lines::infoOnly);
+    InstalledHandlers capture;
     const std::string token = "s3cr3t/tok+en=1 2";
     ASSERT_TRUE(EngineLog::registerSecret(token));
     struct Case {
@@ -68,7 +65,7 @@ TEST(EngineLogTest, MasksARegisteredTokenInEveryFormItCanTake)
     ASSERT_EQ(capture.handled.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(capture.handled[i], cases[i].expected);
-        EXPECT_EQ(capture.system[i], cases[i].expected);
+        EXPECT_EQ(system.at(i), cases[i].expected);
         EXPECT_EQ(capture.entries[i].category, EngineLog::Category::session);
     }
     EngineLog::log("raw " + token);
@@ -105,14 +102,15 @@ TEST(EngineLogTest, RegistrationsAreCountedPerForm)
 
 TEST(EngineLogTest, VerboseLinesReachNoHandlerAndHandlersCanBeReplaced)
 {
-    LogCapture capture;
+    EngineLogCapture system(EngineLogCapture::Lines::infoOnly);
+    InstalledHandlers capture;
     EngineLog::log("quiet", EngineLog::Category::demux, EngineLog::Level::verbose);
     EXPECT_TRUE(capture.handled.empty());
     EXPECT_TRUE(capture.entries.empty());
-    EXPECT_TRUE(capture.system.empty()); // the debug log is off
+    EXPECT_EQ(system.size(), 0u); // the debug log is off
     EngineLog::setDebugLogEnabled(true);
     EngineLog::log("debug", EngineLog::Category::demux, EngineLog::Level::verbose);
-    EXPECT_EQ(capture.system, (std::vector<std::string>{"debug"}));
+    EXPECT_EQ(system.lines(), (std::vector<std::string>{"debug"}));
     EXPECT_TRUE(capture.handled.empty());
 
     std::vector<std::string> second;
@@ -135,7 +133,8 @@ void foreignCallback(void*, int, const char*, va_list)
 
 TEST(EngineLogTest, FFmpegMessagesArriveAsMaskedLinesAndTheCallbackCanBeReinstalled)
 {
-    LogCapture capture;
+    EngineLogCapture system(EngineLogCapture::Lines::infoOnly);
+    InstalledHandlers capture;
     EngineLog::registerSecret("ffsecret");
     EngineLog::installFFmpegLogCallback();
     av_log(nullptr, AV_LOG_ERROR, "open failed for http://x/?k=%s", "ffsecret");

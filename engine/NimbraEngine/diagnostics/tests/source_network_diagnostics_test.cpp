@@ -1,5 +1,6 @@
 #include "diagnostics/source_network_diagnostics.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -65,7 +66,7 @@ TEST(SourceNetworkDiagnosticsTest, RecordsEventsOnlyWhileAHandlerIsInstalled)
     EXPECT_EQ(capture.events[2].phase.rawValue, "response");
     EXPECT_EQ(capture.events[2].status, 206);
     EXPECT_EQ(capture.events[3].phase.rawValue, "completed");
-    EXPECT_EQ(capture.events[3].urlErrorCode, -1001);
+    EXPECT_EQ(capture.events[3].urlErrorCode, static_cast<int>(UrlErrorCode::timedOut));
 }
 
 TEST(SourceNetworkDiagnosticsTest, UrlErrorCodesAndDescriptions)
@@ -73,14 +74,14 @@ TEST(SourceNetworkDiagnosticsTest, UrlErrorCodesAndDescriptions)
     EXPECT_FALSE(snd::urlErrorCode(std::optional<UrlError>()));
     UrlError cancelled;
     cancelled.code = UrlErrorCode::cancelled;
-    EXPECT_EQ(snd::urlErrorCode(cancelled), -999);
-    EXPECT_EQ(snd::urlErrorCode(std::make_exception_ptr(cancelled)), -999);
+    EXPECT_EQ(snd::urlErrorCode(cancelled), static_cast<int>(UrlErrorCode::cancelled));
+    EXPECT_EQ(snd::urlErrorCode(std::make_exception_ptr(cancelled)), static_cast<int>(UrlErrorCode::cancelled));
     EXPECT_FALSE(snd::urlErrorCode(std::make_exception_ptr(std::runtime_error("disk"))));
 
     UrlError untrusted;
     untrusted.code = UrlErrorCode::serverCertificateUntrusted;
     untrusted.failingUrl = "https://127.0.0.1:8443/x";
-    untrusted.transportCode = 60;
+    untrusted.transportCode = CURLE_PEER_FAILED_VERIFICATION;
     EXPECT_EQ(snd::describeError(untrusted),
         std::string(kUrlErrorDomain) + " code=-1202 url=https://127.0.0.1:8443/x transport=60");
     EXPECT_EQ(snd::describeError(std::make_exception_ptr(std::runtime_error("disk full"))), "disk full");

@@ -3,6 +3,7 @@
 #include "platform/virtual_engine_clock.h"
 
 #include <gtest/gtest.h>
+#include <orvane/testing/poll_until.h>
 
 #include <chrono>
 #include <future>
@@ -16,16 +17,7 @@ using orvane::testing::Response;
 namespace {
 constexpr int64_t kLimit = 64 << 20;
 
-bool eventually(const std::function<bool()>& condition)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
+using orvane::testing::pollUntil;
 
 // Reads until at least `count` bytes have arrived.
 int64_t readAtLeast(PersistentHTTP1Transport::Body& body, int64_t count)
@@ -57,11 +49,11 @@ TEST_F(BodyTest, AbandonDrainsWhenTheRestArrivesWithinThreeSeconds)
     // A release before the server has reached its stall would be lost.
     ASSERT_TRUE(server.waitForStalled(1, std::chrono::seconds(10)));
     server.releaseStalls();
-    EXPECT_TRUE(eventually([&] { return body->isReleased(); }));
+    EXPECT_TRUE(pollUntil([&] { return body->isReleased(); }));
     // The drain's thread writes its line and checks the connection in after releasing the body.
-    EXPECT_TRUE(eventually([&] { return log.contains("connection vod#1 drained, kept for the next request"); }))
+    EXPECT_TRUE(pollUntil([&] { return log.contains("connection vod#1 drained, kept for the next request"); }))
         << log.all();
-    EXPECT_TRUE(eventually([&] { return transport->idleCount() == 1u; }));
+    EXPECT_TRUE(pollUntil([&] { return transport->idleCount() == 1u; }));
     EXPECT_THROW(body->read(), CancellationError);
     body->abandon(); // twice: nothing happens
 }
@@ -91,7 +83,7 @@ TEST_F(BodyTest, AbandonBeforeAnyByteDrainsASmallBody)
     server.on("GET", "/small").respond(Response::bytes(std::string(100000, 's')));
     auto body = transport->request(server.url("/small"), {}, kLimit, "HLSSegment");
     body->abandon();
-    EXPECT_TRUE(eventually([&] { return transport->idleCount() == 1; })) << log.all();
+    EXPECT_TRUE(pollUntil([&] { return transport->idleCount() == 1; })) << log.all();
 }
 
 TEST_F(BodyTest, AbandonedChunkedBodyDrainsWithinTheByteBudget)
@@ -100,7 +92,7 @@ TEST_F(BodyTest, AbandonedChunkedBodyDrainsWithinTheByteBudget)
     auto body = transport->request(server.url("/huge"), {}, kLimit, "HLSSegment");
     ASSERT_TRUE(body->read());
     body->abandon();
-    EXPECT_TRUE(eventually([&] { return log.contains("reason=drain over 2097152 bytes"); })) << log.all();
+    EXPECT_TRUE(pollUntil([&] { return log.contains("reason=drain over 2097152 bytes"); })) << log.all();
     EXPECT_EQ(transport->idleCount(), 0u);
 }
 
@@ -118,7 +110,7 @@ TEST_F(BodyTest, DrainThatCompletesHonoursConnectionClose)
     server.on("GET", "/bye").respond(Response::bytes(std::string(1000, 'b')).chunked({100}).closeConnection());
     auto body = transport->request(server.url("/bye"), {}, kLimit, "HLSSegment");
     body->abandon();
-    EXPECT_TRUE(eventually([&] { return log.contains("reason=server close"); })) << log.all();
+    EXPECT_TRUE(pollUntil([&] { return log.contains("reason=server close"); })) << log.all();
 }
 
 TEST_F(BodyTest, WatchdogEndsASlowDrain)
@@ -130,7 +122,7 @@ TEST_F(BodyTest, WatchdogEndsASlowDrain)
     // The drain's socket wait and the watchdog are both timers on the engine clock.
     ASSERT_TRUE(clock->waitForPendingTimers(2));
     clock->advance(std::chrono::seconds(3));
-    EXPECT_TRUE(eventually([&] { return log.contains("reason=drain not done within 3 s, 0/1000 bytes in 3.0 s"); }))
+    EXPECT_TRUE(pollUntil([&] { return log.contains("reason=drain not done within 3 s, 0/1000 bytes in 3.0 s"); }))
         << log.all();
     server.releaseStalls();
 }
@@ -148,7 +140,7 @@ TEST_F(BodyTest, CancellingTheReaderAbandonsAndStillDrains)
     EXPECT_THROW(reader.get(), CancellationError);
     EXPECT_TRUE(log.contains("draining abandoned body")) << log.all();
     server.releaseStalls();
-    EXPECT_TRUE(eventually([&] { return transport->idleCount() == 1; })) << log.all();
+    EXPECT_TRUE(pollUntil([&] { return transport->idleCount() == 1; })) << log.all();
 }
 
 TEST_F(BodyTest, DroppedBodyClosesItsConnection)

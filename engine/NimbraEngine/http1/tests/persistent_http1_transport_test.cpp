@@ -5,6 +5,7 @@
 
 #include <fake_http/test_certificates.h>
 #include <gtest/gtest.h>
+#include <orvane/testing/poll_until.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -139,8 +140,8 @@ TEST(PersistentHTTP1Transport, StaleKeptAliveConnectionIsRetriedOnceOnAFreshOne)
     auto first = transport->request(server.url("/a.ts"), {}, kLimit, "HLSSegment");
     EXPECT_EQ(readAll(*first), payload);
     EXPECT_EQ(transport->idleCount(), 1u);
-    // Give the server's close time to arrive, so the pooled connection is really dead.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Wait for the server's close, so the pooled connection is really dead.
+    ASSERT_TRUE(orvane::testing::pollUntil([&] { return server.openConnections() == 0; }));
     auto second = transport->request(server.url("/a.ts"), {}, kLimit, "HLSSegment");
     EXPECT_FALSE(second->reused);
     EXPECT_EQ(readAll(*second), payload);
@@ -275,7 +276,8 @@ TEST(PersistentHTTP1Transport, OneRequestPerOriginAtATime)
         auto body = transport->request(server.url("/b"), {}, kLimit, "HLSSegment");
         return std::make_pair(readAll(*body), body->reused);
     });
-    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    EXPECT_TRUE(orvane::testing::pollUntil([&] { return transport->waitingCount() == 1; }))
+        << "the second request waits for the origin";
     EXPECT_EQ(server.requestCount(), 1u);
     EXPECT_EQ(readAll(*first), "first");
     const auto [text, reused] = waiting.get();
@@ -306,7 +308,7 @@ TEST(PersistentHTTP1Transport, CloseFailsWaitersAndLaterRequests)
     auto transport = PersistentHTTP1Transport::create("vod");
     auto holder = transport->request(server.url("/a"), {}, kLimit, "HLSSegment");
     auto waiter = std::async(std::launch::async, [&] { transport->request(server.url("/a"), {}, kLimit, "HLSSegment"); });
-    EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_TRUE(orvane::testing::pollUntil([&] { return transport->waitingCount() == 1; }));
     transport->close();
     EXPECT_THROW(waiter.get(), CancellationError);
     EXPECT_THROW(transport->request(server.url("/a"), {}, kLimit, "HLSSegment"), CancellationError);
@@ -318,17 +320,17 @@ TEST(PersistentHTTP1Transport, CancellationUnblocksAStalledRead)
     FakeHttpServer server;
     server.on("GET", "/stall").respond(Response::bytes(bigBody(5000)).stallAfter(100));
     server.on("GET", "/head-stall").respond(Response::stall());
-    auto transport = PersistentHTTP1Transport::create("vod");
+    // The body's stall time-out runs on a clock that never moves: only the cancel ends the read.
+    auto clock = std::make_shared<VirtualEngineClock>();
+    auto transport = PersistentHTTP1Transport::create("vod", 30, clock);
     CancellationSource source;
     auto body = transport->request(server.url("/stall"), {}, kLimit, "HLSSegment", std::nullopt, source.token());
     ASSERT_TRUE(body->read(source.token()));
     ASSERT_TRUE(server.waitForStalled(1, std::chrono::seconds(5)));
     auto reader = std::async(std::launch::async, [&] { return body->read(source.token()); });
-    EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
-    const auto cancelledAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(clock->waitForPendingTimers(1)) << "the read waits for bytes";
     source.cancel();
     EXPECT_THROW(reader.get(), CancellationError);
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(2));
     EXPECT_THROW(body->read(), CancellationError);
 
     // A request waiting for its response head ends as soon as it is cancelled. (A transport of

@@ -82,7 +82,7 @@ TEST_F(EngineTlsTest, SelfSignedCertificateIsAcceptedOnlyForAnAllowedHost)
 
     // A rule for another host changes nothing for this one.
     EngineTLS::setServerTrustEvaluator(EngineTLS::hostSetEvaluator({"media.example"}));
-    EXPECT_EQ(fetch(session, server.url("/")).errorCode, -1202);
+    EXPECT_EQ(fetch(session, server.url("/")).errorCode, static_cast<int>(UrlErrorCode::serverCertificateUntrusted));
 
     // An empty host list is no rule at all, never "every host".
     EXPECT_FALSE(EngineTLS::hostSetEvaluator({}));
@@ -101,7 +101,7 @@ TEST_F(EngineTlsTest, SelfSignedCertificateIsAcceptedOnlyForAnAllowedHost)
     // Clearing the rule restores the refusal, also in the same session: neither the pooled
     // connection nor a resumed TLS session gets around the question.
     EngineTLS::setServerTrustEvaluator({});
-    EXPECT_EQ(fetch(session, server.url("/")).errorCode, -1202);
+    EXPECT_EQ(fetch(session, server.url("/")).errorCode, static_cast<int>(UrlErrorCode::serverCertificateUntrusted));
 }
 
 TEST_F(EngineTlsTest, ClientCertificateIsPresentedToAnMtlsOrigin)
@@ -164,7 +164,7 @@ TEST(EngineTlsPolicy, FailureCodesAndDescriptions)
     UrlError wrapper;
     wrapper.code = UrlErrorCode::networkConnectionLost;
     wrapper.underlying = std::make_shared<UrlError>(root);
-    EXPECT_EQ(EngineTLS::failureCode(&wrapper), -1205);
+    EXPECT_EQ(EngineTLS::failureCode(&wrapper), static_cast<int>(UrlErrorCode::clientCertificateRejected));
     EXPECT_EQ(EngineTLS::failureCode(nullptr), std::nullopt);
     UrlError plain;
     plain.code = UrlErrorCode::timedOut;
@@ -180,10 +180,10 @@ TEST(EngineTlsPolicy, FailureCodesAndDescriptions)
     }
     EXPECT_EQ(EngineTLS::failureCode(deep.get()), std::nullopt);
 
-    EXPECT_EQ(EngineTLS::failureDescription(-1206), "The origin requires a client certificate this process cannot present");
-    EXPECT_EQ(EngineTLS::failureDescription(-1202),
+    EXPECT_EQ(EngineTLS::failureDescription(static_cast<int>(UrlErrorCode::clientCertificateRequired)), "The origin requires a client certificate this process cannot present");
+    EXPECT_EQ(EngineTLS::failureDescription(static_cast<int>(UrlErrorCode::serverCertificateUntrusted)),
               "The system does not trust the origin's certificate (self-signed, or a private CA)");
-    EXPECT_EQ(EngineTLS::failureDescription(-1200), "The secure connection to the origin could not be established");
+    EXPECT_EQ(EngineTLS::failureDescription(static_cast<int>(UrlErrorCode::secureConnectionFailed)), "The secure connection to the origin could not be established");
 
     // Challenges other than trust and client certificates get default handling.
     EngineTLS::setServerTrustEvaluator([](const ProtectionSpace&) { return true; });

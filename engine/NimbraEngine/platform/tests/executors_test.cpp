@@ -7,6 +7,7 @@
 #include "platform/virtual_engine_clock.h"
 
 #include <gtest/gtest.h>
+#include <orvane/testing/poll_until.h>
 
 #include <atomic>
 #include <future>
@@ -17,19 +18,7 @@
 using namespace nimbra;
 using namespace std::chrono_literals;
 
-namespace {
-// Bounded real-time wait for work done on other threads.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-} // namespace
+using orvane::testing::pollUntil;
 
 TEST(Cancellation, CallbacksRunOnceAndRegistrationsEnd)
 {
@@ -101,7 +90,7 @@ TEST(VirtualEngineClock, SleepWakesWhenAdvancedOrCancelled)
     std::thread sleeper([&] { outcome = clock.sleepFor(60s) ? 1 : 0; });
     ASSERT_TRUE(clock.waitForPendingTimers(1));
     clock.advance(59s);
-    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(clock.pendingTimerCount(), 1u) << "the sleeper's wake-up is still ahead on the clock";
     EXPECT_EQ(outcome.load(), -1) << "the sleeper woke before its time on the clock";
     clock.advance(1s);
     sleeper.join();
@@ -156,7 +145,7 @@ TEST(SerialQueue, DelayedWorkWaitsForTheClock)
     queue->sync([] {});
     EXPECT_EQ(ran.load(), 0);
     clock->advance(1s);
-    ASSERT_TRUE(eventually([&] { return ran.load() == 5; }));
+    ASSERT_TRUE(pollUntil([&] { return ran.load() == 5; }));
 }
 
 TEST(ManualMainExecutor, RunUntilIdleRunsNestedWork)
@@ -193,10 +182,10 @@ TEST(BlockingPool, GrowsSoBlockedCallsNeverWaitForEachOther)
             ++done;
         });
     }
-    ASSERT_TRUE(eventually([&] { return done.load() == kCalls; }));
+    ASSERT_TRUE(pollUntil([&] { return done.load() == kCalls; }));
     EXPECT_GE(pool->threadCount(), static_cast<std::size_t>(kCalls));
     // Idle threads retire.
-    ASSERT_TRUE(eventually([&] { return pool->threadCount() == 0; }));
+    ASSERT_TRUE(pollUntil([&] { return pool->threadCount() == 0; }));
 }
 
 TEST(EngineTask, CancellingAParentCancelsItsChildren)

@@ -295,13 +295,13 @@ TEST_F(UrlSessionTest, CancelAllAndInvalidateEndEveryTask)
     session->cancelAllTasks();
     ASSERT_TRUE(first.delegate->waitForCompletion(2s));
     ASSERT_TRUE(second.delegate->waitForCompletion(2s));
-    EXPECT_EQ(first.delegate->errorCode(), -999);
-    EXPECT_EQ(second.delegate->errorCode(), -999);
+    EXPECT_EQ(first.delegate->errorCode(), static_cast<int>(UrlErrorCode::cancelled));
+    EXPECT_EQ(second.delegate->errorCode(), static_cast<int>(UrlErrorCode::cancelled));
 
     session->invalidateAndCancel();
     auto late = start(session, UrlRequest(server.url("/3")));
     ASSERT_TRUE(late.delegate->waitForCompletion(2s));
-    EXPECT_EQ(late.delegate->errorCode(), -999);
+    EXPECT_EQ(late.delegate->errorCode(), static_cast<int>(UrlErrorCode::cancelled));
     EXPECT_EQ(server.requestCount(), 2u);
 }
 
@@ -422,11 +422,11 @@ TEST_F(UrlSessionTest, TransportFailuresMapToTheirUrlErrorCodes)
 {
     auto refused = start(session, UrlRequest("http://127.0.0.1:" + std::to_string(LoopbackServer::unusedPort()) + "/"));
     ASSERT_TRUE(refused.delegate->waitForCompletion());
-    EXPECT_EQ(refused.delegate->errorCode(), -1004);
+    EXPECT_EQ(refused.delegate->errorCode(), static_cast<int>(UrlErrorCode::cannotConnectToHost));
 
     auto unsupported = start(session, UrlRequest("ftp://127.0.0.1/file"));
     ASSERT_TRUE(unsupported.delegate->waitForCompletion());
-    EXPECT_EQ(unsupported.delegate->errorCode(), -1002);
+    EXPECT_EQ(unsupported.delegate->errorCode(), static_cast<int>(UrlErrorCode::unsupportedURL));
 
     // The origin announces 1000 bytes, sends 5 and hangs up.
     LoopbackServer silent([](const LoopbackServer::Request&) {
@@ -438,7 +438,7 @@ TEST_F(UrlSessionTest, TransportFailuresMapToTheirUrlErrorCodes)
     });
     auto cut = start(session, UrlRequest(silent.url("/")));
     ASSERT_TRUE(cut.delegate->waitForCompletion());
-    EXPECT_EQ(cut.delegate->errorCode(), -1005);
+    EXPECT_EQ(cut.delegate->errorCode(), static_cast<int>(UrlErrorCode::networkConnectionLost));
 }
 
 TEST(UrlSessionTable, CurlResultsMapToUrlErrorCodes)

@@ -1,6 +1,7 @@
 #include "source/byte_fifo.h"
 
 #include <gtest/gtest.h>
+#include <orvane/testing/poll_until.h>
 
 #include <atomic>
 #include <chrono>
@@ -45,7 +46,7 @@ TEST(ByteFIFOTest, WriterWaitsAtTheMarkAndReaderWaitsWhenEmpty)
         written = true;
     });
     std::vector<uint8_t> out(1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(orvane::testing::pollUntil([&] { return fifo.hasWaitingWriter(); })) << "the writer waits at the mark";
     EXPECT_FALSE(written);
     EXPECT_EQ(fifo.read(out.data(), 1000), 1000);
     EXPECT_FALSE(written) << "1000 still pending: at the mark";
@@ -57,8 +58,7 @@ TEST(ByteFIFOTest, WriterWaitsAtTheMarkAndReaderWaitsWhenEmpty)
     EXPECT_FALSE(empty.hasWaitingReader());
     std::atomic<int> got{0};
     std::thread reader([&] { got = empty.read(out.data(), 10); });
-    while (!empty.hasWaitingReader())
-        std::this_thread::yield();
+    EXPECT_TRUE(orvane::testing::pollUntil([&] { return empty.hasWaitingReader(); }));
     empty.write(std::vector<uint8_t>(4, 1));
     reader.join();
     EXPECT_EQ(got, 4);

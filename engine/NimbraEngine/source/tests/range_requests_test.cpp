@@ -1,3 +1,4 @@
+#include "platform/url_error.h"
 #include "source/avio_reader_error.h"
 #include "source/origin_key.h"
 #include "source/range_requests.h"
@@ -87,7 +88,7 @@ TEST(RangeRequestsTest, PlaylistSniffingErrorTextsAndOriginKeys)
     const std::string six = "#EXTM3";
     EXPECT_FALSE(looksLikeHLSPlaylist(std::vector<uint8_t>(six.begin(), six.end())));
 
-    EXPECT_STREQ(AVIOReaderError::transportSecurityFailed(-1200).what(),
+    EXPECT_STREQ(AVIOReaderError::transportSecurityFailed(static_cast<int>(UrlErrorCode::secureConnectionFailed)).what(),
                  "The secure connection to the origin could not be established");
     EXPECT_STREQ(AVIOReaderError::httpStatus(404).what(), "Origin answered HTTP 404 for the source");
     EXPECT_EQ(AVIOReaderError::httpStatus(404), AVIOReaderError::httpStatus(404));
