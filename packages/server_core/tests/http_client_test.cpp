@@ -2,15 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <clock/virtual_clock.h>
 #include <fake_http/fake_http_server.h>
 #include <fake_http/test_certificates.h>
 #include <orvane/testing/run_task.h>
 
+#include <future>
+
 #include "app/util/http_overrides_io.h"
+#include "packages/server_core/tests/server_test_support.h"
 #include "packages/server_core/diagnostics/server_log.h"
 #include "packages/server_core/network/client_certificates_io.h"
 #include "packages/server_core/network/configure_server_client.h"
@@ -20,25 +21,6 @@ using namespace orvane;
 using namespace orvane::testing;
 
 namespace {
-
-struct LogCapture {
-    struct Line {
-        ServerLogLevel level;
-        QString message;
-    };
-    std::vector<Line> lines;
-    LogCapture()
-    {
-        ServerLog::setSink([this](const QString&, ServerLogLevel level, const QString& message, const std::optional<QString>&) {
-            lines.push_back({level, message});
-        });
-    }
-    ~LogCapture() { ServerLog::clearSink(); }
-    int count(ServerLogLevel level) const
-    {
-        return int(std::count_if(lines.begin(), lines.end(), [&](const Line& l) { return l.level == level; }));
-    }
-};
 
 std::unique_ptr<HttpClient> makeClient(const std::string& origin)
 {
@@ -61,16 +43,6 @@ HttpClientException expectFailure(QCoro::Task<HttpResponse> task)
     }
     ADD_FAILURE() << "the request did not fail";
     return HttpClientException(HttpErrorKind::unknown, {}, {}, std::nullopt, HttpFailureCause::other);
-}
-
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
 }
 
 } // namespace
@@ -125,10 +97,13 @@ TEST(HttpClient, RequestSlotsAdmitTheSeventhWhenAHeadArrives)
 {
     FakeHttpServer server;
     std::atomic<int> n{0};
-    server.on("GET", "/slow").handle([&](const RecordedRequest&) {
-        // The first answer's head comes late; the others hold their heads until released.
-        if (n++ == 0)
-            return Response::text("first").delayHead(std::chrono::milliseconds(400)).stallAfter(0);
+    // The first answer's head comes when the test lets it; the others hold their heads until released.
+    std::promise<void> firstHead;
+    server.on("GET", "/slow").handle([&, letFirstHead = firstHead.get_future().share()](const RecordedRequest&) {
+        if (n++ == 0) {
+            letFirstHead.wait_for(std::chrono::seconds(20));
+            return Response::text("first").stallAfter(0);
+        }
         return Response::stall();
     });
     server.on("GET", "/seventh").respond(Response::json("{}"));
@@ -144,12 +119,13 @@ TEST(HttpClient, RequestSlotsAdmitTheSeventhWhenAHeadArrives)
     auto seventh = seventhBody();
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() >= 6; }));
     EXPECT_EQ(client->requestSlots()->waiting(), 1u);
-    spin(150);
+    processPendingEvents();
     EXPECT_TRUE(server.requestsTo("/seventh").empty()) << "started before any head arrived";
+    EXPECT_EQ(client->requestSlots()->waiting(), 1u);
+    const auto headLetGo = std::chrono::steady_clock::now();
+    firstHead.set_value();
     ASSERT_TRUE(waitUntil([&] { return seventhDone; }));
-    const auto log = server.requests();
-    const auto firstHeadDue = log[0].receivedAt + std::chrono::milliseconds(380);
-    EXPECT_GE(server.requestsTo("/seventh").at(0).receivedAt, firstHeadDue);
+    EXPECT_GE(server.requestsTo("/seventh").at(0).receivedAt, headLetGo);
     server.releaseStalls();
     for (auto& t : six) {
         try {
@@ -161,7 +137,7 @@ TEST(HttpClient, RequestSlotsAdmitTheSeventhWhenAHeadArrives)
 
 TEST(HttpClient, GetIsAskedAgainOnceAfterAResetMidBody)
 {
-    LogCapture log;
+    ServerLogLines log;
     FakeHttpServer server;
     server.on("GET", "/flaky")
         .respond(Response::json(R"({"long":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})").resetAfter(5))
@@ -170,8 +146,8 @@ TEST(HttpClient, GetIsAskedAgainOnceAfterAResetMidBody)
     const HttpResponse r = runTask(client->get(QStringLiteral("/flaky")));
     EXPECT_EQ(r.data["ok"], true);
     EXPECT_EQ(server.requestsTo("/flaky").size(), 2u);
-    EXPECT_EQ(log.count(ServerLogLevel::warning), 1);
-    EXPECT_TRUE(log.lines.at(0).message.startsWith("Connection died before answering, asking again: GET http://"));
+    EXPECT_EQ(log.count(ServerLogLevel::warning), 1u) << log.all();
+    EXPECT_TRUE(log.at(0).starts_with("Connection died before answering, asking again: GET http://")) << log.all();
 }
 
 TEST(HttpClient, SecondDeadConnectionReachesTheCallerAndPostIsNeverRetried)
@@ -248,9 +224,9 @@ TEST(HttpClient, TimeoutsRunOnTheInjectedClock)
     auto task = body();
     ASSERT_TRUE(server.waitForStalled(1, std::chrono::seconds(5)));
     ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() >= 1; }));
-    spin(50);
+    processPendingEvents();
     clock.advance(std::chrono::seconds(29));
-    spin(50);
+    processPendingEvents();
     EXPECT_FALSE(failure);
     clock.advance(std::chrono::seconds(2));
     ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));

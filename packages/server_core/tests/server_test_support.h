@@ -1,9 +1,11 @@
 #pragma once
-// Shared set-up for the server-client tests: the test device, helpers that catch a failed task,
-// and a fixture holding a loopback fake server and a client signed in against it.
+// Shared set-up for the server-client tests: the server log's lines, the test device, helpers
+// that catch a failed task, and a fixture holding a loopback fake server and a client signed in
+// against it.
 #include <gtest/gtest.h>
 
 #include <fake_http/fake_http_server.h>
+#include <orvane/testing/log_lines.h>
 #include <orvane/testing/run_task.h>
 
 #include <exception>
@@ -14,12 +16,29 @@
 
 #include "app/util/json_fields.h"
 #include "packages/server_core/models/device_info.h"
+#include "packages/server_core/diagnostics/server_log.h"
 #include "packages/server_core/network/http_client.h"
 #include "packages/server_core/network/http_types.h"
 
 namespace orvane::testing {
 
 using Keys = std::vector<std::string>;
+
+// Records the server log's lines, with their level (ServerLogLevel), while it lives.
+class ServerLogLines : public LogLines {
+public:
+    ServerLogLines()
+    {
+        ServerLog::setSink([this](const QString&, ServerLogLevel level, const QString& message, const std::optional<QString>&) {
+            add(message.toStdString(), static_cast<int>(level));
+        });
+    }
+    ~ServerLogLines() { ServerLog::clearSink(); }
+    ServerLogLines(const ServerLogLines&) = delete;
+    ServerLogLines& operator=(const ServerLogLines&) = delete;
+
+    std::size_t count(ServerLogLevel level) const { return LogLines::count(static_cast<int>(level)); }
+};
 
 // The device the test clients present; `name` shows in the authorization header.
 inline DeviceInfo testDevice(const QString& name = QStringLiteral("Living room"))

@@ -117,15 +117,14 @@ TEST_F(JellyfinClientTest, RefusalCallbackRunsOn403)
 
 TEST_F(JellyfinClientTest, ProgressReportsAreLoggedOneAnswerInTwelve)
 {
-    std::vector<QString> lines;
-    ServerLog::setSink([&](const QString&, ServerLogLevel, const QString& m, const std::optional<QString>&) { lines.push_back(m); });
+    ServerLogLines log;
     server.on("POST", "/Sessions/Playing/Progress").respond(Response::status(204));
     for (int i = 0; i < 25; ++i)
         runTask(client->playbackApi().reportPlaybackProgress(PlaybackProgressReport{}.toJson()));
-    ServerLog::clearSink();
+    const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 3u);
     for (const auto& l : lines)
-        EXPECT_TRUE(l.startsWith(QStringLiteral("← 204 POST"))) << l.toStdString();
+        EXPECT_TRUE(l.starts_with("← 204 POST")) << l;
 }
 
 TEST_F(JellyfinClientTest, GetItemsQueryTable)

@@ -6,7 +6,7 @@
 
 #include <clock/virtual_clock.h>
 
-#include "packages/server_core/diagnostics/server_log.h"
+#include "packages/server_core/tests/server_test_support.h"
 #include "packages/server_plex/plex_tv_service.h"
 #include "plex_test_support.h"
 
@@ -14,7 +14,9 @@ namespace orvane {
 namespace {
 
 using namespace plextest;
+using orvane::testing::processPendingEvents;
 using orvane::testing::runTask;
+using orvane::testing::ServerLogLines;
 using orvane::testing::VirtualClock;
 using orvane::testing::waitUntil;
 
@@ -35,32 +37,22 @@ std::shared_ptr<Pending<T>> start(QCoro::Task<T> task)
     return pending;
 }
 
-// Records the response lines of the server clients, to know when an answer has been handled.
-class LogLines {
-public:
-    LogLines()
-    {
-        ServerLog::setSink([this](const QString&, ServerLogLevel, const QString& message, const std::optional<QString>&) {
-            lines << message;
-        });
-    }
-    ~LogLines() { ServerLog::clearSink(); }
-    bool answered(const FakeHttpServer& server) const
-    {
-        for (const QString& line : lines)
-            if (line.startsWith(QStringLiteral("← 200 GET ") + origin(server)))
-                return true;
-        return false;
-    }
-    bool failed(const FakeHttpServer& server) const
-    {
-        for (const QString& line : lines)
-            if (line.startsWith(QStringLiteral("✗ GET ") + origin(server)))
-                return true;
-        return false;
-    }
-    QStringList lines;
-};
+// Whether the server log has a response line from the server: its answer has been handled.
+bool hasLineStarting(const ServerLogLines& log, const QString& start)
+{
+    const auto lines = log.lines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start.toStdString()); });
+}
+
+bool answered(const ServerLogLines& log, const FakeHttpServer& server)
+{
+    return hasLineStarting(log, QStringLiteral("← 200 GET ") + origin(server));
+}
+
+bool failed(const ServerLogLines& log, const FakeHttpServer& server)
+{
+    return hasLineStarting(log, QStringLiteral("✗ GET ") + origin(server));
+}
 
 Response identityOf(const std::string& machine)
 {
@@ -215,7 +207,7 @@ TEST_F(PlexTvTest, FirstAnsweringAddressWithinTheGraceWindow)
         const auto due = clock.nextDue();
         return due && *due - clock.now() == std::chrono::seconds(1);
     };
-    LogLines lines;
+    ServerLogLines lines;
     FakeHttpServer preferred;
     FakeHttpServer fallback;
     preferred.on("GET", "/identity").respond(stalled(identityOf("m1")));
@@ -225,7 +217,7 @@ TEST_F(PlexTvTest, FirstAnsweringAddressWithinTheGraceWindow)
     // The preferred address answers late, but inside the grace period: it wins.
     auto choice = start(service.findReachableUri(candidates, QStringLiteral("m1")));
     ASSERT_TRUE(waitUntil([&] {
-        return lines.answered(fallback) && preferred.stalledCount() == 1 && graceTimerScheduled();
+        return answered(lines, fallback) && preferred.stalledCount() == 1 && graceTimerScheduled();
     }));
     clock.advance(std::chrono::milliseconds(500));
     EXPECT_FALSE(choice->done);
@@ -234,24 +226,24 @@ TEST_F(PlexTvTest, FirstAnsweringAddressWithinTheGraceWindow)
     EXPECT_EQ(*choice->value, origin(preferred));
 
     // Once the grace period is over, the later address that answered is taken.
-    lines.lines.clear();
+    lines.clear();
     choice = start(service.findReachableUri(candidates, QStringLiteral("m1")));
     ASSERT_TRUE(waitUntil([&] {
-        return lines.answered(fallback) && preferred.stalledCount() == 1 && graceTimerScheduled();
+        return answered(lines, fallback) && preferred.stalledCount() == 1 && graceTimerScheduled();
     }));
     clock.advance(std::chrono::milliseconds(999));
-    QCoreApplication::processEvents();
+    processPendingEvents();
     EXPECT_FALSE(choice->done);
     clock.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(waitUntil([&] { return choice->done; }));
     EXPECT_EQ(*choice->value, origin(fallback));
     preferred.releaseStalls();
-    ASSERT_TRUE(waitUntil([&] { return lines.answered(preferred); }));
+    ASSERT_TRUE(waitUntil([&] { return answered(lines, preferred); }));
 }
 
 TEST_F(PlexTvTest, WrongServerAndSilentAddressesAreSkipped)
 {
-    LogLines lines;
+    ServerLogLines lines;
     FakeHttpServer other;
     FakeHttpServer silent;
     other.on("GET", "/identity").respond(identityOf("someone-else"));
@@ -265,7 +257,7 @@ TEST_F(PlexTvTest, WrongServerAndSilentAddressesAreSkipped)
     EXPECT_EQ(*choice->value, std::nullopt);
     EXPECT_EQ(runTask(service.findReachableUri({}, QStringLiteral("m1"))), std::nullopt);
     // The silent probe's own request timed out on the same clock.
-    ASSERT_TRUE(waitUntil([&] { return lines.failed(silent); }));
+    ASSERT_TRUE(waitUntil([&] { return failed(lines, silent); }));
     silent.releaseStalls();
 }
 
