@@ -129,7 +129,12 @@ AVIOReader::AVIOReader(std::string url, std::map<std::string, std::string> heade
                                                         : std::nullopt)
     , _lastDeliveryAt(clockOf(settings)->now())
     , _connStartedAt(clockOf(settings)->now())
-    , _detourCache([clock = clockOf(settings)] { return clock->nowSeconds(); })
+    , _streaks(settings.isLive)
+    , _detours(clockOf(settings),
+               [this](int64_t offset, int64_t length, std::vector<uint8_t>& data) {
+                   return fetchDetourBlock(offset, length, data);
+               },
+               [this](const std::string& line) { log("[AVIOReader] " + _label + " " + line, true); })
     , _tailPrefetchStartedAt(clockOf(settings)->now())
     , _isLive(settings.isLive)
     , _routesDiscMediaType(settings.routesDiscMediaType)
@@ -574,7 +579,7 @@ void AVIOReader::closeFully()
         _currentBuffer.clear();
         _prefetchBuffer.reset();
     }
-    _detourCache.removeAll();
+    _detours.cache().removeAll();
     std::shared_ptr<UrlSessionTask> streaming;
     std::shared_ptr<UrlSession> session;
     bool suspended = false;
@@ -1213,12 +1218,7 @@ void AVIOReader::forwardOnlyTail()
 
 double AVIOReader::backoffDelay(int streak, bool rateLimited, double retryAfter, bool isLive)
 {
-    if (rateLimited && isLive)
-        return retryAfter >= 1 ? std::min(retryAfter, 5.0) : 1.0;
-    if (streak <= 0)
-        return std::clamp(retryAfter, 0.0, 15.0);
-    const double base = static_cast<double>(1 << (std::min(streak, 4) - 1));
-    return std::min(std::max(base, retryAfter), 15.0);
+    return ReconnectionStreaks::backoffDelay(streak, rateLimited, retryAfter, isLive);
 }
 
 } // namespace nimbra

@@ -9,6 +9,8 @@
 #include "platform/url_session.h"
 #include "prewarm/source_prewarm_store.h"
 #include "reader/detour_block_cache.h"
+#include "reader/detour_reader.h"
+#include "reader/reconnection_streaks.h"
 #include "reader/reader_session_delegates.h"
 #include "source/avio_reader_error.h"
 #include "source/chunked_byte_window.h"
@@ -167,7 +169,7 @@ public:
     int64_t winHighWater() const { return _winHighWater; }
     int chunkMaxRetries() const { return _chunkMaxRetries; }
     std::optional<int64_t> boundedInitialFetch() const { return _boundedInitialFetch; }
-    DetourBlockCache& detourCache() { return _detourCache; }
+    DetourBlockCache& detourCache() { return _detours.cache(); }
     std::optional<EngineClock::TimePoint> lastUnplannedReconnectAt() const;
     void setTailPrefetchWaitBudgetForTesting(std::optional<double> seconds);
 
@@ -184,12 +186,6 @@ private:
     AVIOReader(std::string url, std::map<std::string, std::string> headers, Settings settings);
 
     using TimePoint = EngineClock::TimePoint;
-    enum class DetourKind { hit, fetched, rateLimited, failed };
-    struct DetourOutcome {
-        DetourKind kind = DetourKind::failed;
-        int64_t count = 0;
-        double retryAfter = 0;
-    };
     struct FetchResult {
         std::vector<uint8_t> body;
         std::optional<UrlResponse> response;
@@ -258,19 +254,15 @@ private:
 
     // Reconnection policy.
     void backoff(int streak, bool rateLimited, double retryAfter, ReaderReadStats* stats);
-    bool unproductiveExhausted(int status);
-    bool rateLimitExhausted();
-    bool credentialRefusalsExhausted();
+    std::optional<uint64_t> headerRevision() const;
     bool dropPinIfStuck(bool rateLimited);
     bool scheduleFaultedRefill(int64_t offset, int64_t readAheadLeft, int status, double retryAfter);
     Give endedConnectionPolicy(int64_t offset, int status, double retryAfter, ReaderReadStats& stats);
     Give stallPolicy(int64_t offset, ReaderReadStats& stats);
 
     // Detours.
-    DetourOutcome detourRead(uint8_t* destination, int64_t count, int64_t offset);
-    DetourOutcome fetchDetourBlock(int64_t offset, int64_t length, std::vector<uint8_t>& data);
-    void noteDetourRun(int64_t offset, int64_t count);
-    void releaseIdleDetourBlocks(bool force);
+    // The detour reader's one ranged fetch of a block.
+    DetourReader::Outcome fetchDetourBlock(int64_t offset, int64_t length, std::vector<uint8_t>& data);
     bool singleConnectionOrigin() const;
 
     // Streaming.
@@ -397,20 +389,11 @@ private:
     TimePoint _connStartedAt;
     bool _connFirstDataSeen = false;
     std::optional<int64_t> _openAwaitedGeneration;
-    int _unproductiveReconnects = 0;
-    int64_t _bytesAtLastReconnect = 0;
-    int _rateLimitStreak = 0;
-    int _credentialRefusalStreak = 0;
-    std::optional<uint64_t> _credentialStreakRevision;
-    std::optional<TimePoint> _rateLimitStreakStartedAt;
+    ReconnectionStreaks _streaks; // read path only
 
     // Detours, spans, tail prefetch.
-    DetourBlockCache _detourCache;
-    TimePoint _lastDetourIdleSweep = TimePoint::min();
-    const double _detourBlockIdleSeconds = 30;
-    const double _detourFetchBudget = 4;
-    int64_t _detourRunNextExpected = -1;
-    int64_t _detourRunBytes = 0;
+    DetourReader _detours; // read path only
+    static constexpr double kDetourFetchBudgetSeconds = 4;
     std::vector<uint8_t> _headSpan;
     std::optional<ResidentSpan> _tailSpan;
     std::shared_ptr<UrlSessionTask> _tailPrefetchTask;
@@ -436,7 +419,6 @@ private:
     const int _chunkMaxRetries;
     const int _throttleKbps;
     const double _pinIdleSeconds = 60;
-    const double _liveRefusalRetryBudgetSeconds = 60;
     const double _connStallTimeout = 20;
     const int64_t _winHighWater;
     const bool _heldConnectionEnabled;

@@ -125,7 +125,7 @@ void AVIOReader::logSlowRead(int64_t startOffset, int64_t startGeneration, int64
 
 int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
 {
-    releaseIdleDetourBlocks(false);
+    _detours.releaseIdle(false);
     const TimePoint started = now();
     ReaderReadStats stats;
     int64_t startOffset = 0, startGeneration = 0, startStale = 0;
@@ -237,7 +237,7 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
                     continue;
                 }
                 if (P < size) {
-                    auto [n, hit] = _detourCache.read(destination + done, count - done, P);
+                    auto [n, hit] = _detours.readCached(destination + done, count - done, P);
                     if (hit) {
                         serveHit(n);
                         done += n;
@@ -249,9 +249,8 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
                     std::lock_guard guard(_winMutex);
                     _playbackRepositionPending = false;
                 }
-                _detourRunNextExpected = -1;
-                _detourRunBytes = 0;
-                releaseIdleDetourBlocks(true);
+                _detours.endRun();
+                _detours.releaseIdle(true);
                 timedReconnect(true, P, stats);
                 continue;
             }
@@ -259,41 +258,45 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
                 timedReconnect(true, P, stats);
                 continue;
             }
-            if (P == _detourRunNextExpected && _detourRunBytes >= kEightMiB) {
-                _detourRunNextExpected = -1;
-                _detourRunBytes = 0;
-                releaseIdleDetourBlocks(true);
+            if (_detours.continuesRunOf(P, kEightMiB)) {
+                _detours.endRun();
+                _detours.releaseIdle(true);
                 timedReconnect(true, P, stats);
                 continue;
             }
             const TimePoint detourStart = now();
-            auto outcome = detourRead(destination + done, count - done, P);
+            int64_t currentSize = 0;
+            {
+                std::lock_guard guard(_winMutex);
+                currentSize = _fileSize;
+            }
+            auto outcome = _detours.read(destination + done, count - done, P, currentSize,
+                                         _readDeadline.load() != TimePoint::max().time_since_epoch().count(),
+                                         !isFullyClosed());
             stats.detourMs += seconds(now() - detourStart) * 1000;
-            if (outcome.kind == DetourKind::hit || outcome.kind == DetourKind::fetched) {
+            if (outcome.kind == DetourReader::Kind::hit || outcome.kind == DetourReader::Kind::fetched) {
                 ++stats.detourReads;
-                if (outcome.kind == DetourKind::fetched)
+                if (outcome.kind == DetourReader::Kind::fetched)
                     ++stats.detourFetches;
                 serveHit(outcome.count);
                 done += outcome.count;
-                if (outcome.kind == DetourKind::fetched) {
-                    _unproductiveReconnects = 0;
-                    _rateLimitStreak = 0;
-                    _rateLimitStreakStartedAt.reset();
+                if (outcome.kind == DetourReader::Kind::fetched) {
+                    _streaks.noteProgress(false);
                     setNetworkPhase(ReaderNetworkPhase::flowing);
                 }
-                noteDetourRun(P, outcome.count);
+                _detours.noteRun(P, outcome.count);
                 continue;
             }
             ++stats.detourFetches;
-            if (outcome.kind == DetourKind::rateLimited) {
-                if (rateLimitExhausted()) {
+            if (outcome.kind == DetourReader::Kind::rateLimited) {
+                if (_streaks.rateLimitExhausted(now())) {
                     log("[AVIOReader] Detour rate-limit gave up at offset " + std::to_string(P) + " ("
-                        + std::to_string(_rateLimitStreak) + " consecutive rate-limited)");
+                        + std::to_string(_streaks.rateLimitStreak()) + " consecutive rate-limited)");
                     setNetworkPhase(ReaderNetworkPhase::exhausted);
                     return finish(doneOr(-1));
                 }
                 setNetworkPhase(ReaderNetworkPhase::reconnecting);
-                const int streak = dropPinIfStuck(true) ? 0 : _rateLimitStreak;
+                const int streak = dropPinIfStuck(true) ? 0 : _streaks.rateLimitStreak();
                 backoff(streak, true, outcome.retryAfter, &stats);
                 continue;
             }
@@ -319,12 +322,8 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
                 _winStart += drop;
             }
             const bool flowing = _connFirstDataSeen;
-            if (flowing) {
-                _unproductiveReconnects = 0;
-                _rateLimitStreak = 0;
-                _credentialRefusalStreak = 0;
-                _rateLimitStreakStartedAt.reset();
-            }
+            if (flowing)
+                _streaks.noteProgress(true);
             const int64_t ahead = readAheadLocked();
             const int64_t end = _winStart + _window.count();
             bool reRequest = false;
@@ -353,7 +352,7 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
             const int64_t size = _fileSize;
             lock.unlock();
             if (!_isLive && size > 0 && !singleConnectionOrigin() && P < size) {
-                auto [n, hit] = _detourCache.read(destination + done, count - done, P);
+                auto [n, hit] = _detours.readCached(destination + done, count - done, P);
                 if (hit) {
                     {
                         std::lock_guard guard(_winMutex);
@@ -362,7 +361,7 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
                     }
                     done += n;
                     ++stats.detourReads;
-                    noteDetourRun(P, n);
+                    _detours.noteRun(P, n);
                     continue;
                 }
             }
@@ -428,46 +427,11 @@ void AVIOReader::backoff(int streak, bool rateLimited, double retryAfter, Reader
         stats->backoffMs += seconds(now() - started) * 1000;
 }
 
-bool AVIOReader::unproductiveExhausted(int status)
+std::optional<uint64_t> AVIOReader::headerRevision() const
 {
-    const int64_t fetched = cumulativeBytesFetched();
-    const int64_t progress = fetched - _bytesAtLastReconnect;
-    if (progress < 524288)
-        ++_unproductiveReconnects;
-    else
-        _unproductiveReconnects = 0;
-    _bytesAtLastReconnect = fetched;
-    if (status < 400)
-        return _unproductiveReconnects > (fetched > 0 ? 12 : 4);
-    if (fetched > 0)
-        return _unproductiveReconnects > 12;
-    return _unproductiveReconnects >= 2;
-}
-
-bool AVIOReader::rateLimitExhausted()
-{
-    ++_rateLimitStreak;
-    if (!_isLive)
-        return _rateLimitStreak >= 7;
-    if (!_rateLimitStreakStartedAt)
-        _rateLimitStreakStartedAt = now();
-    return seconds(now() - *_rateLimitStreakStartedAt) > _liveRefusalRetryBudgetSeconds;
-}
-
-bool AVIOReader::credentialRefusalsExhausted()
-{
-    if (_requestHeaderStore) {
-        const uint64_t revision = _requestHeaderStore->revision();
-        if (_credentialStreakRevision != revision) {
-            _credentialRefusalStreak = 0;
-            _credentialStreakRevision = revision;
-        }
-    } else if (_credentialStreakRevision) {
-        _credentialStreakRevision.reset();
-        _credentialRefusalStreak = 0;
-    }
-    ++_credentialRefusalStreak;
-    return _credentialRefusalStreak >= 3;
+    if (!_requestHeaderStore)
+        return std::nullopt;
+    return _requestHeaderStore->revision();
 }
 
 bool AVIOReader::dropPinIfStuck(bool rateLimited)
@@ -482,35 +446,22 @@ bool AVIOReader::dropPinIfStuck(bool rateLimited)
             dropResolvedURL("rate-limited after " + std::to_string(static_cast<int64_t>(idle)) + "s idle through pinned URL");
             return true;
         }
-        if (_rateLimitStreak >= 3)
-            dropResolvedURL("rate-limited x" + std::to_string(_rateLimitStreak) + " through pinned URL");
+        if (_streaks.rateLimitStreak() >= 3)
+            dropResolvedURL("rate-limited x" + std::to_string(_streaks.rateLimitStreak()) + " through pinned URL");
         return false;
     }
-    if (_unproductiveReconnects >= 2)
+    if (_streaks.unproductiveReconnects() >= 2)
         dropResolvedURL("unproductive reconnect streak");
     return false;
 }
 
 AVIOReader::Give AVIOReader::endedConnectionPolicy(int64_t offset, int status, double retryAfter, ReaderReadStats& stats)
 {
-    bool exhausted = false;
-    bool rateLimited = false;
-    int streak = 0;
-    std::string kind;
-    if (status == 401 || status == 403) {
-        exhausted = credentialRefusalsExhausted();
-        streak = _credentialRefusalStreak;
-        kind = "consecutive credential refusals";
-    } else if (RangeRequests::isServiceRefusal(status)) {
-        exhausted = rateLimitExhausted();
-        streak = _rateLimitStreak;
-        rateLimited = true;
-        kind = "consecutive rate-limited";
-    } else {
-        exhausted = unproductiveExhausted(status);
-        streak = _unproductiveReconnects;
-        kind = "unproductive";
-    }
+    const auto verdict = _streaks.countEnd(status, cumulativeBytesFetched(), now(), headerRevision());
+    const bool exhausted = verdict.exhausted;
+    const bool rateLimited = verdict.kind == ReconnectionStreaks::Kind::rateLimited;
+    const int streak = verdict.streak;
+    const std::string kind(ReconnectionStreaks::describe(verdict.kind));
     if (exhausted) {
         log("[AVIOReader] " + _label + " reconnect exhausted at offset " + std::to_string(offset) + " status="
             + std::to_string(status) + " (" + std::to_string(streak) + " " + kind + ")"
@@ -526,7 +477,7 @@ AVIOReader::Give AVIOReader::endedConnectionPolicy(int64_t offset, int status, d
     }
     setNetworkPhase(ReaderNetworkPhase::reconnecting);
     int backoffStreak = streak;
-    if (kind != "consecutive credential refusals" && dropPinIfStuck(rateLimited))
+    if (verdict.kind != ReconnectionStreaks::Kind::credentialRefusal && dropPinIfStuck(rateLimited))
         backoffStreak = 0;
     backoff(backoffStreak, rateLimited, retryAfter, &stats);
     timedReconnect(false, offset, stats);
@@ -535,9 +486,9 @@ AVIOReader::Give AVIOReader::endedConnectionPolicy(int64_t offset, int status, d
 
 AVIOReader::Give AVIOReader::stallPolicy(int64_t offset, ReaderReadStats& stats)
 {
-    if (unproductiveExhausted(0)) {
+    if (_streaks.unproductiveExhausted(0, cumulativeBytesFetched())) {
         log("[AVIOReader] " + _label + " stall gave up at offset " + std::to_string(offset) + " ("
-            + std::to_string(_unproductiveReconnects) + " unproductive)" + (_isLive ? " [live source lost]" : ""));
+            + std::to_string(_streaks.unproductiveReconnects()) + " unproductive)" + (_isLive ? " [live source lost]" : ""));
         setNetworkPhase(ReaderNetworkPhase::exhausted);
         return Give::up;
     }
@@ -547,32 +498,20 @@ AVIOReader::Give AVIOReader::stallPolicy(int64_t offset, ReaderReadStats& stats)
         _lastUnplannedReconnectAt = now();
     }
     setNetworkPhase(ReaderNetworkPhase::reconnecting);
-    backoff(_unproductiveReconnects, false, 0, &stats);
+    backoff(_streaks.unproductiveReconnects(), false, 0, &stats);
     timedReconnect(false, offset, stats);
     return Give::reconnected;
 }
 
 bool AVIOReader::scheduleFaultedRefill(int64_t offset, int64_t readAheadLeft, int status, double retryAfter)
 {
-    bool exhausted = false;
-    bool rateLimited = false;
-    int streak = 0;
-    int backoffStreak = 0;
-    if (status == 401 || status == 403) {
-        exhausted = credentialRefusalsExhausted();
-        streak = backoffStreak = _credentialRefusalStreak;
-    } else if (RangeRequests::isServiceRefusal(status)) {
-        exhausted = rateLimitExhausted();
-        streak = backoffStreak = _rateLimitStreak;
-        rateLimited = true;
-        if (dropPinIfStuck(true))
-            backoffStreak = 0;
-    } else {
-        exhausted = unproductiveExhausted(status);
-        streak = backoffStreak = _unproductiveReconnects;
-        if (dropPinIfStuck(false))
-            backoffStreak = 0;
-    }
+    const auto verdict = _streaks.countEnd(status, cumulativeBytesFetched(), now(), headerRevision());
+    const bool exhausted = verdict.exhausted;
+    const bool rateLimited = verdict.kind == ReconnectionStreaks::Kind::rateLimited;
+    const int streak = verdict.streak;
+    int backoffStreak = streak;
+    if (verdict.kind != ReconnectionStreaks::Kind::credentialRefusal && dropPinIfStuck(rateLimited))
+        backoffStreak = 0;
     if (exhausted) {
         {
             std::lock_guard lock(_winMutex);
@@ -606,63 +545,11 @@ bool AVIOReader::singleConnectionOrigin() const
     return limit && *limit == 1;
 }
 
-void AVIOReader::noteDetourRun(int64_t offset, int64_t count)
-{
-    if (offset == _detourRunNextExpected)
-        _detourRunBytes += count;
-    else
-        _detourRunBytes = count;
-    _detourRunNextExpected = offset + count;
-}
-
-void AVIOReader::releaseIdleDetourBlocks(bool force)
-{
-    const TimePoint current = now();
-    if (!force && _lastDetourIdleSweep != TimePoint::min() && current - _lastDetourIdleSweep < std::chrono::seconds(1))
-        return;
-    _lastDetourIdleSweep = current;
-    const int released = _detourCache.releaseIdle(_detourBlockIdleSeconds);
-    if (released > 0)
-        log("[AVIOReader] " + _label + " released " + std::to_string(released) + " idle detour block(s) ("
-                + std::to_string(_detourCache.residentBlocks()) + " resident)",
-            true);
-}
-
-AVIOReader::DetourOutcome AVIOReader::detourRead(uint8_t* destination, int64_t count, int64_t offset)
-{
-    int64_t size = 0;
-    {
-        std::lock_guard lock(_winMutex);
-        size = _fileSize;
-    }
-    if (count <= 0 || size <= 0 || offset >= size)
-        return {};
-    auto [n, hit] = _detourCache.read(destination, count, offset);
-    if (hit)
-        return {DetourKind::hit, n, 0};
-    if (_readDeadline.load() != TimePoint::max().time_since_epoch().count())
-        return {};
-    const int64_t blockStart = offset - offset % DetourBlockCache::kBlockSize;
-    const int64_t length = std::min<int64_t>(size - blockStart, DetourBlockCache::kBlockSize);
-    std::vector<uint8_t> data;
-    auto fetched = fetchDetourBlock(blockStart, length, data);
-    if (fetched.kind != DetourKind::fetched)
-        return fetched;
-    const int64_t inBlock = offset - blockStart;
-    if (inBlock >= static_cast<int64_t>(data.size()))
-        return {};
-    const int64_t copied = std::min<int64_t>(static_cast<int64_t>(data.size()) - inBlock, count);
-    std::memcpy(destination, data.data() + inBlock, static_cast<size_t>(copied));
-    if (static_cast<int64_t>(data.size()) == length && !isFullyClosed())
-        _detourCache.insert(DetourBlockCache::blockIndex(blockStart), std::move(data));
-    return {DetourKind::fetched, copied, 0};
-}
-
-AVIOReader::DetourOutcome AVIOReader::fetchDetourBlock(int64_t offset, int64_t length, std::vector<uint8_t>& data)
+DetourReader::Outcome AVIOReader::fetchDetourBlock(int64_t offset, int64_t length, std::vector<uint8_t>& data)
 {
     UrlRequest request(effectiveURL());
     request.headers.set("Range", RangeRequests::closedRange(offset, offset + length - 1));
-    const double limit = std::min(_chunkRequestTimeout, _detourFetchBudget);
+    const double limit = std::min(_chunkRequestTimeout, kDetourFetchBudgetSeconds);
     request.timeoutInterval = duration(limit);
     applyRequestHeaders(request);
     FetchResult result;
@@ -683,14 +570,14 @@ AVIOReader::DetourOutcome AVIOReader::fetchDetourBlock(int64_t offset, int64_t l
         }
         recordDelivery(static_cast<int64_t>(result.body.size()));
         data = std::move(result.body);
-        return {DetourKind::fetched, static_cast<int64_t>(data.size()), 0};
+        return {DetourReader::Kind::fetched, static_cast<int64_t>(data.size()), 0};
     }
     if (status == 200) {
         log("[AVIOReader] detour: server ignored Range (200 for offset " + std::to_string(offset) + "); rejecting", true);
         return {};
     }
     if (RangeRequests::isServiceRefusal(status))
-        return {DetourKind::rateLimited, 0, RangeRequests::retryAfterSeconds(*result.response)};
+        return {DetourReader::Kind::rateLimited, 0, RangeRequests::retryAfterSeconds(*result.response)};
     if (RangeRequests::isSourceRefusal(status))
         dropResolvedURL("expiry status");
     return {};

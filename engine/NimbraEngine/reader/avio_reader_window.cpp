@@ -172,8 +172,7 @@ void AVIOReader::startHeldConnection(int64_t offset, std::optional<int64_t> leng
 
 void AVIOReader::restartConnection(int64_t offset)
 {
-    _unproductiveReconnects = 0;
-    _bytesAtLastReconnect = cumulativeBytesFetched();
+    _streaks.restart(cumulativeBytesFetched());
     {
         std::lock_guard lock(_winMutex);
         _nextFaultedRefillAt = TimePoint::min();
