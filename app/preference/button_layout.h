@@ -3,7 +3,7 @@
 // buttons, the player's on-screen buttons, the detail header's metadata items and the detail
 // sections (hide only). Hidden ids and orders are texts of ids joined by ","; pieces are not
 // trimmed and empty pieces are dropped.
-#include "preference_constants.h"
+#include "app/preference_constants/preference_constants.h"
 
 #include <QSet>
 

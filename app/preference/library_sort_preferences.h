@@ -2,7 +2,7 @@
 // Per-library browse settings (sort, image type, filters, folder view, scroll direction,
 // grouping) built from a library id, and the sort fields offered per kind of library.
 // The keys are the prefix followed directly by the library id and are device-wide.
-#include "preference_constants.h"
+#include "app/preference_constants/preference_constants.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // The Seerr settings of the signed-in user, stored directly in the preference store under
 // "seerr_" + name + "_" + user id (the id of the session's current user, empty when nobody is
 // signed in, read at every call).
-#include "preference_constants.h"
+#include "app/preference_constants/preference_constants.h"
 #include "seerr_row_config.h"
 
 #include <jellyfin_preference/store/preference_store.h>

@@ -9,7 +9,7 @@
 #include "preference_migrations.h"
 
 #include "app/platform/secure_storage.h"
-#include "app/util/language_matching.h"
+#include "orvane_net/language_matching.h"
 
 #include <QPointer>
 

@@ -5,7 +5,7 @@
 // Most settings are kept per signed-in profile: the key, "_", the server id, "_", the user id,
 // with the ids taken from "pref_last_server_id" and "pref_last_user_id" at every call.
 #include "home_section_config.h"
-#include "preference_constants.h"
+#include "app/preference_constants/preference_constants.h"
 #include "preference_platform.h"
 
 #include "app/util/series_track_preference.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/util/language_matching.h"
+#include "orvane_net/language_matching.h"
 
 namespace orvane {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QCoroSignal>
 
-#include "app/util/http_error.h"
+#include "orvane_net/http_error.h"
 
 namespace orvane {
 

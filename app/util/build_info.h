@@ -6,7 +6,7 @@
 #include <QVariantMap>
 #include <optional>
 
-#include "app/preference/preference_constants.h"
+#include "app/preference_constants/preference_constants.h"
 
 namespace orvane {
 

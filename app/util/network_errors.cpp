@@ -1,6 +1,6 @@
 #include "app/util/network_errors.h"
 
-#include "app/util/http_error.h"
+#include "orvane_net/http_error.h"
 
 namespace orvane {
 

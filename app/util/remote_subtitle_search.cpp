@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/util/http_error.h"
+#include "orvane_net/http_error.h"
 
 namespace orvane {
 

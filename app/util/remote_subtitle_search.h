@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/util/json_fields.h"
+#include "orvane_net/json_fields.h"
 #include "app/util/util_messages.h"
 
 namespace orvane {

@@ -1,6 +1,6 @@
 #include "app/util/secondary_subtitle_track_selection.h"
 
-#include "app/util/language_matching.h"
+#include "orvane_net/language_matching.h"
 
 namespace orvane {
 

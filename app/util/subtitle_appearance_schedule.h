@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/util/json_fields.h"
+#include "orvane_net/json_fields.h"
 #include "app/util/settings_save_retry.h"
 
 namespace orvane {

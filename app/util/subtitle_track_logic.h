@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/preference/preference_constants.h"
-#include "app/util/json_fields.h"
+#include "app/preference_constants/preference_constants.h"
+#include "orvane_net/json_fields.h"
 #include "app/util/series_track_preference.h"
 
 namespace orvane {

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/util/server_date.h"
+#include "orvane_net/server_date.h"
 
 namespace orvane {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/util/json_fields.h"
+#include "orvane_net/json_fields.h"
 
 namespace orvane {
 

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "app/util/client_certificates.h"
+#include "orvane_net/client_certificates.h"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The administration functions only Emby servers have.
-#include "packages/server_core/api/emby_admin_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/emby_admin_api.h"
+#include "server_core/network/http_client.h"
 
 namespace orvane {
 

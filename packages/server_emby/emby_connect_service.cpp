@@ -1,11 +1,11 @@
-#include "packages/server_emby/emby_connect_service.h"
+#include "server_emby/emby_connect_service.h"
 
 #include <QUrlQuery>
 
-#include "app/util/server_url.h"
-#include "packages/server_core/client/request_helpers.h"
-#include "packages/server_core/network/auth_header.h"
-#include "packages/server_core/network/configure_server_client.h"
+#include "orvane_net/server_url.h"
+#include "server_core/client/request_helpers.h"
+#include "server_core/network/auth_header.h"
+#include "server_core/network/configure_server_client.h"
 
 namespace orvane {
 namespace {

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/util/json_fields.h"
-#include "packages/server_core/models/device_info.h"
-#include "packages/server_core/network/http_client.h"
+#include "orvane_net/json_fields.h"
+#include "server_core/models/device_info.h"
+#include "server_core/network/http_client.h"
 
 namespace orvane {
 

@@ -1,9 +1,9 @@
-#include "packages/server_emby/emby_live_tv_api.h"
+#include "server_emby/emby_live_tv_api.h"
 
 #include <map>
 #include <set>
 
-#include "packages/server_core/client/request_helpers.h"
+#include "server_core/client/request_helpers.h"
 
 namespace orvane {
 

@@ -3,7 +3,7 @@
 // channel tag rows, which only Emby offers.
 #include <vector>
 
-#include "packages/server_core/client/media_browser_live_tv_api.h"
+#include "server_core/client/media_browser_live_tv_api.h"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Server backups over the Jellyfin HTTP API (Emby has no built-in backups of this kind).
-#include "packages/server_core/api/admin_users_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/admin_users_api.h"
+#include "server_core/network/http_client.h"
 
 namespace orvane {
 

@@ -1,12 +1,9 @@
 #pragma once
 // Jellyfin's live-TV area: the shared "/LiveTv" requests.
-#include "packages/server_core/client/media_browser_live_tv_api.h"
+#include "server_core/client/media_browser_live_tv_api.h"
 
 namespace orvane {
 
-class JellyfinLiveTvApi : public MediaBrowserLiveTvApi {
-public:
-    explicit JellyfinLiveTvApi(HttpClient& http) : MediaBrowserLiveTvApi(http) {}
-};
+using JellyfinLiveTvApi = MediaBrowserLiveTvApi;
 
 } // namespace orvane

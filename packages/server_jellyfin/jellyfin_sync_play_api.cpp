@@ -1,6 +1,6 @@
-#include "packages/server_jellyfin/jellyfin_sync_play_api.h"
+#include "server_jellyfin/jellyfin_sync_play_api.h"
 
-#include "packages/server_core/client/request_helpers.h"
+#include "server_core/client/request_helpers.h"
 
 namespace orvane {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // SyncPlay over the Jellyfin HTTP API (only Jellyfin servers offer group watching).
-#include "packages/server_core/api/sync_play_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/sync_play_api.h"
+#include "server_core/network/http_client.h"
 
 namespace orvane {
 

@@ -1,12 +1,12 @@
-#include "packages/server_plex/plex_item_mapper.h"
+#include "server_plex/plex_item_mapper.h"
 
 #include <QRegularExpression>
 #include <cmath>
 #include <map>
 #include <stdexcept>
 
-#include "packages/server_plex/plex_json.h"
-#include "packages/server_plex/plex_media_sources.h"
+#include "server_plex/plex_json.h"
+#include "server_plex/plex_media_sources.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "packages/server_plex/plex_json.h"
+#include "server_plex/plex_json.h"
 
 namespace orvane::plexjson {
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/util/json_fields.h"
-#include "packages/server_core/network/http_types.h"
+#include "orvane_net/json_fields.h"
+#include "server_core/network/http_types.h"
 
 namespace orvane::plexjson {
 

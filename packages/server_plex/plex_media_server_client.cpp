@@ -1,14 +1,14 @@
-#include "packages/server_plex/plex_media_server_client.h"
+#include "server_plex/plex_media_server_client.h"
 
 #include <QUrl>
 
-#include "packages/server_core/network/configure_server_client.h"
-#include "packages/server_plex/api/plex_admin_items_api.h"
-#include "packages/server_plex/api/plex_apis.h"
-#include "packages/server_plex/api/plex_items_api.h"
-#include "packages/server_plex/api/plex_live_tv_api.h"
-#include "packages/server_plex/api/plex_playback_api.h"
-#include "packages/server_plex/api/plex_trickplay_api.h"
+#include "server_core/network/configure_server_client.h"
+#include "server_plex/api/plex_admin_items_api.h"
+#include "server_plex/api/plex_apis.h"
+#include "server_plex/api/plex_items_api.h"
+#include "server_plex/api/plex_live_tv_api.h"
+#include "server_plex/api/plex_playback_api.h"
+#include "server_plex/api/plex_trickplay_api.h"
 
 namespace orvane {
 

@@ -9,9 +9,9 @@
 
 #include <orvane_core/clock.h>
 
-#include "packages/server_core/client/http_server_client.h"
-#include "packages/server_plex/api/plex_apis.h"
-#include "packages/server_plex/plex_service_addresses.h"
+#include "server_core/client/http_server_client.h"
+#include "server_plex/api/plex_apis.h"
+#include "server_plex/plex_service_addresses.h"
 
 namespace orvane {
 

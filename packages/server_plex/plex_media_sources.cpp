@@ -1,6 +1,6 @@
-#include "packages/server_plex/plex_media_sources.h"
+#include "server_plex/plex_media_sources.h"
 
-#include "packages/server_plex/plex_json.h"
+#include "server_plex/plex_json.h"
 
 namespace orvane {
 

@@ -1,12 +1,12 @@
-#include "packages/server_plex/plex_tv_service.h"
+#include "server_plex/plex_tv_service.h"
 
 #include <QUrl>
 
-#include "app/util/server_url.h"
-#include "packages/server_core/network/configure_server_client.h"
-#include "packages/server_plex/api/plex_shared_result.h"
-#include "packages/server_plex/plex_json.h"
-#include "packages/server_plex/plex_media_server_client.h"
+#include "orvane_net/server_url.h"
+#include "server_core/network/configure_server_client.h"
+#include "server_plex/api/plex_shared_result.h"
+#include "server_plex/plex_json.h"
+#include "server_plex/plex_media_server_client.h"
 
 namespace orvane {
 

@@ -11,9 +11,9 @@
 
 #include <orvane_core/clock.h>
 
-#include "packages/server_core/models/device_info.h"
-#include "packages/server_core/network/http_client.h"
-#include "packages/server_plex/plex_service_addresses.h"
+#include "server_core/models/device_info.h"
+#include "server_core/network/http_client.h"
+#include "server_plex/plex_service_addresses.h"
 
 namespace orvane {
 

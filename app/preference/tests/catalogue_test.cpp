@@ -149,9 +149,6 @@ TEST(Catalogue, EnumerationsCarryTheirNamesAndProperties)
     EXPECT_EQ(maxVideoResolutionSize(MaxVideoResolution::res2160p), std::make_pair(3840, 2160));
     EXPECT_EQ(sinceYouWatchedDisplayName(SinceYouWatchedNumRows::three), QStringLiteral("3"));
     EXPECT_EQ(passthroughCodecWord(PassthroughCodec::dtsHd), QStringLiteral("dtshd"));
-    EXPECT_EQ(serverImageTypeFromServerString(QStringLiteral("Thumb")), ServerImageType::thumb);
-    EXPECT_EQ(serverImageTypeFromServerString(QStringLiteral("thumb")), ServerImageType::primary);
-    EXPECT_EQ(serverImageTypeFromServerString(QStringLiteral("BoxRear")), ServerImageType::boxRear);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The bounded artwork fetcher against the loopback fake server. Time-outs are shortened
 // for the tests; the behaviour is the same at 20 s.
 #include "app/util/bounded_image_file_service.h"
-#include "app/util/http_error.h"
-#include "app/util/http_overrides_io.h"
+#include "orvane_net/http_error.h"
+#include "orvane_net/http_overrides_io.h"
 
 #include <fake_http/fake_http_server.h>
 #include <orvane/testing/run_task.h>

@@ -1,8 +1,8 @@
 // The HTTP client factory and the network helpers against the loopback fake server.
-#include "app/util/client_certificates.h"
-#include "app/util/http_error.h"
-#include "app/util/http_overrides_io.h"
-#include "app/util/loggable_url.h"
+#include "orvane_net/client_certificates.h"
+#include "orvane_net/http_error.h"
+#include "orvane_net/http_overrides_io.h"
+#include "orvane_net/loggable_url.h"
 #include "app/util/network_errors.h"
 #include "app/util/settings_save_retry.h"
 #include "app/util/webview_client_cert.h"

@@ -1,5 +1,5 @@
 // The playback-information body on the wire, against the loopback fake server.
-#include "app/util/http_overrides_io.h"
+#include "orvane_net/http_overrides_io.h"
 #include "app/util/playback_info_request.h"
 
 #include <fake_http/fake_http_server.h>

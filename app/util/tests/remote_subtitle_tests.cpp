@@ -1,5 +1,5 @@
-#include "app/util/http_error.h"
-#include "app/util/http_overrides_io.h"
+#include "orvane_net/http_error.h"
+#include "orvane_net/http_overrides_io.h"
 #include "app/util/remote_subtitle_search.h"
 
 #include <fake_http/fake_http_server.h>

@@ -1,5 +1,5 @@
 // Polling for a downloaded subtitle against the loopback fake server (waits are recorded, not slept).
-#include "app/util/http_overrides_io.h"
+#include "orvane_net/http_overrides_io.h"
 #include "app/util/subtitle_appearance_schedule.h"
 
 #include <fake_http/fake_http_server.h>

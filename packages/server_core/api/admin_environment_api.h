@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/util/json_fields.h"
+#include "orvane_net/json_fields.h"
 
 namespace orvane {
 

@@ -7,16 +7,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/preference/preference_constants.h"
-#include "app/util/json_fields.h"
-#include "packages/server_core/models/metadata_refresh_mode.h"
+#include "orvane_net/json_fields.h"
+#include "server_core/models/metadata_refresh_mode.h"
+#include "server_core/models/server_image_type.h"
 
 namespace orvane {
-
-// "Primary", "Backdrop", ... "BoxRear", "Menu".
-QString serverImageTypeName(ServerImageType type);
-// The member for a server's image type name; any other text gives primary.
-ServerImageType serverImageTypeFromString(const QString& name);
 
 struct RemoteImagesQuery {
     std::optional<int> startIndex{};

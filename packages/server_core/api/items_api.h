@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/util/json_fields.h"
-#include "packages/server_core/models/query_filter_values.h"
+#include "orvane_net/json_fields.h"
+#include "server_core/models/query_filter_values.h"
 
 namespace orvane {
 

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "app/util/json_fields.h"
+#include "orvane_net/json_fields.h"
 
 namespace orvane {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/util/json_fields.h"
+#include "orvane_net/json_fields.h"
 
 namespace orvane {
 

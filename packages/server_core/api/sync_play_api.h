@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "packages/server_core/models/sync_play_models.h"
+#include "server_core/models/sync_play_models.h"
 
 namespace orvane {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/util/json_fields.h"
-#include "packages/server_core/models/server_user.h"
+#include "orvane_net/json_fields.h"
+#include "server_core/models/server_user.h"
 
 namespace orvane {
 

@@ -1,8 +1,8 @@
-#include "packages/server_core/client/http_server_client.h"
+#include "server_core/client/http_server_client.h"
 
-#include "packages/server_core/diagnostics/server_log.h"
-#include "packages/server_core/network/configure_server_client.h"
-#include "packages/server_core/network/http_types.h"
+#include "server_core/diagnostics/server_log.h"
+#include "server_core/network/configure_server_client.h"
+#include "server_core/network/http_types.h"
 
 namespace orvane {
 

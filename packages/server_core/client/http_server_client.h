@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "packages/server_core/api/media_server_client.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/media_server_client.h"
+#include "server_core/network/http_client.h"
 
 namespace orvane {
 
@@ -38,12 +38,17 @@ protected:
     // The subclass creates http_ in its constructor, with its own options and interceptors.
     HttpServerClient(const QString& baseUrl, DeviceInfo device);
 
-    // The API object kept in `slot`, made from this client's HTTP client on first use.
-    template <typename Api>
-    Api& lazyApi(std::unique_ptr<Api>& slot)
+    // The API object kept in `slot`, made on first use from `args` (by default this client's
+    // HTTP client) and kept for the client's lifetime.
+    template <typename Api, typename... Args>
+    Api& lazyApi(std::unique_ptr<Api>& slot, Args&&... args)
     {
-        if (!slot)
-            slot = std::make_unique<Api>(*http_);
+        if (!slot) {
+            if constexpr (sizeof...(Args) == 0)
+                slot = std::make_unique<Api>(*http_);
+            else
+                slot = std::make_unique<Api>(std::forward<Args>(args)...);
+        }
         return *slot;
     }
 

@@ -1,7 +1,7 @@
-#include "packages/server_core/client/media_browser_admin_environment_api.h"
+#include "server_core/client/media_browser_admin_environment_api.h"
 
-#include "app/util/server_date.h"
-#include "packages/server_core/client/request_helpers.h"
+#include "orvane_net/server_date.h"
+#include "server_core/client/request_helpers.h"
 
 namespace orvane {
 
@@ -51,9 +51,9 @@ QCoro::Task<std::vector<Json>> MediaBrowserAdminEnvironmentApi::getDrives()
 QCoro::Task<std::vector<Json>> MediaBrowserAdminEnvironmentApi::getDirectoryContents(QString path, bool includeFiles)
 {
     Query q;
-    q.text(emby_ ? QStringLiteral("Path") : QStringLiteral("path"), path)
-        .flag(emby_ ? QStringLiteral("IncludeFiles") : QStringLiteral("includeFiles"), includeFiles)
-        .flag(emby_ ? QStringLiteral("IncludeDirectories") : QStringLiteral("includeDirectories"), true);
+    q.text(flavour_.param("path"), path)
+        .flag(flavour_.param("includeFiles"), includeFiles)
+        .flag(flavour_.param("includeDirectories"), true);
     const HttpResponse r = co_await http_.get(QStringLiteral("/Environment/DirectoryContents"), q);
     co_return request::requireObjectArray(r.data, "the directory request");
 }
@@ -62,11 +62,11 @@ QCoro::Task<std::optional<QString>> MediaBrowserAdminEnvironmentApi::getParentPa
 {
     HttpRequestOptions request;
     request.path = QStringLiteral("/Environment/ParentPath");
-    request.addQuery(emby_ ? QStringLiteral("Path") : QStringLiteral("path"), path);
-    if (emby_)
+    request.addQuery(flavour_.param("path"), path);
+    if (flavour_.isEmby())
         request.responseType = ResponseType::text;
     const HttpResponse r = co_await http_.fetch(std::move(request));
-    if (emby_) {
+    if (flavour_.isEmby()) {
         const QString text = request::bodyText(r);
         co_return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
     }
@@ -81,7 +81,7 @@ QCoro::Task<void> MediaBrowserAdminEnvironmentApi::validatePath(QString path, st
 {
     // The two servers spell the writability key differently on the wire.
     Json body = Json::object();
-    body[emby_ ? "ValidateWriteable" : "ValidateWritable"] = validateWritable;
+    body[flavour_.pick("ValidateWritable", "ValidateWriteable")] = validateWritable;
     body["Path"] = path.toStdString();
     if (isFile)
         body["IsFile"] = *isFile;
@@ -93,7 +93,7 @@ QCoro::Task<std::vector<DeviceInfoDto>> MediaBrowserAdminDevicesApi::getDevices(
     const HttpResponse r = co_await http_.get(QStringLiteral("/Devices"));
     if (!r.data.is_object())
         throw ResponseTypeError("The server's device list is not a JSON object");
-    if (!r.data.contains("Items") && emby_)
+    if (!r.data.contains("Items") && flavour_.isEmby())
         co_return std::vector<DeviceInfoDto>{};
     if (!r.data.contains("Items") || !r.data["Items"].is_array())
         throw ResponseTypeError("The server's device list has no \"Items\" array");
@@ -105,14 +105,14 @@ QCoro::Task<std::vector<DeviceInfoDto>> MediaBrowserAdminDevicesApi::getDevices(
 
 QCoro::Task<void> MediaBrowserAdminDevicesApi::deleteDevice(QString deviceId)
 {
-    co_await http_.del(QStringLiteral("/Devices"), Query().text(emby_ ? QStringLiteral("Id") : QStringLiteral("id"), deviceId));
+    co_await http_.del(QStringLiteral("/Devices"), Query().text(flavour_.param("id"), deviceId));
 }
 
 QCoro::Task<void> MediaBrowserAdminDevicesApi::updateDeviceOptions(QString deviceId, DeviceOptionsDto options)
 {
     const Json body = options.toJson();
     co_await http_.post(QStringLiteral("/Devices/Options"),
-                        Query().text(emby_ ? QStringLiteral("Id") : QStringLiteral("id"), deviceId), body);
+                        Query().text(flavour_.param("id"), deviceId), body);
 }
 
 } // namespace orvane

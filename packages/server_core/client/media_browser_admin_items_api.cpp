@@ -1,6 +1,6 @@
-#include "packages/server_core/client/media_browser_admin_items_api.h"
+#include "server_core/client/media_browser_admin_items_api.h"
 
-#include "packages/server_core/client/request_helpers.h"
+#include "server_core/client/request_helpers.h"
 
 namespace orvane {
 
@@ -8,29 +8,12 @@ using request::Query;
 
 namespace {
 
-const char* const kImageTypeNames[] = {"Primary", "Backdrop", "Banner", "Thumb", "Logo", "Art",
-                                       "Screenshot", "Disc", "Box", "BoxRear", "Menu"};
-
 QString itemPath(const QString& itemId)
 {
     return QStringLiteral("/Items/") + pathSegment(itemId);
 }
 
 } // namespace
-
-QString serverImageTypeName(ServerImageType type)
-{
-    const auto i = std::size_t(type);
-    return i < std::size(kImageTypeNames) ? QLatin1String(kImageTypeNames[i]) : QStringLiteral("Primary");
-}
-
-ServerImageType serverImageTypeFromString(const QString& name)
-{
-    for (std::size_t i = 0; i < std::size(kImageTypeNames); ++i)
-        if (name == QLatin1String(kImageTypeNames[i]))
-            return ServerImageType(i);
-    return ServerImageType::primary;
-}
 
 QString MediaBrowserAdminItemsApi::normalizedItemKind(const QString& kind) const
 {
@@ -43,7 +26,7 @@ QString MediaBrowserAdminItemsApi::normalizedItemKind(const QString& kind) const
     for (const auto& [key, name] : table)
         if (lower == QLatin1String(key))
             return QLatin1String(name);
-    if (emby_ && lower == QLatin1String("game"))
+    if (flavour_.isEmby() && lower == QLatin1String("game"))
         return QStringLiteral("Game");
     return kind;
 }
@@ -54,7 +37,7 @@ std::vector<Json> MediaBrowserAdminItemsApi::resultObjects(const Json& answer) c
     if (answer.is_array()) {
         list = &answer;
     } else if (answer.is_object()) {
-        const auto keys = emby_ ? std::vector<const char*>{"Items"}
+        const auto keys = flavour_.isEmby() ? std::vector<const char*>{"Items"}
                                 : std::vector<const char*>{"Items", "items", "Results", "results"};
         for (const char* key : keys) {
             if (answer.contains(key)) {
@@ -75,7 +58,7 @@ QCoro::Task<Json> MediaBrowserAdminItemsApi::getMetadataEditor(QString itemId)
 QCoro::Task<void> MediaBrowserAdminItemsApi::updateItem(QString itemId, Json item)
 {
     Json body = item;
-    if (emby_ && item.is_object() && item.contains("Tags") && item["Tags"].is_array()) {
+    if (flavour_.isEmby() && item.is_object() && item.contains("Tags") && item["Tags"].is_array()) {
         // Emby saves tags from "TagItems".
         Json tagItems = Json::array();
         for (const Json& tag : item["Tags"]) {
@@ -90,7 +73,7 @@ QCoro::Task<void> MediaBrowserAdminItemsApi::updateItem(QString itemId, Json ite
 
 QCoro::Task<void> MediaBrowserAdminItemsApi::updateContentType(QString itemId, QString contentType)
 {
-    if (emby_)
+    if (flavour_.isEmby())
         throw UnsupportedOperationError("Emby has no per-item content type");
     co_await http_.post(itemPath(itemId) + QStringLiteral("/ContentType"),
                         Query().text(QStringLiteral("ContentType"), contentType));
@@ -112,7 +95,7 @@ QCoro::Task<std::vector<Json>> MediaBrowserAdminItemsApi::searchRemote(QString i
 QCoro::Task<void> MediaBrowserAdminItemsApi::applyRemoteSearchResult(QString itemId, Json searchResult, bool replaceAllImages)
 {
     co_await http_.post(QStringLiteral("/Items/RemoteSearch/Apply/") + pathSegment(itemId),
-                        Query().flag(emby_ ? QStringLiteral("ReplaceAllImages") : QStringLiteral("replaceAllImages"),
+                        Query().flag(flavour_.param("replaceAllImages"),
                                      replaceAllImages),
                         searchResult);
 }
@@ -140,7 +123,7 @@ QCoro::Task<Json> MediaBrowserAdminItemsApi::getRemoteImages(QString itemId, Ser
     Json providers = Json::array();
     if (r.data.contains("Providers") && !r.data["Providers"].is_null()) {
         const Json& list = r.data["Providers"];
-        if (!list.is_array() && emby_)
+        if (!list.is_array() && flavour_.isEmby())
             throw ResponseTypeError("The server's image providers are not a list");
         if (list.is_array())
             for (const Json& p : list)
@@ -175,7 +158,7 @@ QCoro::Task<void> MediaBrowserAdminItemsApi::uploadItemImage(QString itemId, QBy
 QCoro::Task<void> MediaBrowserAdminItemsApi::deleteItemImage(QString itemId, ServerImageType type, std::optional<int> imageIndex)
 {
     co_await http_.del(itemPath(itemId) + QStringLiteral("/Images/") + serverImageTypeName(type),
-                       Query().num(emby_ ? QStringLiteral("Index") : QStringLiteral("ImageIndex"),
+                       Query().num(flavour_.isEmby() ? QStringLiteral("Index") : QStringLiteral("ImageIndex"),
                                    imageIndex ? std::optional<qint64>(*imageIndex) : std::nullopt));
 }
 
@@ -187,7 +170,7 @@ QCoro::Task<void> MediaBrowserAdminItemsApi::refreshItem(QString itemId, Refresh
         .text(QStringLiteral("ImageRefreshMode"), metadataRefreshModeServerName(o.imageRefreshMode))
         .flag(QStringLiteral("ReplaceAllMetadata"), o.replaceAllMetadata)
         .flag(QStringLiteral("ReplaceAllImages"), o.replaceAllImages);
-    if (!emby_)
+    if (!flavour_.isEmby())
         q.flag(QStringLiteral("RegenerateTrickplay"), o.regenerateTrickplay);
     co_await http_.post(itemPath(itemId) + QStringLiteral("/Refresh"), q);
 }

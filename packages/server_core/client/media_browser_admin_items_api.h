@@ -1,13 +1,14 @@
 #pragma once
 // Metadata administration over the Jellyfin and Emby HTTP API.
-#include "packages/server_core/api/admin_items_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/admin_items_api.h"
+#include "server_core/network/http_client.h"
+#include "server_core/client/media_browser_flavour.h"
 
 namespace orvane {
 
 class MediaBrowserAdminItemsApi : public AdminItemsApi {
 public:
-    MediaBrowserAdminItemsApi(bool emby, HttpClient& http) : emby_(emby), http_(http) {}
+    MediaBrowserAdminItemsApi(MediaBrowserFlavour flavour, HttpClient& http) : flavour_(flavour), http_(http) {}
 
     QCoro::Task<Json> getMetadataEditor(QString itemId) override;
     QCoro::Task<void> updateItem(QString itemId, Json item) override;
@@ -27,7 +28,7 @@ public:
     std::vector<Json> resultObjects(const Json& answer) const;
 
 private:
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
 };
 

@@ -1,6 +1,6 @@
-#include "packages/server_core/client/media_browser_admin_library_api.h"
+#include "server_core/client/media_browser_admin_library_api.h"
 
-#include "packages/server_core/client/request_helpers.h"
+#include "server_core/client/request_helpers.h"
 
 namespace orvane {
 
@@ -64,7 +64,7 @@ Json AdminLibraryApi::libraryOptionsWithPaths(const Json& options, const QString
 QCoro::Task<std::vector<VirtualFolderInfo>> MediaBrowserAdminLibraryApi::getVirtualFolders()
 {
     std::vector<Json> entries;
-    if (emby_) {
+    if (flavour_.isEmby()) {
         const HttpResponse r = co_await http_.get(QStringLiteral("/Library/VirtualFolders/Query"));
         entries = request::requireObjectArrayAt(r.data, "Items", "the library query");
     } else {
@@ -80,7 +80,7 @@ QCoro::Task<std::vector<VirtualFolderInfo>> MediaBrowserAdminLibraryApi::getVirt
 QCoro::Task<std::vector<VirtualFolderInfo>> MediaBrowserAdminLibraryApi::getMediaFolders()
 {
     std::vector<VirtualFolderInfo> out;
-    if (!emby_) {
+    if (!flavour_.isEmby()) {
         const HttpResponse r = co_await http_.get(QStringLiteral("/Library/MediaFolders"),
                                                   Query().flag(QStringLiteral("isHidden"), false));
         for (const Json& e : request::requireObjectArrayAt(r.data, "Items", "the media folder list"))
@@ -105,8 +105,8 @@ QCoro::Task<std::vector<VirtualFolderInfo>> MediaBrowserAdminLibraryApi::getMedi
 QCoro::Task<Json> MediaBrowserAdminLibraryApi::getAvailableLibraryOptions(std::optional<QString> libraryContentType)
 {
     Query q;
-    q.nonEmpty(emby_ ? QStringLiteral("LibraryContentType") : QStringLiteral("libraryContentType"), libraryContentType)
-        .flag(emby_ ? QStringLiteral("IsNewLibrary") : QStringLiteral("isNewLibrary"), false);
+    q.nonEmpty(flavour_.param("libraryContentType"), libraryContentType)
+        .flag(flavour_.param("isNewLibrary"), false);
     const HttpResponse r = co_await http_.get(QStringLiteral("/Libraries/AvailableOptions"), q);
     co_return request::requireObject(r.data, "the library options request");
 }
@@ -127,7 +127,7 @@ QCoro::Task<void> MediaBrowserAdminLibraryApi::renameVirtualFolder(QString name,
 {
     Query q;
     q.text(QStringLiteral("name"), name).text(QStringLiteral("newName"), newName);
-    if (emby_)
+    if (flavour_.isEmby())
         q.text(QStringLiteral("Id"), libraryId);
     q.flag(QStringLiteral("refreshLibrary"), true);
     co_await http_.post(QStringLiteral("/Library/VirtualFolders/Name"), q);
@@ -137,7 +137,7 @@ QCoro::Task<void> MediaBrowserAdminLibraryApi::removeVirtualFolder(QString name,
 {
     Query q;
     q.text(QStringLiteral("name"), name);
-    if (emby_)
+    if (flavour_.isEmby())
         q.text(QStringLiteral("Id"), libraryId);
     q.flag(QStringLiteral("refreshLibrary"), true);
     co_await http_.del(QStringLiteral("/Library/VirtualFolders"), q);
@@ -147,7 +147,7 @@ QCoro::Task<void> MediaBrowserAdminLibraryApi::addMediaPath(QString libraryName,
 {
     Json body = Json::object();
     body["Name"] = libraryName.toStdString();
-    if (emby_) {
+    if (flavour_.isEmby()) {
         body["PathInfo"] = Json::object();
         body["PathInfo"]["Path"] = path.toStdString();
         body["Id"] = libraryId.toStdString();
@@ -162,7 +162,7 @@ QCoro::Task<void> MediaBrowserAdminLibraryApi::removeMediaPath(QString libraryNa
 {
     Query q;
     q.text(QStringLiteral("name"), libraryName).text(QStringLiteral("path"), path);
-    if (emby_)
+    if (flavour_.isEmby())
         q.text(QStringLiteral("Id"), libraryId);
     q.flag(QStringLiteral("refreshLibrary"), true);
     co_await http_.del(QStringLiteral("/Library/VirtualFolders/Paths"), q);

@@ -1,13 +1,14 @@
 #pragma once
 // Library administration over the Jellyfin and Emby HTTP API.
-#include "packages/server_core/api/admin_library_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/admin_library_api.h"
+#include "server_core/network/http_client.h"
+#include "server_core/client/media_browser_flavour.h"
 
 namespace orvane {
 
 class MediaBrowserAdminLibraryApi : public AdminLibraryApi {
 public:
-    MediaBrowserAdminLibraryApi(bool emby, HttpClient& http) : emby_(emby), http_(http) {}
+    MediaBrowserAdminLibraryApi(MediaBrowserFlavour flavour, HttpClient& http) : flavour_(flavour), http_(http) {}
 
     QCoro::Task<std::vector<VirtualFolderInfo>> getVirtualFolders() override;
     QCoro::Task<std::vector<VirtualFolderInfo>> getMediaFolders() override;
@@ -22,7 +23,7 @@ public:
     QCoro::Task<void> refreshLibrary() override;
 
 private:
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
 };
 

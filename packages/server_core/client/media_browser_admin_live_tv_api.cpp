@@ -1,8 +1,8 @@
-#include "packages/server_core/client/media_browser_admin_live_tv_api.h"
+#include "server_core/client/media_browser_admin_live_tv_api.h"
 
 #include <algorithm>
 
-#include "packages/server_core/client/request_helpers.h"
+#include "server_core/client/request_helpers.h"
 
 namespace orvane {
 
@@ -28,7 +28,7 @@ QCoro::Task<std::vector<Json>> MediaBrowserAdminLiveTvApi::getTunerHostTypes()
 QCoro::Task<std::vector<Json>> MediaBrowserAdminLiveTvApi::discoverTuners()
 {
     Query q;
-    if (!emby_)
+    if (!flavour_.isEmby())
         q.flag(QStringLiteral("NewDevicesOnly"), true);
     co_return co_await list(QStringLiteral("/LiveTv/Tuners/Discover"), q);
 }
@@ -41,7 +41,7 @@ QCoro::Task<Json> MediaBrowserAdminLiveTvApi::addTunerHost(Json tunerHost)
 
 QCoro::Task<void> MediaBrowserAdminLiveTvApi::removeTunerHost(QString tunerHostId)
 {
-    if (emby_)
+    if (flavour_.isEmby())
         co_await http_.post(QStringLiteral("/LiveTv/TunerHosts/Delete"), Query().text(QStringLiteral("Id"), tunerHostId));
     else
         co_await http_.del(QStringLiteral("/LiveTv/TunerHosts"), Query().text(QStringLiteral("id"), tunerHostId));
@@ -65,7 +65,7 @@ QCoro::Task<Json> MediaBrowserAdminLiveTvApi::addListingProvider(Json provider, 
 
 QCoro::Task<void> MediaBrowserAdminLiveTvApi::removeListingProvider(QString providerId)
 {
-    if (emby_)
+    if (flavour_.isEmby())
         co_await http_.post(QStringLiteral("/LiveTv/ListingProviders/Delete"), Query().text(QStringLiteral("Id"), providerId));
     else
         co_await http_.del(QStringLiteral("/LiveTv/ListingProviders"), Query().text(QStringLiteral("id"), providerId));
@@ -77,7 +77,7 @@ QCoro::Task<std::vector<Json>> MediaBrowserAdminLiveTvApi::getListingProviderLin
     Query q;
     if (!providerId.isEmpty())
         q.text(QStringLiteral("Id"), providerId);
-    else if (emby_)
+    else if (flavour_.isEmby())
         q.text(QStringLiteral("Type"), QStringLiteral("embygn"));
     q.text(QStringLiteral("Location"), location).text(QStringLiteral("Country"), country);
     co_return co_await list(QStringLiteral("/LiveTv/ListingProviders/Lineups"), q);
@@ -105,7 +105,7 @@ std::vector<Json> MediaBrowserAdminLiveTvApi::schedulesDirectCountries(const Jso
 
 QCoro::Task<std::vector<Json>> MediaBrowserAdminLiveTvApi::getSchedulesDirectCountries()
 {
-    if (emby_)
+    if (flavour_.isEmby())
         throw UnsupportedOperationError("Emby has no Schedules Direct provider");
     const HttpResponse r = co_await http_.get(QStringLiteral("/LiveTv/ListingProviders/SchedulesDirect/Countries"));
     co_return schedulesDirectCountries(r.data);
@@ -114,7 +114,7 @@ QCoro::Task<std::vector<Json>> MediaBrowserAdminLiveTvApi::getSchedulesDirectCou
 QCoro::Task<Json> MediaBrowserAdminLiveTvApi::getChannelMappingOptions(QString providerId)
 {
     co_return co_await object(QStringLiteral("/LiveTv/ChannelMappingOptions"),
-                              Query().text(emby_ ? QStringLiteral("ProviderId") : QStringLiteral("providerId"), providerId));
+                              Query().text(flavour_.param("providerId"), providerId));
 }
 
 QCoro::Task<Json> MediaBrowserAdminLiveTvApi::setChannelMapping(QString providerId, QString tunerChannelId,
@@ -122,7 +122,7 @@ QCoro::Task<Json> MediaBrowserAdminLiveTvApi::setChannelMapping(QString provider
 {
     Json body = Json::object();
     Query q;
-    if (emby_)
+    if (flavour_.isEmby())
         q.text(QStringLiteral("ProviderId"), providerId);
     else
         body["ProviderId"] = providerId.toStdString();

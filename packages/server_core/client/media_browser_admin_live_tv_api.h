@@ -1,14 +1,15 @@
 #pragma once
 // Live-TV administration over the Jellyfin and Emby HTTP API; the servers differ in some
 // paths, methods and key spellings, which the flavour decides.
-#include "packages/server_core/api/admin_live_tv_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/admin_live_tv_api.h"
+#include "server_core/network/http_client.h"
+#include "server_core/client/media_browser_flavour.h"
 
 namespace orvane {
 
 class MediaBrowserAdminLiveTvApi : public AdminLiveTvApi {
 public:
-    MediaBrowserAdminLiveTvApi(bool emby, HttpClient& http) : emby_(emby), http_(http) {}
+    MediaBrowserAdminLiveTvApi(MediaBrowserFlavour flavour, HttpClient& http) : flavour_(flavour), http_(http) {}
 
     QCoro::Task<std::vector<Json>> getTunerHostTypes() override;
     QCoro::Task<std::vector<Json>> discoverTuners() override;
@@ -31,7 +32,7 @@ private:
     QCoro::Task<Json> object(QString path, QueryPairs query = {});
     QCoro::Task<std::vector<Json>> list(QString path, QueryPairs query = {});
 
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
 };
 

@@ -1,8 +1,8 @@
-#include "packages/server_core/client/media_browser_admin_plugins_api.h"
+#include "server_core/client/media_browser_admin_plugins_api.h"
 
 #include <QRegularExpression>
 
-#include "packages/server_core/client/request_helpers.h"
+#include "server_core/client/request_helpers.h"
 
 namespace orvane {
 
@@ -139,7 +139,7 @@ QCoro::Task<std::vector<PluginInfo>> MediaBrowserAdminPluginsApi::getInstalledPl
 QCoro::Task<std::vector<Json>> MediaBrowserAdminPluginsApi::getConfigurationPages()
 {
     Query q;
-    if (emby_)
+    if (flavour_.isEmby())
         q.text(QStringLiteral("PageType"), QStringLiteral("PluginConfiguration"));
     const HttpResponse r = co_await http_.get(QStringLiteral("/web/ConfigurationPages"), q);
     if (!r.data.is_array())
@@ -150,7 +150,7 @@ QCoro::Task<std::vector<Json>> MediaBrowserAdminPluginsApi::getConfigurationPage
 QCoro::Task<std::vector<PackageInfo>> MediaBrowserAdminPluginsApi::getAvailablePackages()
 {
     Query q;
-    if (emby_)
+    if (flavour_.isEmby())
         q.text(QStringLiteral("TargetSystems"), QStringLiteral("Server"))
             .flag(QStringLiteral("IsAdult"), false)
             .text(QStringLiteral("PackageType"), QStringLiteral("UserInstalled"));
@@ -168,7 +168,7 @@ QCoro::Task<void> MediaBrowserAdminPluginsApi::installPackage(QString packageNam
                                                               std::optional<QString> updateClass, QString version)
 {
     Query q;
-    if (emby_)
+    if (flavour_.isEmby())
         q.text(QStringLiteral("AssemblyGuid"), assemblyGuid)
             .text(QStringLiteral("Version"), version)
             .text(QStringLiteral("UpdateClass"), updateClass);
@@ -202,21 +202,21 @@ QCoro::Task<void> MediaBrowserAdminPluginsApi::withVersionFallback(QByteArray me
 
 QCoro::Task<void> MediaBrowserAdminPluginsApi::enablePlugin(QString pluginId, QString version)
 {
-    if (emby_)
+    if (flavour_.isEmby())
         throw UnsupportedOperationError("Emby plugins cannot be enabled or disabled");
     co_await withVersionFallback(QByteArrayLiteral("POST"), pluginId, version, QStringLiteral("Enable"));
 }
 
 QCoro::Task<void> MediaBrowserAdminPluginsApi::disablePlugin(QString pluginId, QString version)
 {
-    if (emby_)
+    if (flavour_.isEmby())
         throw UnsupportedOperationError("Emby plugins cannot be enabled or disabled");
     co_await withVersionFallback(QByteArrayLiteral("POST"), pluginId, version, QStringLiteral("Disable"));
 }
 
 QCoro::Task<void> MediaBrowserAdminPluginsApi::uninstallPlugin(QString pluginId, QString version)
 {
-    if (emby_)
+    if (flavour_.isEmby())
         co_await http_.post(QStringLiteral("/Plugins/") + pathSegment(pluginId) + QStringLiteral("/Delete"));
     else
         co_await withVersionFallback(QByteArrayLiteral("DELETE"), pluginId, version, QString());
@@ -224,7 +224,7 @@ QCoro::Task<void> MediaBrowserAdminPluginsApi::uninstallPlugin(QString pluginId,
 
 QCoro::Task<std::vector<RepositoryInfo>> MediaBrowserAdminPluginsApi::getRepositories()
 {
-    if (emby_)
+    if (flavour_.isEmby())
         co_return std::vector<RepositoryInfo>{};
     const HttpResponse r = co_await http_.get(QStringLiteral("/Repositories"));
     if (!r.data.is_array())
@@ -237,7 +237,7 @@ QCoro::Task<std::vector<RepositoryInfo>> MediaBrowserAdminPluginsApi::getReposit
 
 QCoro::Task<void> MediaBrowserAdminPluginsApi::setRepositories(std::vector<RepositoryInfo> repositories)
 {
-    if (emby_)
+    if (flavour_.isEmby())
         throw UnsupportedOperationError("Emby has no plugin repositories");
     Json body = Json::array();
     for (const RepositoryInfo& r : repositories)

@@ -1,13 +1,14 @@
 #pragma once
 // Plug-in administration over the Jellyfin and Emby HTTP API.
-#include "packages/server_core/api/admin_plugins_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/admin_plugins_api.h"
+#include "server_core/network/http_client.h"
+#include "server_core/client/media_browser_flavour.h"
 
 namespace orvane {
 
 class MediaBrowserAdminPluginsApi : public AdminPluginsApi {
 public:
-    MediaBrowserAdminPluginsApi(bool emby, HttpClient& http) : emby_(emby), http_(http) {}
+    MediaBrowserAdminPluginsApi(MediaBrowserFlavour flavour, HttpClient& http) : flavour_(flavour), http_(http) {}
 
     QCoro::Task<std::vector<PluginInfo>> getInstalledPlugins() override;
     QCoro::Task<std::vector<Json>> getConfigurationPages() override;
@@ -25,7 +26,7 @@ private:
     // server answers 404.
     QCoro::Task<void> withVersionFallback(QByteArray method, QString pluginId, QString version, QString action);
 
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
 };
 

@@ -1,9 +1,9 @@
-#include "packages/server_core/client/media_browser_admin_system_api.h"
+#include "server_core/client/media_browser_admin_system_api.h"
 
 #include <cmath>
 
-#include "app/util/server_date.h"
-#include "packages/server_core/client/request_helpers.h"
+#include "orvane_net/server_date.h"
+#include "server_core/client/request_helpers.h"
 
 namespace orvane {
 
@@ -240,7 +240,7 @@ QCoro::Task<std::vector<Json>> MediaBrowserAdminSystemApi::getAuthProviders()
 
 QCoro::Task<std::vector<Json>> MediaBrowserAdminSystemApi::getPasswordResetProviders()
 {
-    if (emby_)
+    if (flavour_.isEmby())
         co_return std::vector<Json>{};
     co_return co_await list(QStringLiteral("/Auth/PasswordResetProviders"));
 }
@@ -268,7 +268,7 @@ QCoro::Task<std::vector<Json>> MediaBrowserAdminSystemApi::getCultures()
 QCoro::Task<std::vector<LogFileInfo>> MediaBrowserAdminSystemApi::getLogFiles()
 {
     std::vector<Json> entries;
-    if (emby_) {
+    if (flavour_.isEmby()) {
         const HttpResponse r = co_await http_.get(QStringLiteral("/System/Logs/Query"));
         entries = request::requireObjectArrayAt(r.data, "Items", "the log file request");
     } else {
@@ -284,7 +284,7 @@ QCoro::Task<QString> MediaBrowserAdminSystemApi::getLogFileContent(QString fileN
 {
     HttpRequestOptions request;
     request.responseType = ResponseType::text;
-    if (emby_) {
+    if (flavour_.isEmby()) {
         request.path = QStringLiteral("/System/Logs/") + pathSegment(fileName);
     } else {
         request.path = QStringLiteral("/System/Logs/Log");
@@ -297,7 +297,7 @@ QCoro::Task<QString> MediaBrowserAdminSystemApi::getLogFileContent(QString fileN
 QCoro::Task<ActivityLogResult> MediaBrowserAdminSystemApi::getActivityLog(ActivityLogQuery p)
 {
     Query q;
-    if (emby_) {
+    if (flavour_.isEmby()) {
         q.num(QStringLiteral("StartIndex"), p.startIndex)
             .num(QStringLiteral("Limit"), p.limit)
             .flag(QStringLiteral("HasUserId"), p.hasUserId)
@@ -317,7 +317,7 @@ QCoro::Task<ActivityLogResult> MediaBrowserAdminSystemApi::getActivityLog(Activi
 
 QCoro::Task<StorageInfo> MediaBrowserAdminSystemApi::getStorageInfo()
 {
-    const Json info = co_await object(emby_ ? QStringLiteral("/System/Info") : QStringLiteral("/System/Info/Storage"));
+    const Json info = co_await object(flavour_.isEmby() ? QStringLiteral("/System/Info") : QStringLiteral("/System/Info/Storage"));
     co_return StorageInfo::fromJson(info);
 }
 
@@ -328,7 +328,7 @@ QCoro::Task<Json> MediaBrowserAdminSystemApi::getItemCounts()
 
 QCoro::Task<void> MediaBrowserAdminSystemApi::uploadSplashscreen(QByteArray image, QString contentType)
 {
-    if (emby_)
+    if (flavour_.isEmby())
         throw UnsupportedOperationError("Emby has no login splashscreen");
     HttpRequestOptions request;
     request.method = "POST";
@@ -341,7 +341,7 @@ QCoro::Task<void> MediaBrowserAdminSystemApi::uploadSplashscreen(QByteArray imag
 QCoro::Task<void> MediaBrowserAdminSystemApi::deleteSplashscreen()
 {
     // Emby has no login splash screen to delete: fail like the upload, without a request.
-    if (emby_)
+    if (flavour_.isEmby())
         throw UnsupportedOperationError("Emby has no login splashscreen");
     co_await http_.del(QStringLiteral("/Branding/Splashscreen"));
 }

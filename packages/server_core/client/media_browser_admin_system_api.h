@@ -1,13 +1,14 @@
 #pragma once
 // Server-wide administration over the Jellyfin and Emby HTTP API.
-#include "packages/server_core/api/admin_system_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/admin_system_api.h"
+#include "server_core/network/http_client.h"
+#include "server_core/client/media_browser_flavour.h"
 
 namespace orvane {
 
 class MediaBrowserAdminSystemApi : public AdminSystemApi {
 public:
-    MediaBrowserAdminSystemApi(bool emby, HttpClient& http) : emby_(emby), http_(http) {}
+    MediaBrowserAdminSystemApi(MediaBrowserFlavour flavour, HttpClient& http) : flavour_(flavour), http_(http) {}
 
     QCoro::Task<Json> getServerConfiguration() override;
     QCoro::Task<void> updateServerConfiguration(Json configuration) override;
@@ -33,7 +34,7 @@ private:
     QCoro::Task<Json> object(QString path);
     QCoro::Task<std::vector<Json>> list(QString path);
 
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
 };
 

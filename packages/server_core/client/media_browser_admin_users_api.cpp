@@ -1,7 +1,7 @@
-#include "packages/server_core/client/media_browser_admin_users_api.h"
+#include "server_core/client/media_browser_admin_users_api.h"
 
-#include "packages/server_core/client/request_helpers.h"
-#include "packages/server_core/network/configure_server_client.h"
+#include "server_core/client/request_helpers.h"
+#include "server_core/network/configure_server_client.h"
 
 namespace orvane {
 
@@ -32,7 +32,7 @@ HttpRequestOptions jsonPost(const QString& path, QueryPairs query, const Json& b
 QCoro::Task<std::vector<ServerUser>> MediaBrowserAdminUsersApi::getUsers()
 {
     std::vector<Json> entries;
-    if (emby_) {
+    if (flavour_.isEmby()) {
         const HttpResponse r = co_await http_.get(QStringLiteral("/Users/Query"));
         entries = request::requireObjectArrayAt(r.data, "Items", "the user query");
     } else {
@@ -55,11 +55,11 @@ QCoro::Task<ServerUser> MediaBrowserAdminUsersApi::createUser(QString name, std:
 {
     Json body = Json::object();
     body["Name"] = name.toStdString();
-    if (!emby_ && password)
+    if (!flavour_.isEmby() && password)
         body["Password"] = password->toStdString();
     const HttpResponse r = co_await http_.fetch(jsonPost(QStringLiteral("/Users/New"), {}, body, body.contains("Password")));
     ServerUser created = ServerUser::fromJson(request::requireObject(r.data, "the new user"));
-    if (!emby_ || !password || password->isEmpty())
+    if (!flavour_.isEmby() || !password || password->isEmpty())
         co_return created;
 
     std::exception_ptr passwordFailure;
@@ -99,7 +99,7 @@ QCoro::Task<void> MediaBrowserAdminUsersApi::fallbackPost(QString newPath, QStri
 
 QCoro::Task<void> MediaBrowserAdminUsersApi::updateUser(QString userId, Json user)
 {
-    if (emby_)
+    if (flavour_.isEmby())
         co_await http_.post(userPath(userId), {}, user);
     else
         co_await fallbackPost(QStringLiteral("/Users"), userPath(userId), userId, user, false);
@@ -114,7 +114,7 @@ QCoro::Task<void> MediaBrowserAdminUsersApi::updateUserPassword(QString userId, 
         body["NewPw"] = change.newPassword->toStdString();
     body["ResetPassword"] = change.resetPassword;
     const QString oldPath = userPath(userId) + QStringLiteral("/Password");
-    if (emby_)
+    if (flavour_.isEmby())
         co_await http_.fetch(jsonPost(oldPath, {}, body, true));
     else
         co_await fallbackPost(QStringLiteral("/Users/Password"), oldPath, userId, body, true);
@@ -134,7 +134,7 @@ QCoro::Task<std::vector<Json>> MediaBrowserAdminUsersApi::getChannels(std::optio
 {
     const HttpResponse r = co_await http_.get(
         QStringLiteral("/Channels"),
-        Query().flag(emby_ ? QStringLiteral("SupportsMediaDeletion") : QStringLiteral("supportsMediaDeletion"),
+        Query().flag(flavour_.param("supportsMediaDeletion"),
                      supportsMediaDeletion));
     co_return request::requireObjectArrayAt(r.data, "Items", "the channel list");
 }
@@ -142,7 +142,7 @@ QCoro::Task<std::vector<Json>> MediaBrowserAdminUsersApi::getChannels(std::optio
 QCoro::Task<Json> MediaBrowserAdminApiKeysApi::getApiKeys()
 {
     const HttpResponse r = co_await http_.get(QStringLiteral("/Auth/Keys"));
-    if (emby_)
+    if (flavour_.isEmby())
         co_return request::requireObject(r.data, "the API key list");
     if (r.data.is_object())
         co_return r.data;
@@ -154,7 +154,7 @@ QCoro::Task<Json> MediaBrowserAdminApiKeysApi::getApiKeys()
 QCoro::Task<void> MediaBrowserAdminApiKeysApi::createApiKey(QString applicationName)
 {
     co_await http_.post(QStringLiteral("/Auth/Keys"),
-                        Query().text(emby_ ? QStringLiteral("App") : QStringLiteral("app"), applicationName));
+                        Query().text(flavour_.param("app"), applicationName));
 }
 
 QCoro::Task<void> MediaBrowserAdminApiKeysApi::revokeApiKey(QString key)
@@ -166,7 +166,7 @@ QCoro::Task<std::vector<Json>> MediaBrowserAdminTasksApi::getTasks(std::optional
 {
     const HttpResponse r = co_await http_.get(
         QStringLiteral("/ScheduledTasks"),
-        Query().flag(emby_ ? QStringLiteral("IsHidden") : QStringLiteral("isHidden"), isHidden));
+        Query().flag(flavour_.param("isHidden"), isHidden));
     co_return request::requireObjectArray(r.data, "the task list");
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // Users, API keys and scheduled tasks over the Jellyfin and Emby HTTP API.
-#include "packages/server_core/api/admin_users_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/admin_users_api.h"
+#include "server_core/network/http_client.h"
+#include "server_core/client/media_browser_flavour.h"
 
 namespace orvane {
 
 class MediaBrowserAdminUsersApi : public AdminUsersApi {
 public:
-    MediaBrowserAdminUsersApi(bool emby, HttpClient& http) : emby_(emby), http_(http) {}
+    MediaBrowserAdminUsersApi(MediaBrowserFlavour flavour, HttpClient& http) : flavour_(flavour), http_(http) {}
 
     QCoro::Task<std::vector<ServerUser>> getUsers() override;
     QCoro::Task<ServerUser> getUserById(QString userId) override;
@@ -24,26 +25,26 @@ private:
     // Jellyfin: POST the new path with "userId"; on 400, 404 or 405 POST the old path instead.
     QCoro::Task<void> fallbackPost(QString newPath, QString oldPath, QString userId, Json body, bool holdsPassword);
 
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
 };
 
 class MediaBrowserAdminApiKeysApi : public AdminApiKeysApi {
 public:
-    MediaBrowserAdminApiKeysApi(bool emby, HttpClient& http) : emby_(emby), http_(http) {}
+    MediaBrowserAdminApiKeysApi(MediaBrowserFlavour flavour, HttpClient& http) : flavour_(flavour), http_(http) {}
 
     QCoro::Task<Json> getApiKeys() override;
     QCoro::Task<void> createApiKey(QString applicationName) override;
     QCoro::Task<void> revokeApiKey(QString key) override;
 
 private:
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
 };
 
 class MediaBrowserAdminTasksApi : public AdminTasksApi {
 public:
-    MediaBrowserAdminTasksApi(bool emby, HttpClient& http) : emby_(emby), http_(http) {}
+    MediaBrowserAdminTasksApi(MediaBrowserFlavour flavour, HttpClient& http) : flavour_(flavour), http_(http) {}
 
     QCoro::Task<std::vector<Json>> getTasks(std::optional<bool> isHidden = {}) override;
     QCoro::Task<Json> getTask(QString taskId) override;
@@ -52,7 +53,7 @@ public:
     QCoro::Task<void> updateTaskTriggers(QString taskId, Json triggers) override;
 
 private:
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
 };
 

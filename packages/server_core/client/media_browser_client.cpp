@@ -1,7 +1,7 @@
-#include "packages/server_core/client/media_browser_client.h"
+#include "server_core/client/media_browser_client.h"
 
-#include "packages/server_core/network/auth_header.h"
-#include "packages/server_core/network/configure_server_client.h"
+#include "server_core/network/auth_header.h"
+#include "server_core/network/configure_server_client.h"
 
 namespace orvane {
 namespace {
@@ -16,22 +16,21 @@ QString serverTypeText(ServerType type)
     return QStringLiteral("ServerType.") + serverTypeName(type);
 }
 
-MediaBrowserClient::MediaBrowserClient(ServerType type, const QString& baseUrl, DeviceInfo device,
-                                       std::vector<HttpInterceptor> extraInterceptors,
-                                       std::chrono::milliseconds receiveTimeout)
+MediaBrowserClient::MediaBrowserClient(MediaBrowserFlavour flavour, const QString& baseUrl, DeviceInfo device,
+                                       std::vector<HttpInterceptor> extraInterceptors)
     : HttpServerClient(baseUrl, std::move(device))
-    , type_(type)
+    , flavour_(flavour)
 {
     HttpBaseOptions base;
     base.baseUrl = baseUrl;
     base.followRedirects = false;
     base.connectTimeout = std::chrono::seconds(8);
-    base.receiveTimeout = receiveTimeout;
+    base.receiveTimeout = flavour.receiveTimeout();
     http_ = std::make_unique<HttpClient>(base);
     configureServerHttpClient(*http_);
     http_->addInterceptor(redirectInterceptor(*http_));
 
-    const QString scheme = type == ServerType::emby ? kEmbyAuthScheme : kJellyfinAuthScheme;
+    const QString scheme = flavour.authScheme();
     HttpInterceptor own;
     own.onRequest = [this, scheme](HttpRequestOptions& request) {
         request.removeHeader("Authorization");
@@ -62,16 +61,12 @@ MediaBrowserClient::~MediaBrowserClient() = default;
 
 AuthApi& MediaBrowserClient::authApi()
 {
-    if (!auth_)
-        auth_ = std::make_unique<MediaBrowserAuthApi>(isEmby(), *http_);
-    return *auth_;
+    return flavouredApi(auth_);
 }
 
 SessionApi& MediaBrowserClient::sessionApi()
 {
-    if (!sessions_)
-        sessions_ = std::make_unique<MediaBrowserSessionApi>(isEmby(), *http_);
-    return *sessions_;
+    return flavouredApi(sessions_);
 }
 
 SystemApi& MediaBrowserClient::systemApi()
@@ -81,24 +76,17 @@ SystemApi& MediaBrowserClient::systemApi()
 
 MediaBrowserUserLibraryApi& MediaBrowserClient::userLibraryApi()
 {
-    if (!userLibrary_)
-        userLibrary_ = std::make_unique<MediaBrowserUserLibraryApi>(isEmby(), *http_, userIdProvider());
-    return *userLibrary_;
+    return flavouredApi(userLibrary_, userIdProvider());
 }
 
 MediaBrowserUserViewsApi& MediaBrowserClient::userViewsApi()
 {
-    if (!userViews_)
-        userViews_ = std::make_unique<MediaBrowserUserViewsApi>(isEmby(), *http_, userIdProvider(),
-                                                                [this]() -> UsersApi& { return usersApi(); });
-    return *userViews_;
+    return flavouredApi(userViews_, userIdProvider(), [this]() -> UsersApi& { return usersApi(); });
 }
 
 DisplayPreferencesApi& MediaBrowserClient::displayPreferencesApi()
 {
-    if (!displayPreferences_)
-        displayPreferences_ = std::make_unique<MediaBrowserDisplayPreferencesApi>(isEmby(), *http_);
-    return *displayPreferences_;
+    return flavouredApi(displayPreferences_);
 }
 
 InstantMixApi& MediaBrowserClient::instantMixApi()
@@ -108,17 +96,78 @@ InstantMixApi& MediaBrowserClient::instantMixApi()
 
 UsersApi& MediaBrowserClient::usersApi()
 {
-    if (!users_)
-        users_ = std::make_unique<MediaBrowserUsersApi>(isEmby(), *http_, userIdProvider(),
-                                                        [this] { userViewsApi().clearCache(); });
-    return *users_;
+    return flavouredApi(users_, userIdProvider(), [this] { userViewsApi().clearCache(); });
 }
 
 ClientLogApi* MediaBrowserClient::clientLogApi()
 {
-    if (!clientLog_)
-        clientLog_ = std::make_unique<MediaBrowserClientLogApi>(isEmby(), *http_);
-    return clientLog_.get();
+    return &flavouredApi(clientLog_);
+}
+
+ItemsApi& MediaBrowserClient::itemsApi()
+{
+    return flavouredApi(items_, userIdProvider());
+}
+
+PlaybackApi& MediaBrowserClient::playbackApi()
+{
+    return flavouredApi(playback_, baseUrlProvider());
+}
+
+// Emby image addresses carry the current token as "api_key"; Jellyfin's carry none.
+ImageApi& MediaBrowserClient::imageApi()
+{
+    return lazyApi(images_, baseUrlProvider(), flavour_.pick(TokenProvider{}, tokenProvider()));
+}
+
+AdminSystemApi& MediaBrowserClient::adminSystemApi()
+{
+    return flavouredApi(adminSystem_);
+}
+
+AdminUsersApi& MediaBrowserClient::adminUsersApi()
+{
+    return flavouredApi(adminUsers_);
+}
+
+AdminApiKeysApi& MediaBrowserClient::adminApiKeysApi()
+{
+    return flavouredApi(adminApiKeys_);
+}
+
+AdminTasksApi& MediaBrowserClient::adminTasksApi()
+{
+    return flavouredApi(adminTasks_);
+}
+
+AdminLibraryApi& MediaBrowserClient::adminLibraryApi()
+{
+    return flavouredApi(adminLibrary_);
+}
+
+AdminItemsApi& MediaBrowserClient::adminItemsArea()
+{
+    return flavouredApi(adminItems_);
+}
+
+AdminPluginsApi& MediaBrowserClient::adminPluginsApi()
+{
+    return flavouredApi(adminPlugins_);
+}
+
+AdminLiveTvApi& MediaBrowserClient::adminLiveTvApi()
+{
+    return flavouredApi(adminLiveTv_);
+}
+
+AdminEnvironmentApi& MediaBrowserClient::adminEnvironmentApi()
+{
+    return flavouredApi(adminEnvironment_);
+}
+
+AdminDevicesApi& MediaBrowserClient::adminDevicesApi()
+{
+    return flavouredApi(adminDevices_);
 }
 
 } // namespace orvane

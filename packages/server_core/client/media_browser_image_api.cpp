@@ -1,9 +1,9 @@
-#include "packages/server_core/client/media_browser_image_api.h"
+#include "server_core/client/media_browser_image_api.h"
 
 #include <QUrl>
 #include <cmath>
 
-#include "packages/server_core/network/configure_server_client.h"
+#include "server_core/network/configure_server_client.h"
 
 namespace orvane {
 namespace {

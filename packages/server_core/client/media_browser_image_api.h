@@ -4,8 +4,8 @@
 #include <functional>
 #include <optional>
 
-#include "packages/server_core/api/image_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/image_api.h"
+#include "server_core/network/http_client.h"
 
 namespace orvane {
 

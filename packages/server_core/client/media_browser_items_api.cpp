@@ -1,4 +1,4 @@
-#include "packages/server_core/client/media_browser_items_api.h"
+#include "server_core/client/media_browser_items_api.h"
 
 #include <QTimeZone>
 #include <cmath>
@@ -59,8 +59,8 @@ Json requireJsonObject(const Json& body, const char* what)
     return body;
 }
 
-MediaBrowserItemsApi::MediaBrowserItemsApi(bool emby, HttpClient& http, std::function<QString()> requireUserId)
-    : emby_(emby)
+MediaBrowserItemsApi::MediaBrowserItemsApi(MediaBrowserFlavour flavour, HttpClient& http, std::function<QString()> requireUserId)
+    : flavour_(flavour)
     , http_(http)
     , requireUserId_(std::move(requireUserId))
 {
@@ -85,7 +85,7 @@ OptText MediaBrowserItemsApi::embyKnownFields(const OptText& fields)
 
 OptText MediaBrowserItemsApi::fieldsValue(const OptText& fields) const
 {
-    return emby_ ? embyKnownFields(fields) : fields;
+    return flavour_.isEmby() ? embyKnownFields(fields) : fields;
 }
 
 std::vector<Json> MediaBrowserItemsApi::parseItemListResponse(const Json& body)
@@ -160,7 +160,7 @@ QCoro::Task<Json> MediaBrowserItemsApi::getItems(ItemsQuery p)
     q.flag("HasSpecialFeature", p.hasSpecialFeature);
     q.flag("HasThemeSong", p.hasThemeSong);
     q.flag("HasThemeVideo", p.hasThemeVideo);
-    q.flag(emby_ ? "IsHD" : "IsHd", p.isHd);
+    q.flag(flavour_.pick("IsHd", "IsHD"), p.isHd);
     q.flag("Is4K", p.is4K);
     q.flag("Is3D", p.is3D);
     q.flag("EnableUserData", p.enableUserData);
@@ -180,7 +180,7 @@ QCoro::Task<Json> MediaBrowserItemsApi::getItem(QString itemId, OptText fields, 
 {
     const QString path = QStringLiteral("/Users/") + seg(requireUserId_()) + QStringLiteral("/Items/") + seg(itemId);
     Query q;
-    if (emby_) {
+    if (flavour_.isEmby()) {
         q.text("mediaSourceId", mediaSourceId);
         q.text("Fields", embyKnownFields(fields));
     } else {
@@ -201,18 +201,18 @@ QCoro::Task<Json> MediaBrowserItemsApi::getNextUp(int limit, NextUpQuery p)
     q.num("Limit", limit);
     q.text("Fields", fieldsValue(p.fields));
     q.flag("EnableResumable", p.enableResumable);
-    if (!emby_ && p.nextUpDateCutoff)
+    if (!flavour_.isEmby() && p.nextUpDateCutoff)
         q.text("NextUpDateCutoff", utcDateText(*p.nextUpDateCutoff));
     q.text("EnableImageTypes", p.enableImageTypes);
     q.num("ImageTypeLimit", p.imageTypeLimit);
-    if (emby_ && !p.seriesId)
+    if (flavour_.isEmby() && !p.seriesId)
         q.flag("LegacyNextUp", true);
     co_return co_await getObject(QStringLiteral("/Shows/NextUp"), q.pairs);
 }
 
 QCoro::Task<Json> MediaBrowserItemsApi::getResumeItems(int limit, ResumeQuery p)
 {
-    const QString path = emby_ ? QStringLiteral("/Users/") + seg(requireUserId_()) + QStringLiteral("/Items/Resume")
+    const QString path = flavour_.isEmby() ? QStringLiteral("/Users/") + seg(requireUserId_()) + QStringLiteral("/Items/Resume")
                                : QStringLiteral("/UserItems/Resume");
     Query q;
     q.text("ParentId", p.parentId);
@@ -244,7 +244,7 @@ Json latestResult(const Json& body, bool emby)
 QCoro::Task<Json> MediaBrowserItemsApi::getLatestItems(int limit, LatestQuery p)
 {
     const QString user = requireUserId_();
-    const QString path = (!emby_ && user.isEmpty()) ? QStringLiteral("/Items/Latest")
+    const QString path = (!flavour_.isEmby() && user.isEmpty()) ? QStringLiteral("/Items/Latest")
                                                     : QStringLiteral("/Users/") + seg(user) + QStringLiteral("/Items/Latest");
     Query q;
     q.text("ParentId", p.parentId);
@@ -254,7 +254,7 @@ QCoro::Task<Json> MediaBrowserItemsApi::getLatestItems(int limit, LatestQuery p)
     q.text("EnableImageTypes", p.enableImageTypes);
     q.num("ImageTypeLimit", p.imageTypeLimit);
     const HttpResponse r = co_await http_.get(path, q.pairs);
-    co_return latestResult(r.data, emby_);
+    co_return latestResult(r.data, flavour_.isEmby());
 }
 
 QCoro::Task<Json> MediaBrowserItemsApi::getRecentlyReleasedItems(QString imageTypes, QString fields, OptList itemTypes,
@@ -275,7 +275,7 @@ QCoro::Task<Json> MediaBrowserItemsApi::getRecentlyReleasedItems(QString imageTy
     q.text("SortOrder", QStringLiteral("Descending"));
     q.text("MaxPremiereDate", utcDateText(http_.clock().wallNow()));
     const HttpResponse r = co_await http_.get(path, q.pairs);
-    if (emby_)
+    if (flavour_.isEmby())
         co_return requireJsonObject(r.data, "recently released items");
     co_return latestResult(r.data, false);
 }
@@ -318,7 +318,7 @@ QCoro::Task<std::vector<Json>> MediaBrowserItemsApi::getSpecialFeatures(QString 
         }
         co_return out;
     } catch (...) {
-        if (!emby_)
+        if (!flavour_.isEmby())
             throw;
     }
     co_return std::vector<Json>{};
@@ -343,7 +343,7 @@ QCoro::Task<std::vector<Json>> MediaBrowserItemsApi::getLocalTrailers(QString it
 QCoro::Task<Json> MediaBrowserItemsApi::getThemeMedia(QString itemId)
 {
     Query q;
-    if (emby_)
+    if (flavour_.isEmby())
         q.text("UserId", requireUserId_());
     q.flag("InheritFromParent", true);
     co_return co_await getObject(QStringLiteral("/Items/") + seg(itemId) + QStringLiteral("/ThemeMedia"), q.pairs);
@@ -367,7 +367,7 @@ QCoro::Task<std::vector<Json>> MediaBrowserItemsApi::getAncestors(QString itemId
             throw ResponseTypeError("The ancestors answer is not a list");
         co_return objectsOf(r.data);
     } catch (...) {
-        if (!emby_)
+        if (!flavour_.isEmby())
             throw;
     }
     co_return std::vector<Json>{};
@@ -488,7 +488,7 @@ QCoro::Task<Json> MediaBrowserItemsApi::getPlaylists()
 QCoro::Task<Json> MediaBrowserItemsApi::createPlaylist(QStringList itemIds, QString name)
 {
     HttpResponse r;
-    if (emby_) {
+    if (flavour_.isEmby()) {
         const QueryPairs query{{QStringLiteral("Name"), name}, {QStringLiteral("Ids"), itemIds.join(QLatin1Char(','))}};
         r = co_await http_.post(QStringLiteral("/Playlists"), query);
     } else {
@@ -506,7 +506,7 @@ QCoro::Task<Json> MediaBrowserItemsApi::createPlaylist(QStringList itemIds, QStr
 
 QCoro::Task<void> MediaBrowserItemsApi::renamePlaylist(QString playlistId, QString newName)
 {
-    if (emby_) {
+    if (flavour_.isEmby()) {
         Json item = co_await getItem(playlistId);
         item["Name"] = newName.toStdString();
         co_await http_.post(QStringLiteral("/Items/") + seg(playlistId), {}, item);
@@ -636,7 +636,7 @@ std::optional<std::int64_t> ticksOf(const Json& map, const char* key)
 
 QCoro::Task<std::vector<Json>> MediaBrowserItemsApi::getMediaSegments(QString itemId)
 {
-    if (!emby_) {
+    if (!flavour_.isEmby()) {
         const HttpResponse r = co_await http_.get(QStringLiteral("/MediaSegments/") + seg(itemId));
         const Json body = requireJsonObject(r.data, "media segments");
         if (!body.contains("Items") || body["Items"].is_null())
@@ -697,7 +697,7 @@ QCoro::Task<std::vector<Json>> MediaBrowserItemsApi::getMediaSegments(QString it
 
 QCoro::Task<Json> MediaBrowserItemsApi::getLyrics(QString itemId)
 {
-    if (emby_)
+    if (flavour_.isEmby())
         co_return Json{{"Lyrics", Json::array()}};
     const HttpResponse r = co_await http_.get(QStringLiteral("/Audio/") + seg(itemId) + QStringLiteral("/Lyrics"));
     co_return requireJsonObject(r.data, "lyrics");

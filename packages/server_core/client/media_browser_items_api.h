@@ -3,14 +3,15 @@
 // request; where they differ the flavour decides.
 #include <functional>
 
-#include "packages/server_core/api/items_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/items_api.h"
+#include "server_core/network/http_client.h"
+#include "server_core/client/media_browser_flavour.h"
 
 namespace orvane {
 
 class MediaBrowserItemsApi : public ItemsApi {
 public:
-    MediaBrowserItemsApi(bool emby, HttpClient& http, std::function<QString()> requireUserId);
+    MediaBrowserItemsApi(MediaBrowserFlavour flavour, HttpClient& http, std::function<QString()> requireUserId);
 
     QCoro::Task<Json> getItems(ItemsQuery query = {}) override;
     QCoro::Task<Json> getItem(QString itemId, OptText fields = {}, OptText mediaSourceId = {}) override;
@@ -62,7 +63,7 @@ private:
     QCoro::Task<Json> getObject(QString path, QueryPairs query);
     QCoro::Task<Json> getItemsFor(QString path, bool emby, ItemsQuery q);
 
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
     std::function<QString()> requireUserId_;
 };

@@ -1,6 +1,6 @@
-#include "packages/server_core/client/media_browser_live_tv_api.h"
+#include "server_core/client/media_browser_live_tv_api.h"
 
-#include "packages/server_core/client/request_helpers.h"
+#include "server_core/client/request_helpers.h"
 
 namespace orvane {
 

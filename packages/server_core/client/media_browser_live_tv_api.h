@@ -1,7 +1,7 @@
 #pragma once
 // The live-TV area over the Jellyfin and Emby "/LiveTv" endpoints (the same requests on both).
-#include "packages/server_core/api/live_tv_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/live_tv_api.h"
+#include "server_core/network/http_client.h"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
-#include "packages/server_core/client/media_browser_playback_api.h"
+#include "server_core/client/media_browser_playback_api.h"
 
-#include "app/util/server_url.h"
-#include "packages/server_core/client/media_browser_items_api.h"
+#include "orvane_net/server_url.h"
+#include "server_core/client/media_browser_items_api.h"
 
 namespace orvane {
 namespace {
@@ -17,8 +17,8 @@ const Json* pick(const Json& map, const char* pascal, const char* camel)
 
 } // namespace
 
-MediaBrowserPlaybackApi::MediaBrowserPlaybackApi(bool emby, HttpClient& http, std::function<QString()> baseUrl)
-    : emby_(emby)
+MediaBrowserPlaybackApi::MediaBrowserPlaybackApi(MediaBrowserFlavour flavour, HttpClient& http, std::function<QString()> baseUrl)
+    : flavour_(flavour)
     , http_(http)
     , baseUrl_(std::move(baseUrl))
 {
@@ -32,7 +32,7 @@ QCoro::Task<HttpResponse> MediaBrowserPlaybackApi::postInfo(const QString& path,
     o.path = path;
     o.query = query;
     o.setJsonBody(body);
-    if (longWait && !emby_)
+    if (longWait && !flavour_.isEmby())
         o.receiveTimeout = std::chrono::seconds(180);
     co_return co_await http_.fetch(std::move(o));
 }

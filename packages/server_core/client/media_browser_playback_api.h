@@ -2,15 +2,16 @@
 // Playback information, stream addresses and playback reports over the Jellyfin and Emby API.
 #include <functional>
 
-#include "packages/server_core/api/playback_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/playback_api.h"
+#include "server_core/network/http_client.h"
+#include "server_core/client/media_browser_flavour.h"
 
 namespace orvane {
 
 class MediaBrowserPlaybackApi : public PlaybackApi {
 public:
     // `baseUrl` is read on every call, so a changed server address is used at once.
-    MediaBrowserPlaybackApi(bool emby, HttpClient& http, std::function<QString()> baseUrl);
+    MediaBrowserPlaybackApi(MediaBrowserFlavour flavour, HttpClient& http, std::function<QString()> baseUrl);
 
     QCoro::Task<Json> getPlaybackInfo(QString itemId, Json request, std::optional<QString> userId = {},
                                       std::optional<std::int64_t> startTimeTicks = {},
@@ -26,7 +27,7 @@ public:
 private:
     QCoro::Task<HttpResponse> postInfo(const QString& path, const QueryPairs& query, const Json& body, bool longWait);
 
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
     std::function<QString()> baseUrl_;
 };

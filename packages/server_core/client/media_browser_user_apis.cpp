@@ -1,10 +1,10 @@
-#include "packages/server_core/client/media_browser_user_apis.h"
+#include "server_core/client/media_browser_user_apis.h"
 
 #include <algorithm>
 #include <set>
 #include <utility>
 
-#include "packages/server_core/client/media_browser_items_api.h"
+#include "server_core/client/media_browser_items_api.h"
 
 namespace orvane {
 namespace {
@@ -75,8 +75,8 @@ Json DisplayPreferences::toJson() const
 
 // ---- UserLibraryApi ----
 
-MediaBrowserUserLibraryApi::MediaBrowserUserLibraryApi(bool emby, HttpClient& http, std::function<QString()> requireUserId)
-    : emby_(emby)
+MediaBrowserUserLibraryApi::MediaBrowserUserLibraryApi(MediaBrowserFlavour flavour, HttpClient& http, std::function<QString()> requireUserId)
+    : flavour_(flavour)
     , http_(http)
     , requireUserId_(std::move(requireUserId))
 {
@@ -90,7 +90,7 @@ QString MediaBrowserUserLibraryApi::userPath(const QString& rest) const
 QCoro::Task<Json> MediaBrowserUserLibraryApi::getItem(QString itemId)
 {
     HttpResponse r;
-    if (emby_) {
+    if (flavour_.isEmby()) {
         const QString path = userPath(QStringLiteral("/Items/") + seg(itemId));
         r = co_await http_.get(path);
     } else {
@@ -105,7 +105,7 @@ QCoro::Task<Json> MediaBrowserUserLibraryApi::getItem(QString itemId)
 QString MediaBrowserUserLibraryApi::userItemPath(const QString& kind, const QString& itemId) const
 {
     const QString rest = kind + QStringLiteral("Items/") + seg(itemId);
-    return emby_ ? userPath(QLatin1Char('/') + rest) : QStringLiteral("/User") + rest;
+    return flavour_.isEmby() ? userPath(QLatin1Char('/') + rest) : QStringLiteral("/User") + rest;
 }
 
 QCoro::Task<void> MediaBrowserUserLibraryApi::markFavorite(QString itemId)
@@ -130,7 +130,7 @@ QCoro::Task<void> MediaBrowserUserLibraryApi::unmarkPlayed(QString itemId)
 
 QCoro::Task<void> MediaBrowserUserLibraryApi::updatePlayedPosition(QString itemId, std::int64_t positionTicks)
 {
-    const QString path = emby_ ? userPath(QStringLiteral("/Items/") + seg(itemId) + QStringLiteral("/UserData"))
+    const QString path = flavour_.isEmby() ? userPath(QStringLiteral("/Items/") + seg(itemId) + QStringLiteral("/UserData"))
                                : QStringLiteral("/UserItems/") + seg(itemId) + QStringLiteral("/UserData");
     Json body = Json::object();
     body["PlaybackPositionTicks"] = positionTicks;
@@ -144,7 +144,7 @@ QCoro::Task<void> MediaBrowserUserLibraryApi::rate(HttpRequestOptions request)
         co_await http_.fetch(std::move(request));
     } catch (const HttpClientException& e) {
         // The ratings plug-in of the companion service is not installed.
-        if (!emby_ || e.status() != 404)
+        if (!flavour_.isEmby() || e.status() != 404)
             throw;
     }
 }
@@ -153,7 +153,7 @@ QCoro::Task<void> MediaBrowserUserLibraryApi::updateUserRating(QString itemId, b
 {
     HttpRequestOptions o;
     o.method = "POST";
-    o.path = emby_ ? QStringLiteral("/Orvane/UserRatings/") + seg(itemId)
+    o.path = flavour_.isEmby() ? QStringLiteral("/Orvane/UserRatings/") + seg(itemId)
                    : QStringLiteral("/UserItems/") + seg(itemId) + QStringLiteral("/Rating");
     o.addQuery(QStringLiteral("Likes"), likes ? QStringLiteral("true") : QStringLiteral("false"));
     co_await rate(std::move(o));
@@ -163,7 +163,7 @@ QCoro::Task<void> MediaBrowserUserLibraryApi::updateNumericUserRating(QString it
 {
     HttpRequestOptions o;
     o.method = "POST";
-    if (emby_) {
+    if (flavour_.isEmby()) {
         o.path = QStringLiteral("/Orvane/UserRatings/") + seg(itemId);
         o.addQuery(QStringLiteral("Rating"), decimalText(rating));
     } else {
@@ -179,7 +179,7 @@ QCoro::Task<void> MediaBrowserUserLibraryApi::deleteUserRating(QString itemId)
 {
     HttpRequestOptions o;
     o.method = "DELETE";
-    o.path = emby_ ? QStringLiteral("/Orvane/UserRatings/") + seg(itemId)
+    o.path = flavour_.isEmby() ? QStringLiteral("/Orvane/UserRatings/") + seg(itemId)
                    : QStringLiteral("/UserItems/") + seg(itemId) + QStringLiteral("/Rating");
     co_await rate(std::move(o));
 }
@@ -193,9 +193,9 @@ QCoro::Task<void> MediaBrowserUserLibraryApi::setHiddenFromResume(QString itemId
 
 // ---- UserViewsApi ----
 
-MediaBrowserUserViewsApi::MediaBrowserUserViewsApi(bool emby, HttpClient& http, std::function<QString()> requireUserId,
+MediaBrowserUserViewsApi::MediaBrowserUserViewsApi(MediaBrowserFlavour flavour, HttpClient& http, std::function<QString()> requireUserId,
                                                    std::function<UsersApi&()> usersApi)
-    : emby_(emby)
+    : flavour_(flavour)
     , http_(http)
     , requireUserId_(std::move(requireUserId))
     , usersApi_(std::move(usersApi))
@@ -204,7 +204,7 @@ MediaBrowserUserViewsApi::MediaBrowserUserViewsApi(bool emby, HttpClient& http, 
 
 QCoro::Task<Json> MediaBrowserUserViewsApi::getUserViews(bool includeHidden)
 {
-    if (!emby_) {
+    if (!flavour_.isEmby()) {
         QueryPairs q;
         if (includeHidden)
             q.append({QStringLiteral("includeHidden"), QStringLiteral("true")});
@@ -280,8 +280,8 @@ QCoro::Task<Json> MediaBrowserUserViewsApi::withExcludedViews(Json answer, QStri
 
 // ---- DisplayPreferencesApi ----
 
-MediaBrowserDisplayPreferencesApi::MediaBrowserDisplayPreferencesApi(bool emby, HttpClient& http)
-    : emby_(emby)
+MediaBrowserDisplayPreferencesApi::MediaBrowserDisplayPreferencesApi(MediaBrowserFlavour flavour, HttpClient& http)
+    : flavour_(flavour)
     , http_(http)
 {
 }
@@ -289,14 +289,14 @@ MediaBrowserDisplayPreferencesApi::MediaBrowserDisplayPreferencesApi(bool emby, 
 QCoro::Task<DisplayPreferences> MediaBrowserDisplayPreferencesApi::getDisplayPreferences(QString id)
 {
     const QString key = id + QStringLiteral(":orvane");
-    if (emby_) {
+    if (flavour_.isEmby()) {
         if (auto it = cache_.find(key); it != cache_.end() && http_.clock().now() - it->second.at < kCacheLife)
             co_return std::as_const(it->second.preferences);
     }
     const QueryPairs q{{QStringLiteral("client"), QStringLiteral("orvane")}};
     const HttpResponse r = co_await http_.get(QStringLiteral("/DisplayPreferences/") + seg(id), q);
     DisplayPreferences prefs = DisplayPreferences::fromJson(requireJsonObject(r.data, "the display preferences"));
-    if (emby_)
+    if (flavour_.isEmby())
         cache_[key] = Entry{prefs, http_.clock().now()};
     co_return prefs;
 }
@@ -305,7 +305,7 @@ QCoro::Task<void> MediaBrowserDisplayPreferencesApi::saveDisplayPreferences(QStr
 {
     const QueryPairs q{{QStringLiteral("client"), QStringLiteral("orvane")}};
     co_await http_.post(QStringLiteral("/DisplayPreferences/") + seg(id), q, preferences.toJson());
-    if (emby_)
+    if (flavour_.isEmby())
         cache_[id + QStringLiteral(":orvane")] = Entry{preferences, http_.clock().now()};
 }
 
@@ -322,7 +322,7 @@ QCoro::Task<Json> MediaBrowserInstantMixApi::getInstantMix(QString itemId)
 
 void MediaBrowserAuthApi::requireQuickConnect() const
 {
-    if (emby_)
+    if (flavour_.isEmby())
         throw UnsupportedOperationError("QuickConnect is not supported on Emby");
 }
 
@@ -381,9 +381,9 @@ QCoro::Task<Json> MediaBrowserSessionApi::getSessions(std::optional<int> activeW
 {
     QueryPairs q;
     if (controllableByUserId)
-        q.append({emby_ ? QStringLiteral("ControllableByUserId") : QStringLiteral("controllableByUserId"), *controllableByUserId});
+        q.append({flavour_.param("controllableByUserId"), *controllableByUserId});
     if (activeWithinSeconds)
-        q.append({emby_ ? QStringLiteral("ActiveWithinSeconds") : QStringLiteral("activeWithinSeconds"),
+        q.append({flavour_.param("activeWithinSeconds"),
                   QString::number(*activeWithinSeconds)});
     const HttpResponse r = co_await http_.get(QStringLiteral("/Sessions"), q);
     if (!r.data.is_array())
@@ -457,9 +457,9 @@ QCoro::Task<Json> MediaBrowserSystemApi::getSystemInfo()
 
 // ---- UsersApi ----
 
-MediaBrowserUsersApi::MediaBrowserUsersApi(bool emby, HttpClient& http, std::function<QString()> requireUserId,
+MediaBrowserUsersApi::MediaBrowserUsersApi(MediaBrowserFlavour flavour, HttpClient& http, std::function<QString()> requireUserId,
                                            std::function<void()> onConfigurationSaved)
-    : emby_(emby)
+    : flavour_(flavour)
     , http_(http)
     , requireUserId_(std::move(requireUserId))
     , onConfigurationSaved_(std::move(onConfigurationSaved))
@@ -468,7 +468,7 @@ MediaBrowserUsersApi::MediaBrowserUsersApi(bool emby, HttpClient& http, std::fun
 
 QString MediaBrowserUsersApi::currentUserPath() const
 {
-    return emby_ ? QStringLiteral("/Users/") + seg(requireUserId_()) : QStringLiteral("/Users/Me");
+    return flavour_.isEmby() ? QStringLiteral("/Users/") + seg(requireUserId_()) : QStringLiteral("/Users/Me");
 }
 
 QCoro::Task<ServerUser> MediaBrowserUsersApi::getCurrentUser()
@@ -488,16 +488,16 @@ QCoro::Task<UserConfiguration> MediaBrowserUsersApi::getUserConfiguration()
 
 QCoro::Task<void> MediaBrowserUsersApi::updateUserConfiguration(UserConfiguration configuration)
 {
-    const QString path = emby_ ? QStringLiteral("/Users/") + seg(requireUserId_()) + QStringLiteral("/Configuration")
+    const QString path = flavour_.isEmby() ? QStringLiteral("/Users/") + seg(requireUserId_()) + QStringLiteral("/Configuration")
                                : QStringLiteral("/Users/Configuration");
     co_await http_.post(path, {}, configuration.toJson());
-    if (emby_ && onConfigurationSaved_)
+    if (flavour_.isEmby() && onConfigurationSaved_)
         onConfigurationSaved_();
 }
 
 QCoro::Task<std::optional<std::vector<AccessSchedule>>> MediaBrowserUsersApi::getAccessSchedules(QString userId)
 {
-    if (emby_)
+    if (flavour_.isEmby())
         co_return std::vector<AccessSchedule>{};
     const HttpResponse r = co_await http_.get(QStringLiteral("/Users/") + seg(userId));
     const ServerUser user = ServerUser::fromJson(requireJsonObject(r.data, "the user"));
@@ -512,9 +512,9 @@ QCoro::Task<std::optional<QString>> MediaBrowserClientLogApi::uploadDocument(QSt
 {
     HttpRequestOptions o;
     o.method = "POST";
-    o.path = emby_ ? QStringLiteral("/Orvane/ClientLog/Document") : QStringLiteral("/ClientLog/Document");
+    o.path = flavour_.pluginPath(QStringLiteral("/ClientLog/Document"));
     o.body = document.toUtf8();
-    o.setHeader("Content-Type", emby_ ? "text/plain; charset=utf-8" : "text/plain");
+    o.setHeader("Content-Type", flavour_.pick("text/plain", "text/plain; charset=utf-8"));
     const HttpResponse r = co_await http_.fetch(std::move(o));
     if (r.data.is_object() && r.data.contains("FileName") && !r.data["FileName"].is_null())
         co_return jsonValueText(r.data["FileName"]);

@@ -5,14 +5,15 @@
 #include <functional>
 #include <map>
 
-#include "packages/server_core/api/user_apis.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/user_apis.h"
+#include "server_core/network/http_client.h"
+#include "server_core/client/media_browser_flavour.h"
 
 namespace orvane {
 
 class MediaBrowserUserLibraryApi : public UserLibraryApi {
 public:
-    MediaBrowserUserLibraryApi(bool emby, HttpClient& http, std::function<QString()> requireUserId);
+    MediaBrowserUserLibraryApi(MediaBrowserFlavour flavour, HttpClient& http, std::function<QString()> requireUserId);
     QCoro::Task<Json> getItem(QString itemId) override;
     QCoro::Task<void> markFavorite(QString itemId) override;
     QCoro::Task<void> unmarkFavorite(QString itemId) override;
@@ -31,7 +32,7 @@ private:
     // "/Users/{user}/<kind>Items/{item}" on Emby, "/User<kind>Items/{item}" on Jellyfin.
     QString userItemPath(const QString& kind, const QString& itemId) const;
     QCoro::Task<void> rate(HttpRequestOptions request);
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
     std::function<QString()> requireUserId_;
 };
@@ -40,14 +41,14 @@ class MediaBrowserUsersApi;
 
 class MediaBrowserUserViewsApi : public UserViewsApi {
 public:
-    MediaBrowserUserViewsApi(bool emby, HttpClient& http, std::function<QString()> requireUserId,
+    MediaBrowserUserViewsApi(MediaBrowserFlavour flavour, HttpClient& http, std::function<QString()> requireUserId,
                              std::function<UsersApi&()> usersApi);
     QCoro::Task<Json> getUserViews(bool includeHidden = false) override;
     void clearCache() { cache_.clear(); }
 
 private:
     QCoro::Task<Json> withExcludedViews(Json answer, QString userId);
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
     std::function<QString()> requireUserId_;
     std::function<UsersApi&()> usersApi_;
@@ -60,12 +61,12 @@ private:
 
 class MediaBrowserDisplayPreferencesApi : public DisplayPreferencesApi {
 public:
-    MediaBrowserDisplayPreferencesApi(bool emby, HttpClient& http);
+    MediaBrowserDisplayPreferencesApi(MediaBrowserFlavour flavour, HttpClient& http);
     QCoro::Task<DisplayPreferences> getDisplayPreferences(QString id) override;
     QCoro::Task<void> saveDisplayPreferences(QString id, DisplayPreferences preferences) override;
 
 private:
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
     struct Entry {
         DisplayPreferences preferences;
@@ -85,7 +86,7 @@ private:
 
 class MediaBrowserAuthApi : public AuthApi {
 public:
-    MediaBrowserAuthApi(bool emby, HttpClient& http) : emby_(emby), http_(http) {}
+    MediaBrowserAuthApi(MediaBrowserFlavour flavour, HttpClient& http) : flavour_(flavour), http_(http) {}
     QCoro::Task<Json> authenticateByName(QString userName, QString password) override;
     QCoro::Task<Json> initiateQuickConnect() override;
     QCoro::Task<Json> checkQuickConnect(QString secret) override;
@@ -95,13 +96,13 @@ public:
 
 private:
     void requireQuickConnect() const;
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
 };
 
 class MediaBrowserSessionApi : public SessionApi {
 public:
-    MediaBrowserSessionApi(bool emby, HttpClient& http) : emby_(emby), http_(http) {}
+    MediaBrowserSessionApi(MediaBrowserFlavour flavour, HttpClient& http) : flavour_(flavour), http_(http) {}
     QCoro::Task<Json> getSessions(std::optional<int> activeWithinSeconds = {},
                                   std::optional<QString> controllableByUserId = {}) override;
     QCoro::Task<void> reportCapabilities(Json capabilities) override;
@@ -114,7 +115,7 @@ public:
                                            std::optional<std::int64_t> seekPositionTicks = {}) override;
 
 private:
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
 };
 
@@ -130,7 +131,7 @@ private:
 
 class MediaBrowserUsersApi : public UsersApi {
 public:
-    MediaBrowserUsersApi(bool emby, HttpClient& http, std::function<QString()> requireUserId,
+    MediaBrowserUsersApi(MediaBrowserFlavour flavour, HttpClient& http, std::function<QString()> requireUserId,
                          std::function<void()> onConfigurationSaved);
     QCoro::Task<ServerUser> getCurrentUser() override;
     QCoro::Task<UserConfiguration> getUserConfiguration() override;
@@ -139,7 +140,7 @@ public:
 
 private:
     QString currentUserPath() const;
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
     std::function<QString()> requireUserId_;
     std::function<void()> onConfigurationSaved_;
@@ -147,11 +148,11 @@ private:
 
 class MediaBrowserClientLogApi : public ClientLogApi {
 public:
-    MediaBrowserClientLogApi(bool emby, HttpClient& http) : emby_(emby), http_(http) {}
+    MediaBrowserClientLogApi(MediaBrowserFlavour flavour, HttpClient& http) : flavour_(flavour), http_(http) {}
     QCoro::Task<std::optional<QString>> uploadDocument(QString document) override;
 
 private:
-    bool emby_;
+    MediaBrowserFlavour flavour_;
     HttpClient& http_;
 };
 

@@ -1,7 +1,7 @@
-#include "packages/server_core/client/media_server_client_factory.h"
+#include "server_core/client/media_server_client_factory.h"
 
-#include "app/util/server_url.h"
-#include "packages/server_core/network/http_types.h"
+#include "orvane_net/server_url.h"
+#include "server_core/network/http_types.h"
 
 namespace orvane {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "packages/server_core/api/media_server_client.h"
+#include "server_core/api/media_server_client.h"
 
 namespace orvane {
 

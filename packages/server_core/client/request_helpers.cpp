@@ -1,4 +1,4 @@
-#include "packages/server_core/client/request_helpers.h"
+#include "server_core/client/request_helpers.h"
 
 namespace orvane::request {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "packages/server_core/network/http_client.h"
+#include "server_core/network/http_client.h"
 
 namespace orvane::request {
 

@@ -1,4 +1,4 @@
-#include "packages/server_core/diagnostics/server_log.h"
+#include "server_core/diagnostics/server_log.h"
 
 namespace orvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "packages/server_core/feature/feature_detector.h"
+#include "server_core/feature/feature_detector.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "app/util/server_type.h"
+#include "orvane_net/server_type.h"
 
 namespace orvane {
 

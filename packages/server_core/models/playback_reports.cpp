@@ -1,4 +1,4 @@
-#include "packages/server_core/models/playback_reports.h"
+#include "server_core/models/playback_reports.h"
 
 namespace orvane {
 namespace {

@@ -1,6 +1,6 @@
-#include "packages/server_core/models/query_filter_values.h"
+#include "server_core/models/query_filter_values.h"
 
-#include "packages/server_core/network/http_types.h"
+#include "server_core/network/http_types.h"
 
 namespace orvane {
 namespace {

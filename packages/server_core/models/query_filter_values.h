@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "app/util/json_fields.h"
+#include "orvane_net/json_fields.h"
 
 namespace orvane {
 

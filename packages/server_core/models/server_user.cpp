@@ -1,8 +1,8 @@
-#include "packages/server_core/models/server_user.h"
+#include "server_core/models/server_user.h"
 
 #include <cmath>
 
-#include "packages/server_core/network/http_types.h"
+#include "server_core/network/http_types.h"
 
 namespace orvane {
 namespace {

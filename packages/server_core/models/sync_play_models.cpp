@@ -1,11 +1,11 @@
-#include "packages/server_core/models/sync_play_models.h"
+#include "server_core/models/sync_play_models.h"
 
 #include <QRegularExpression>
 #include <cmath>
 
 #include <orvane_core/clock.h>
 
-#include "packages/server_core/network/http_types.h"
+#include "server_core/network/http_types.h"
 
 namespace orvane {
 namespace {

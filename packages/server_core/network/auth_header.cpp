@@ -1,4 +1,4 @@
-#include "packages/server_core/network/auth_header.h"
+#include "server_core/network/auth_header.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "packages/server_core/models/device_info.h"
+#include "server_core/models/device_info.h"
 
 namespace orvane {
 

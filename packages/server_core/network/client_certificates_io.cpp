@@ -1,4 +1,4 @@
-#include "packages/server_core/network/client_certificates_io.h"
+#include "server_core/network/client_certificates_io.h"
 
 #include <QDir>
 #include <QFile>

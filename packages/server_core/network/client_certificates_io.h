@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/util/client_certificates.h"
-#include "packages/server_core/network/http_types.h"
+#include "orvane_net/client_certificates.h"
+#include "server_core/network/http_types.h"
 
 namespace orvane {
 

@@ -1,10 +1,10 @@
-#include "packages/server_core/network/configure_server_client.h"
+#include "server_core/network/configure_server_client.h"
 
 #include <QUrlQuery>
 
-#include "app/util/server_url.h"
-#include "packages/server_core/diagnostics/server_log.h"
-#include "packages/server_core/network/server_user_agent.h"
+#include "orvane_net/server_url.h"
+#include "server_core/diagnostics/server_log.h"
+#include "server_core/network/server_user_agent.h"
 
 namespace orvane {
 namespace {

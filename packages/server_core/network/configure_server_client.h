@@ -5,7 +5,7 @@
 #include <chrono>
 #include <optional>
 
-#include "packages/server_core/network/http_client.h"
+#include "server_core/network/http_client.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "packages/server_core/network/http_client.h"
+#include "server_core/network/http_client.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "app/util/client_certificates.h"
-#include "app/util/http_overrides_io.h"
-#include "app/util/loggable_url.h"
-#include "app/util/server_url.h"
+#include "orvane_net/client_certificates.h"
+#include "orvane_net/http_overrides_io.h"
+#include "orvane_net/loggable_url.h"
+#include "orvane_net/server_url.h"
 
 namespace orvane {
 

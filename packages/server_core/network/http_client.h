@@ -19,7 +19,7 @@
 
 #include <orvane_core/clock.h>
 
-#include "packages/server_core/network/http_types.h"
+#include "server_core/network/http_types.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "packages/server_core/network/http_types.h"
+#include "server_core/network/http_types.h"
 
 namespace orvane {
 

@@ -12,8 +12,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/util/http_error.h"
-#include "app/util/json_fields.h"
+#include "orvane_net/http_error.h"
+#include "orvane_net/json_fields.h"
 
 namespace orvane {
 

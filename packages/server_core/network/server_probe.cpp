@@ -1,6 +1,6 @@
-#include "packages/server_core/network/server_probe.h"
+#include "server_core/network/server_probe.h"
 
-#include "packages/server_core/network/configure_server_client.h"
+#include "server_core/network/configure_server_client.h"
 
 namespace orvane {
 namespace {

@@ -4,9 +4,9 @@
 #include <QString>
 #include <optional>
 
-#include "app/util/json_fields.h"
-#include "app/util/server_type.h"
-#include "packages/server_core/network/http_client.h"
+#include "orvane_net/json_fields.h"
+#include "orvane_net/server_type.h"
+#include "server_core/network/http_client.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "packages/server_core/network/server_user_agent.h"
+#include "server_core/network/server_user_agent.h"
 
 namespace orvane {
 namespace {

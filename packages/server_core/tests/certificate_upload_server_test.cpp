@@ -11,7 +11,7 @@
 #include <clock/virtual_clock.h>
 #include <orvane/testing/run_task.h>
 
-#include "packages/server_core/upload/certificate_upload_server.h"
+#include "server_core/upload/certificate_upload_server.h"
 
 using namespace orvane;
 using namespace orvane::testing;

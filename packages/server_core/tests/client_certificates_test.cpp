@@ -8,7 +8,7 @@
 #include <fake_http/test_certificates.h>
 #include <orvane/testing/run_task.h>
 
-#include "packages/server_core/network/client_certificates_io.h"
+#include "server_core/network/client_certificates_io.h"
 
 using namespace orvane;
 using namespace orvane::testing;

@@ -10,12 +10,12 @@
 
 #include <future>
 
-#include "app/util/http_overrides_io.h"
-#include "packages/server_core/tests/server_test_support.h"
-#include "packages/server_core/diagnostics/server_log.h"
-#include "packages/server_core/network/client_certificates_io.h"
-#include "packages/server_core/network/configure_server_client.h"
-#include "packages/server_core/network/server_user_agent.h"
+#include "orvane_net/http_overrides_io.h"
+#include "server_core/tests/server_test_support.h"
+#include "server_core/diagnostics/server_log.h"
+#include "server_core/network/client_certificates_io.h"
+#include "server_core/network/configure_server_client.h"
+#include "server_core/network/server_user_agent.h"
 
 using namespace orvane;
 using namespace orvane::testing;

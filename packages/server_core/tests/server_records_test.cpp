@@ -1,12 +1,13 @@
 // The shared records (reports, users, policies, schedules, filters) and the client factory.
 #include <gtest/gtest.h>
 
-#include "packages/server_core/client/media_server_client_factory.h"
-#include "packages/server_core/models/playback_reports.h"
-#include "packages/server_core/models/server_user.h"
-#include "packages/server_core/api/image_api.h"
-#include "packages/server_core/network/configure_server_client.h"
-#include "packages/server_core/network/http_types.h"
+#include "server_core/client/media_server_client_factory.h"
+#include "server_core/models/playback_reports.h"
+#include "server_core/models/server_image_type.h"
+#include "server_core/models/server_user.h"
+#include "server_core/api/image_api.h"
+#include "server_core/network/configure_server_client.h"
+#include "server_core/network/http_types.h"
 
 using namespace orvane;
 
@@ -78,6 +79,14 @@ TEST(UserConfiguration, CamelCaseSubtitleModeAndToJson)
     EXPECT_EQ(j["OrderedViews"], Json::array({"a"}));
     EXPECT_EQ(j["Extra"], 1);
     EXPECT_EQ(c.copyWith(QStringList{"b"}, std::nullopt, std::nullopt).orderedViews, QStringList{"b"});
+}
+
+TEST(ServerImageType, NamesRoundTripAndUnknownWordsGivePrimary)
+{
+    EXPECT_EQ(serverImageTypeFromString(QStringLiteral("Thumb")), ServerImageType::thumb);
+    EXPECT_EQ(serverImageTypeFromString(QStringLiteral("thumb")), ServerImageType::primary);
+    EXPECT_EQ(serverImageTypeFromString(QStringLiteral("BoxRear")), ServerImageType::boxRear);
+    EXPECT_EQ(serverImageTypeName(ServerImageType::boxRear), QStringLiteral("BoxRear"));
 }
 
 TEST(PlaybackReports, KeysInOrderAndOptionalKeysLeftOut)

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/util/json_fields.h"
-#include "packages/server_core/models/device_info.h"
-#include "packages/server_core/diagnostics/server_log.h"
-#include "packages/server_core/network/http_client.h"
-#include "packages/server_core/network/http_types.h"
+#include "orvane_net/json_fields.h"
+#include "server_core/models/device_info.h"
+#include "server_core/diagnostics/server_log.h"
+#include "server_core/network/http_client.h"
+#include "server_core/network/http_types.h"
 
 namespace orvane::testing {
 

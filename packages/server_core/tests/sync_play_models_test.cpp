@@ -1,8 +1,8 @@
 // SyncPlay shared routines: time parsing, the de-duplication key, printed names, group reading.
 #include <gtest/gtest.h>
 
-#include "packages/server_core/models/sync_play_models.h"
-#include "packages/server_core/network/http_types.h"
+#include "server_core/models/sync_play_models.h"
+#include "server_core/network/http_types.h"
 
 using namespace orvane;
 

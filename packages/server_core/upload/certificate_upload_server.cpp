@@ -1,4 +1,4 @@
-#include "packages/server_core/upload/certificate_upload_server.h"
+#include "server_core/upload/certificate_upload_server.h"
 
 #include <QNetworkInterface>
 #include <QRandomGenerator>

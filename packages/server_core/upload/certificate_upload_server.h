@@ -20,7 +20,7 @@
 
 #include <orvane_core/clock.h>
 
-#include "app/util/pkcs12_decoder.h"
+#include "orvane_net/pkcs12_decoder.h"
 
 class QTcpServer;
 class QTcpSocket;

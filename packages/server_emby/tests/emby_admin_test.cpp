@@ -2,10 +2,10 @@
 // Jellyfin, the Emby-only extras, the operations Emby lacks, and user creation with a password.
 #include <gtest/gtest.h>
 
-#include "packages/server_core/tests/request_table.h"
-#include "packages/server_core/tests/server_test_support.h"
-#include "packages/server_emby/emby_admin_apis.h"
-#include "packages/server_emby/emby_media_server_client.h"
+#include "server_core/tests/request_table.h"
+#include "server_core/tests/server_test_support.h"
+#include "server_emby/emby_admin_apis.h"
+#include "server_emby/emby_media_server_client.h"
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -21,16 +21,16 @@ protected:
 
 TEST_F(EmbyAdminTest, RequestTable)
 {
-    EmbyAdminSystemApi system(http());
-    EmbyAdminUsersApi users(http());
-    EmbyAdminApiKeysApi keys(http());
-    EmbyAdminTasksApi tasks(http());
-    EmbyAdminLibraryApi library(http());
-    EmbyAdminItemsApi items(http());
-    EmbyAdminPluginsApi plugins(http());
-    EmbyAdminLiveTvApi liveTv(http());
-    EmbyAdminEnvironmentApi environment(http());
-    EmbyAdminDevicesApi devices(http());
+    EmbyAdminSystemApi system(MediaBrowserFlavour::emby, http());
+    EmbyAdminUsersApi users(MediaBrowserFlavour::emby, http());
+    EmbyAdminApiKeysApi keys(MediaBrowserFlavour::emby, http());
+    EmbyAdminTasksApi tasks(MediaBrowserFlavour::emby, http());
+    EmbyAdminLibraryApi library(MediaBrowserFlavour::emby, http());
+    EmbyAdminItemsApi items(MediaBrowserFlavour::emby, http());
+    EmbyAdminPluginsApi plugins(MediaBrowserFlavour::emby, http());
+    EmbyAdminLiveTvApi liveTv(MediaBrowserFlavour::emby, http());
+    EmbyAdminEnvironmentApi environment(MediaBrowserFlavour::emby, http());
+    EmbyAdminDevicesApi devices(MediaBrowserFlavour::emby, http());
     EmbyAdminExtrasApi extras(http());
 
     const std::vector<RequestCase> cases = {
@@ -134,10 +134,10 @@ TEST_F(EmbyAdminTest, RequestTable)
 
 TEST_F(EmbyAdminTest, OperationsEmbyLacksFailWithoutARequest)
 {
-    EmbyAdminSystemApi system(http());
-    EmbyAdminItemsApi items(http());
-    EmbyAdminPluginsApi plugins(http());
-    EmbyAdminLiveTvApi liveTv(http());
+    EmbyAdminSystemApi system(MediaBrowserFlavour::emby, http());
+    EmbyAdminItemsApi items(MediaBrowserFlavour::emby, http());
+    EmbyAdminPluginsApi plugins(MediaBrowserFlavour::emby, http());
+    EmbyAdminLiveTvApi liveTv(MediaBrowserFlavour::emby, http());
     struct Case {
         std::function<std::exception_ptr()> call;
         std::string message;
@@ -172,7 +172,7 @@ TEST_F(EmbyAdminTest, OperationsEmbyLacksFailWithoutARequest)
 
 TEST_F(EmbyAdminTest, CreateUserWithPassword)
 {
-    EmbyAdminUsersApi users(http());
+    EmbyAdminUsersApi users(MediaBrowserFlavour::emby, http());
     server.on("POST", "/Users/New").respond(Response::json(R"({"Id":"n1","Name":"ann"})"));
     server.on("POST", "/Users/n1/Password").respond(Response::status(204));
     server.on("GET", "/Users/n1").respond(Response::json(R"({"Id":"n1","Name":"ann","Policy":{"IsAdministrator":false}})"));
@@ -216,7 +216,7 @@ TEST_F(EmbyAdminTest, CreateUserWithPassword)
 
 TEST_F(EmbyAdminTest, Readers)
 {
-    EmbyAdminSystemApi system(http());
+    EmbyAdminSystemApi system(MediaBrowserFlavour::emby, http());
     server.on("GET", "/System/Logs/Query")
         .respond(Response::json(R"({"Items":[{"Name":"a.txt","Size":12,"DateModified":"2024-01-01T00:00:00Z"}]})"))
         .respond(Response::json(R"({})"))
@@ -229,19 +229,19 @@ TEST_F(EmbyAdminTest, Readers)
     server.on("GET", "/System/Logs/a.txt").respond(Response::text("line 1\nline 2\n"));
     EXPECT_EQ(runTask(system.getLogFileContent(QStringLiteral("a.txt"))), QStringLiteral("line 1\nline 2\n"));
 
-    EmbyAdminEnvironmentApi environment(http());
+    EmbyAdminEnvironmentApi environment(MediaBrowserFlavour::emby, http());
     server.on("GET", "/Environment/ParentPath").respond(Response::text("")).respond(Response::text("/media"));
     EXPECT_EQ(runTask(environment.getParentPath(QStringLiteral("/"))), std::nullopt);
     EXPECT_EQ(runTask(environment.getParentPath(QStringLiteral("/media/x"))), QStringLiteral("/media"));
     server.on("GET", "/Environment/Drives").respond(Response::json(R"({"Items":[]})"));
     EXPECT_THROW(runTask(environment.getDrives()), ResponseTypeError);
 
-    EmbyAdminDevicesApi devices(http());
+    EmbyAdminDevicesApi devices(MediaBrowserFlavour::emby, http());
     server.on("GET", "/Devices").respond(Response::json(R"({})")).respond(Response::json(R"({"Items":[{"Id":"d","Name":5}]})"));
     EXPECT_TRUE(runTask(devices.getDevices()).empty());
     EXPECT_THROW(runTask(devices.getDevices()), ResponseTypeError);
 
-    EmbyAdminLibraryApi library(http());
+    EmbyAdminLibraryApi library(MediaBrowserFlavour::emby, http());
     server.on("GET", "/Library/SelectableMediaFolders")
         .respond(Response::json(R"([{"Name":"Films","Guid":"g1","Id":"i1"},{"Name":"Hidden","IsUserAccessConfigurable":false},
             {"Name":"Shows","Id":"i2","IsUserAccessConfigurable":true}])"));
@@ -250,7 +250,7 @@ TEST_F(EmbyAdminTest, Readers)
     EXPECT_EQ(folders[0].itemId, QStringLiteral("g1"));
     EXPECT_EQ(folders[1].itemId, QStringLiteral("i2"));
 
-    EmbyAdminItemsApi items(http());
+    EmbyAdminItemsApi items(MediaBrowserFlavour::emby, http());
     server.on("POST", "/Items/RemoteSearch/Movie")
         .respond(Response::json(R"({"Results":[{"Name":"m"}]})"))
         .respond(Response::json(R"([{"Name":"m"},2])"));

@@ -1,9 +1,9 @@
 // The Emby client against the loopback fake server: where Emby differs from Jellyfin.
 #include <gtest/gtest.h>
 
-#include "packages/server_core/tests/server_test_support.h"
-#include "packages/server_core/network/auth_header.h"
-#include "packages/server_emby/emby_media_server_client.h"
+#include "server_core/tests/server_test_support.h"
+#include "server_core/network/auth_header.h"
+#include "server_emby/emby_media_server_client.h"
 
 using namespace orvane;
 using namespace orvane::testing;

@@ -2,9 +2,9 @@
 // the token exchange with its second address.
 #include <gtest/gtest.h>
 
-#include "packages/server_core/tests/server_test_support.h"
-#include "packages/server_core/network/auth_header.h"
-#include "packages/server_emby/emby_connect_service.h"
+#include "server_core/tests/server_test_support.h"
+#include "server_core/network/auth_header.h"
+#include "server_emby/emby_connect_service.h"
 
 using namespace orvane;
 using namespace orvane::testing;

@@ -2,9 +2,9 @@
 // their supplement, and the channel tag rows.
 #include <gtest/gtest.h>
 
-#include "packages/server_core/tests/server_test_support.h"
-#include "packages/server_emby/emby_live_tv_api.h"
-#include "packages/server_emby/emby_media_server_client.h"
+#include "server_core/tests/server_test_support.h"
+#include "server_emby/emby_live_tv_api.h"
+#include "server_emby/emby_media_server_client.h"
 
 using namespace orvane;
 using namespace orvane::testing;

@@ -2,11 +2,11 @@
 // the fallbacks (plug-in versions, user posts) and the readers of typed answers.
 #include <gtest/gtest.h>
 
-#include "packages/server_core/tests/request_table.h"
-#include "packages/server_core/tests/server_test_support.h"
-#include "packages/server_jellyfin/jellyfin_admin_apis.h"
-#include "packages/server_jellyfin/jellyfin_admin_backup_api.h"
-#include "packages/server_jellyfin/jellyfin_media_server_client.h"
+#include "server_core/tests/request_table.h"
+#include "server_core/tests/server_test_support.h"
+#include "server_jellyfin/jellyfin_admin_apis.h"
+#include "server_jellyfin/jellyfin_admin_backup_api.h"
+#include "server_jellyfin/jellyfin_media_server_client.h"
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -22,17 +22,17 @@ protected:
 
 TEST_F(JellyfinAdminTest, RequestTable)
 {
-    JellyfinAdminSystemApi system(http());
-    JellyfinAdminUsersApi users(http());
-    JellyfinAdminApiKeysApi keys(http());
-    JellyfinAdminTasksApi tasks(http());
+    JellyfinAdminSystemApi system(MediaBrowserFlavour::jellyfin, http());
+    JellyfinAdminUsersApi users(MediaBrowserFlavour::jellyfin, http());
+    JellyfinAdminApiKeysApi keys(MediaBrowserFlavour::jellyfin, http());
+    JellyfinAdminTasksApi tasks(MediaBrowserFlavour::jellyfin, http());
     JellyfinAdminBackupApi backup(http());
-    JellyfinAdminLibraryApi library(http());
-    JellyfinAdminItemsApi items(http());
-    JellyfinAdminPluginsApi plugins(http());
-    JellyfinAdminLiveTvApi liveTv(http());
-    JellyfinAdminEnvironmentApi environment(http());
-    JellyfinAdminDevicesApi devices(http());
+    JellyfinAdminLibraryApi library(MediaBrowserFlavour::jellyfin, http());
+    JellyfinAdminItemsApi items(MediaBrowserFlavour::jellyfin, http());
+    JellyfinAdminPluginsApi plugins(MediaBrowserFlavour::jellyfin, http());
+    JellyfinAdminLiveTvApi liveTv(MediaBrowserFlavour::jellyfin, http());
+    JellyfinAdminEnvironmentApi environment(MediaBrowserFlavour::jellyfin, http());
+    JellyfinAdminDevicesApi devices(MediaBrowserFlavour::jellyfin, http());
     const QDateTime since(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
     const QString id = QStringLiteral("a/b");
 
@@ -248,7 +248,7 @@ TEST_F(JellyfinAdminTest, RequestTable)
 
 TEST_F(JellyfinAdminTest, PluginVersionFallback)
 {
-    JellyfinAdminPluginsApi plugins(http());
+    JellyfinAdminPluginsApi plugins(MediaBrowserFlavour::jellyfin, http());
     server.on("POST", "/Plugins/p%2F1/1.4.0.0-beta2/Enable").respond(Response::status(404));
     server.on("POST", "/Plugins/p%2F1/1.4.0.0/Enable").respond(Response::status(204));
     runTask(plugins.enablePlugin(QStringLiteral("p/1"), QStringLiteral("1.4.0.0-beta2")));
@@ -283,7 +283,7 @@ TEST_F(JellyfinAdminTest, PluginVersionFallback)
 
 TEST_F(JellyfinAdminTest, UserPostFallbacks)
 {
-    JellyfinAdminUsersApi users(http());
+    JellyfinAdminUsersApi users(MediaBrowserFlavour::jellyfin, http());
     server.on("POST", "/Users").respond(Response::status(404));
     server.on("POST", "/Users/u2").respond(Response::status(204));
     runTask(users.updateUser(QStringLiteral("u2"), Json{{"Name", "bob"}}));
@@ -309,14 +309,14 @@ TEST_F(JellyfinAdminTest, PasswordBodiesNeverFollowARedirect)
     FakeHttpServer elsewhere;
     elsewhere.setDefaultResponse(Response::status(204));
     server.on("POST", "/Users/Password").respond(Response::redirect(307, elsewhere.url("/Users/Password")));
-    JellyfinAdminUsersApi users(http());
+    JellyfinAdminUsersApi users(MediaBrowserFlavour::jellyfin, http());
     EXPECT_EQ(statusOf(failureOf(users.updateUserPassword(QStringLiteral("u2"), {.newPassword = QStringLiteral("s3cret")}))), 307);
     EXPECT_EQ(elsewhere.requestCount(), 0u);
 }
 
 TEST_F(JellyfinAdminTest, Readers)
 {
-    JellyfinAdminSystemApi system(http());
+    JellyfinAdminSystemApi system(MediaBrowserFlavour::jellyfin, http());
     server.on("GET", "/System/ActivityLog/Entries")
         .respond(Response::json(R"({"Items":[
             {"Id":5,"Name":"Login","Type":"AuthenticationSucceeded","Date":"2024-01-01T10:00:00Z","UserId":"u1","ItemId":""},
@@ -354,7 +354,7 @@ TEST_F(JellyfinAdminTest, Readers)
     EXPECT_FALSE(s.webFolder);
     EXPECT_TRUE(s.internalMetadataPath.isEmpty());
 
-    JellyfinAdminDevicesApi devices(http());
+    JellyfinAdminDevicesApi devices(MediaBrowserFlavour::jellyfin, http());
     server.on("GET", "/Devices")
         .respond(Response::json(R"({"Items":[{"Id":"d1","Name":"TV","DateLastActivity":"0001-01-01T00:00:00Z"},
             {"Id":"d2","DateLastActivity":"2024-05-01T00:00:00Z"}]})"))
@@ -365,7 +365,7 @@ TEST_F(JellyfinAdminTest, Readers)
     EXPECT_TRUE(list[1].dateLastActivity);
     EXPECT_THROW(runTask(devices.getDevices()), ResponseTypeError); // Jellyfin needs "Items"
 
-    JellyfinAdminLibraryApi library(http());
+    JellyfinAdminLibraryApi library(MediaBrowserFlavour::jellyfin, http());
     server.on("GET", "/Library/VirtualFolders")
         .respond(Response::json(R"([{"Name":"Films","ItemId":"","Id":"f1","Locations":"nope","CollectionType":"movies"},{"Name":"Mixed"}])"));
     const auto folders = runTask(library.getVirtualFolders());
@@ -376,7 +376,7 @@ TEST_F(JellyfinAdminTest, Readers)
     EXPECT_TRUE(folders[1].itemId.isEmpty());
     EXPECT_FALSE(folders[1].collectionType);
 
-    JellyfinAdminPluginsApi plugins(http());
+    JellyfinAdminPluginsApi plugins(MediaBrowserFlavour::jellyfin, http());
     server.on("GET", "/Plugins").respond(Response::json(R"([{"Name":"A","Version":1.5,"ImageTag":"t","Status":"Superceded"},
         {"Name":"B","Status":"Weird","HasImage":false}])"));
     const auto installed = runTask(plugins.getInstalledPlugins());
@@ -396,7 +396,7 @@ TEST_F(JellyfinAdminTest, Readers)
     server.on("GET", "/Repositories").respond(Response::json(R"([{"Name":"R","Url":"u"}])"));
     EXPECT_TRUE(runTask(plugins.getRepositories())[0].enabled);
 
-    JellyfinAdminApiKeysApi keys(http());
+    JellyfinAdminApiKeysApi keys(MediaBrowserFlavour::jellyfin, http());
     server.on("GET", "/Auth/Keys").respond(Response::json(R"([{"AccessToken":"k"}])")).respond(Response::json("7"));
     EXPECT_EQ(runTask(keys.getApiKeys()), Json::parse(R"({"Items":[{"AccessToken":"k"}]})"));
     EXPECT_EQ(runTask(keys.getApiKeys()), Json::parse(R"({"Items":[]})"));
@@ -407,7 +407,7 @@ TEST_F(JellyfinAdminTest, Readers)
     server.on("GET", "/Backup/Manifest").respond(Response::json("[]"));
     EXPECT_EQ(runTask(backup.getBackupManifest(QStringLiteral("x"))), Json::object());
 
-    JellyfinAdminItemsApi items(http());
+    JellyfinAdminItemsApi items(MediaBrowserFlavour::jellyfin, http());
     server.on("POST", "/Items/RemoteSearch/Movie").respond(Response::json(R"({"Results":[{"Name":"m"},1]})"));
     EXPECT_EQ(runTask(items.searchRemote(QStringLiteral("movie"), Json::object())).size(), 1u);
     server.on("GET", "/Items/i1/RemoteImages")
@@ -418,7 +418,7 @@ TEST_F(JellyfinAdminTest, Readers)
     EXPECT_EQ(runTask(items.getRemoteImages(QStringLiteral("i1"), ServerImageType::primary)),
               Json::parse(R"({"Images":[],"Providers":[],"TotalRecordCount":0})"));
 
-    JellyfinAdminLiveTvApi liveTv(http());
+    JellyfinAdminLiveTvApi liveTv(MediaBrowserFlavour::jellyfin, http());
     server.on("GET", "/LiveTv/ListingProviders/SchedulesDirect/Countries")
         .respond(Response::json(R"({"North America":[{"fullName":"United States"},{"fullName":"Canada"}],
             "ZZZ":[{"fullName":"Aardvark"}],"Europe":[{"fullName":"Germany"},"x"],"Bad":5})"));

@@ -3,9 +3,9 @@
 // areas exist, and that the kept API objects follow a change of the base address.
 #include <gtest/gtest.h>
 
-#include "packages/server_core/tests/request_table.h"
-#include "packages/server_core/tests/server_test_support.h"
-#include "packages/server_jellyfin/jellyfin_media_server_client.h"
+#include "server_core/tests/request_table.h"
+#include "server_core/tests/server_test_support.h"
+#include "server_jellyfin/jellyfin_media_server_client.h"
 
 using namespace orvane;
 using namespace orvane::testing;

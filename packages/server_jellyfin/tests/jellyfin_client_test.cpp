@@ -2,13 +2,13 @@
 // the request tables of the items, playback and image areas.
 #include <gtest/gtest.h>
 
-#include "packages/server_core/tests/server_test_support.h"
-#include "packages/server_core/diagnostics/server_log.h"
-#include "packages/server_core/models/playback_reports.h"
-#include "packages/server_core/network/auth_header.h"
-#include "packages/server_core/network/server_probe.h"
-#include "packages/server_core/feature/feature_detector.h"
-#include "packages/server_jellyfin/jellyfin_media_server_client.h"
+#include "server_core/tests/server_test_support.h"
+#include "server_core/diagnostics/server_log.h"
+#include "server_core/models/playback_reports.h"
+#include "server_core/network/auth_header.h"
+#include "server_core/network/server_probe.h"
+#include "server_core/feature/feature_detector.h"
+#include "server_jellyfin/jellyfin_media_server_client.h"
 
 using namespace orvane;
 using namespace orvane::testing;

@@ -5,10 +5,10 @@
 
 #include <QTimeZone>
 
-#include "packages/server_core/tests/server_test_support.h"
-#include "packages/server_jellyfin/jellyfin_live_tv_api.h"
-#include "packages/server_jellyfin/jellyfin_media_server_client.h"
-#include "packages/server_jellyfin/jellyfin_sync_play_api.h"
+#include "server_core/tests/server_test_support.h"
+#include "server_jellyfin/jellyfin_live_tv_api.h"
+#include "server_jellyfin/jellyfin_media_server_client.h"
+#include "server_jellyfin/jellyfin_sync_play_api.h"
 
 using namespace orvane;
 using namespace orvane::testing;

@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include "packages/server_core/api/admin_items_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/admin_items_api.h"
+#include "server_core/network/http_client.h"
 
 namespace orvane {
 

@@ -1,11 +1,11 @@
-#include "packages/server_plex/api/plex_apis.h"
+#include "server_plex/api/plex_apis.h"
 
 #include <QUrl>
 
-#include "packages/server_plex/api/plex_items_api.h"
-#include "packages/server_plex/plex_item_mapper.h"
-#include "packages/server_plex/plex_json.h"
-#include "packages/server_plex/plex_media_server_client.h"
+#include "server_plex/api/plex_items_api.h"
+#include "server_plex/plex_item_mapper.h"
+#include "server_plex/plex_json.h"
+#include "server_plex/plex_media_server_client.h"
 
 namespace orvane {
 

@@ -8,10 +8,10 @@
 #include <map>
 #include <optional>
 
-#include "packages/server_core/api/image_api.h"
-#include "packages/server_core/api/user_apis.h"
-#include "packages/server_core/network/http_client.h"
-#include "packages/server_core/models/device_info.h"
+#include "server_core/api/image_api.h"
+#include "server_core/api/user_apis.h"
+#include "server_core/network/http_client.h"
+#include "server_core/models/device_info.h"
 
 namespace orvane {
 

@@ -1,8 +1,8 @@
-#include "packages/server_plex/api/plex_client_profile.h"
+#include "server_plex/api/plex_client_profile.h"
 
 #include <map>
 
-#include "packages/server_plex/plex_json.h"
+#include "server_plex/plex_json.h"
 
 namespace orvane {
 

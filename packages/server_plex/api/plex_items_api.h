@@ -4,8 +4,8 @@
 // a request.
 #include <functional>
 
-#include "packages/server_core/api/items_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/items_api.h"
+#include "server_core/network/http_client.h"
 
 namespace orvane {
 

@@ -1,11 +1,11 @@
 // PlexItemsApi: playlists, collections, deletion, media segments, lyrics and subtitles.
 #include <stdexcept>
 
-#include "app/util/language_codes.h"
-#include "packages/server_plex/api/plex_items_api.h"
-#include "packages/server_plex/plex_item_mapper.h"
-#include "packages/server_plex/plex_json.h"
-#include "packages/server_plex/plex_media_server_client.h"
+#include "orvane_net/language_codes.h"
+#include "server_plex/api/plex_items_api.h"
+#include "server_plex/plex_item_mapper.h"
+#include "server_plex/plex_json.h"
+#include "server_plex/plex_media_server_client.h"
 
 namespace orvane {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <random>
 
-#include "packages/server_plex/api/plex_items_api.h"
-#include "packages/server_plex/plex_item_mapper.h"
-#include "packages/server_plex/plex_json.h"
-#include "packages/server_plex/plex_media_server_client.h"
+#include "server_plex/api/plex_items_api.h"
+#include "server_plex/plex_item_mapper.h"
+#include "server_plex/plex_json.h"
+#include "server_plex/plex_media_server_client.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "packages/server_plex/api/plex_live_ids.h"
+#include "server_plex/api/plex_live_ids.h"
 
 #include <QStringList>
 

@@ -12,9 +12,9 @@
 
 #include <orvane_core/clock.h>
 
-#include "packages/server_core/api/live_tv_api.h"
-#include "packages/server_core/network/http_client.h"
-#include "packages/server_plex/api/plex_shared_result.h"
+#include "server_core/api/live_tv_api.h"
+#include "server_core/network/http_client.h"
+#include "server_plex/api/plex_shared_result.h"
 
 namespace orvane {
 

@@ -1,9 +1,9 @@
 // PlexLiveTvApi: timers, series timers and recording through media subscriptions.
-#include "packages/server_plex/api/plex_live_ids.h"
-#include "packages/server_plex/api/plex_live_tv_api.h"
-#include "packages/server_plex/plex_item_mapper.h"
-#include "packages/server_plex/plex_json.h"
-#include "packages/server_plex/plex_media_server_client.h"
+#include "server_plex/api/plex_live_ids.h"
+#include "server_plex/api/plex_live_tv_api.h"
+#include "server_plex/plex_item_mapper.h"
+#include "server_plex/plex_json.h"
+#include "server_plex/plex_media_server_client.h"
 
 namespace orvane {
 

@@ -1,13 +1,13 @@
-#include "packages/server_plex/api/plex_playback_api.h"
+#include "server_plex/api/plex_playback_api.h"
 
 #include <QRandomGenerator>
 
-#include "packages/server_plex/api/plex_apis.h"
-#include "packages/server_plex/api/plex_client_profile.h"
-#include "packages/server_plex/api/plex_live_ids.h"
-#include "packages/server_plex/plex_item_mapper.h"
-#include "packages/server_plex/plex_json.h"
-#include "packages/server_plex/plex_media_server_client.h"
+#include "server_plex/api/plex_apis.h"
+#include "server_plex/api/plex_client_profile.h"
+#include "server_plex/api/plex_live_ids.h"
+#include "server_plex/plex_item_mapper.h"
+#include "server_plex/plex_json.h"
+#include "server_plex/plex_media_server_client.h"
 
 namespace orvane {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <map>
 
-#include "packages/server_core/api/playback_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/playback_api.h"
+#include "server_core/network/http_client.h"
 
 namespace orvane {
 

@@ -3,8 +3,8 @@
 // one image every 10 s).
 #include <functional>
 
-#include "packages/server_core/api/image_api.h"
-#include "packages/server_core/network/http_client.h"
+#include "server_core/api/image_api.h"
+#include "server_core/network/http_client.h"
 
 namespace orvane {
 

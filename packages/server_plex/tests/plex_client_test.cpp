@@ -6,11 +6,11 @@
 
 #include <functional>
 
-#include "packages/server_plex/api/plex_admin_items_api.h"
-#include "packages/server_plex/api/plex_items_api.h"
-#include "packages/server_plex/api/plex_live_tv_api.h"
-#include "packages/server_plex/api/plex_trickplay_api.h"
-#include "packages/server_plex/plex_media_server_client.h"
+#include "server_plex/api/plex_admin_items_api.h"
+#include "server_plex/api/plex_items_api.h"
+#include "server_plex/api/plex_live_tv_api.h"
+#include "server_plex/api/plex_trickplay_api.h"
+#include "server_plex/plex_media_server_client.h"
 #include "plex_test_support.h"
 
 namespace orvane {

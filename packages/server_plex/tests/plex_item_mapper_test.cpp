@@ -2,9 +2,9 @@
 // identifiers, user data, ratings and the Dolby Vision classification.
 #include <gtest/gtest.h>
 
-#include "packages/server_core/network/http_types.h"
-#include "packages/server_plex/plex_item_mapper.h"
-#include "packages/server_plex/plex_media_sources.h"
+#include "server_core/network/http_types.h"
+#include "server_plex/plex_item_mapper.h"
+#include "server_plex/plex_media_sources.h"
 #include "plex_test_support.h"
 
 namespace orvane {

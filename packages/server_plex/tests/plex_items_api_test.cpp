@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <orvane/testing/run_task.h>
 
-#include "packages/server_plex/api/plex_items_api.h"
-#include "packages/server_plex/plex_media_server_client.h"
+#include "server_plex/api/plex_items_api.h"
+#include "server_plex/plex_media_server_client.h"
 #include "plex_test_support.h"
 
 namespace orvane {

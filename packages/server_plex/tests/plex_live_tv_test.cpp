@@ -6,9 +6,9 @@
 
 #include <clock/virtual_clock.h>
 
-#include "packages/server_plex/api/plex_live_ids.h"
-#include "packages/server_plex/api/plex_live_tv_api.h"
-#include "packages/server_plex/plex_media_server_client.h"
+#include "server_plex/api/plex_live_ids.h"
+#include "server_plex/api/plex_live_tv_api.h"
+#include "server_plex/plex_media_server_client.h"
 #include "plex_test_support.h"
 
 namespace orvane {

@@ -5,9 +5,9 @@
 
 #include <QUrlQuery>
 
-#include "packages/server_plex/api/plex_client_profile.h"
-#include "packages/server_plex/api/plex_playback_api.h"
-#include "packages/server_plex/plex_media_server_client.h"
+#include "server_plex/api/plex_client_profile.h"
+#include "server_plex/api/plex_playback_api.h"
+#include "server_plex/plex_media_server_client.h"
 #include "plex_test_support.h"
 
 namespace orvane {

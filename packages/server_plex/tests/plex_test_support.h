@@ -7,8 +7,8 @@
 #include <QString>
 #include <string>
 
-#include "app/util/json_fields.h"
-#include "packages/server_core/models/device_info.h"
+#include "orvane_net/json_fields.h"
+#include "server_core/models/device_info.h"
 
 namespace orvane::plextest {
 

@@ -6,8 +6,8 @@
 
 #include <clock/virtual_clock.h>
 
-#include "packages/server_core/tests/server_test_support.h"
-#include "packages/server_plex/plex_tv_service.h"
+#include "server_core/tests/server_test_support.h"
+#include "server_plex/plex_tv_service.h"
 #include "plex_test_support.h"
 
 namespace orvane {

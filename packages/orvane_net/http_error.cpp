@@ -1,6 +1,6 @@
-#include "app/util/http_error.h"
+#include "orvane_net/http_error.h"
 
-#include "app/util/loggable_url.h"
+#include "orvane_net/loggable_url.h"
 
 namespace orvane {
 

@@ -1,16 +1,6 @@
-#include "app/util/small_utils.h"
+#include "app/util/retro_pad_buttons.h"
 
 namespace orvane {
-
-std::optional<WebDiagnosticsFailureReason> webDiagnosticsFailureReasonFromQuery(const std::optional<QString>& reason)
-{
-    const QString r = reason.value_or(QString()).trimmed().toLower();
-    if (r == QLatin1String("cors"))
-        return WebDiagnosticsFailureReason::cors;
-    if (r == QLatin1String("mixed-content"))
-        return WebDiagnosticsFailureReason::mixedContent;
-    return std::nullopt;
-}
 
 namespace {
 struct ButtonInfo {

@@ -1,4 +1,4 @@
-#include "app/util/json_fields.h"
+#include "orvane_net/json_fields.h"
 
 #include <cmath>
 #include <limits>

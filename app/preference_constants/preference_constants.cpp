@@ -1,4 +1,4 @@
-#include "preference_constants.h"
+#include "app/preference_constants/preference_constants.h"
 
 namespace orvane {
 
@@ -126,17 +126,6 @@ QString passthroughCodecWord(PassthroughCodec value)
 {
     static const char* words[] = {"ac3", "eac3", "dts", "dtshd", "truehd"};
     return QString::fromLatin1(words[static_cast<int>(value)]);
-}
-
-ServerImageType serverImageTypeFromServerString(const QString& word)
-{
-    static const char* words[] = {"Primary", "Backdrop", "Banner", "Thumb", "Logo", "Art",
-                                  "Screenshot", "Disc", "Box", "BoxRear", "Menu"};
-    for (int i = 0; i < 11; ++i) {
-        if (word == QLatin1String(words[i]))
-            return static_cast<ServerImageType>(i);
-    }
-    return ServerImageType::primary;
 }
 
 } // namespace orvane

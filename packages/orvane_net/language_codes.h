@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "app/util/language_matching.h"
+#include "orvane_net/language_matching.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "app/util/pkcs12_decoder.h"
+#include "orvane_net/pkcs12_decoder.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

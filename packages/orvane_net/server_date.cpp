@@ -1,4 +1,4 @@
-#include "app/util/server_date.h"
+#include "orvane_net/server_date.h"
 
 #include <QRegularExpression>
 

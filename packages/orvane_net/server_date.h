@@ -2,7 +2,7 @@
 #include <QDateTime>
 #include <optional>
 
-#include "app/util/json_fields.h"
+#include "orvane_net/json_fields.h"
 
 namespace orvane {
 

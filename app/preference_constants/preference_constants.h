@@ -98,8 +98,6 @@ ORVANE_ENUM(PlayedStatusFilter, all, watched, unwatched, inProgress)
 ORVANE_ENUM(LibraryScrollDirection, vertical, horizontal)
 ORVANE_ENUM(LibraryGroupBy, none, genres, parentalRatings, decade, studio)
 ORVANE_ENUM(DevicePerformanceTier, standard, reduced)
-// The image kinds of the server's item model (distinct from the card ImageType above).
-ORVANE_ENUM(ServerImageType, primary, backdrop, banner, thumb, logo, art, screenshot, disc, box, boxRear, menu)
 
 // Value properties.
 // Consecutive episodes after which the still-watching prompt appears; nothing for `disabled`.
@@ -133,7 +131,5 @@ QString genresRowItemFilterLabel(GenresRowItemFilter value);
 QString audioPassthroughOutputWireValue(AudioPassthroughOutput value);
 // Codec word of a passthrough codec ("ac3", "eac3", "dts", "dtshd", "truehd").
 QString passthroughCodecWord(PassthroughCodec value);
-// The server image-type word compared exactly; unknown words give `primary`.
-ServerImageType serverImageTypeFromServerString(const QString& word);
 
 } // namespace orvane

@@ -1,11 +1,13 @@
 #include "app/util/artwork_decode.h"
-#include "app/util/small_utils.h"
+#include "app/util/enabled_first_order.h"
+#include "app/util/retro_pad_buttons.h"
+#include "app/util/web_diagnostics_failure.h"
 
 #include <gtest/gtest.h>
 
 using namespace orvane;
 
-TEST(SmallUtils, EnabledFirstAndDiagnosticsReason)
+TEST(SmallRules, EnabledFirstDiagnosticsReasonAndPadButtons)
 {
     const std::vector<std::pair<char, bool>> list = {{'A', false}, {'B', true}, {'C', false}, {'D', true}};
     std::string order;

@@ -1,4 +1,4 @@
-#include "app/util/http_overrides_io.h"
+#include "orvane_net/http_overrides_io.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -8,9 +8,9 @@
 #include <QUrlQuery>
 #include <memory>
 
-#include "app/util/client_certificates.h"
-#include "app/util/http_error.h"
-#include "app/util/server_url.h"
+#include "orvane_net/client_certificates.h"
+#include "orvane_net/http_error.h"
+#include "orvane_net/server_url.h"
 
 namespace orvane {
 namespace {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "app/util/server_type.h"
+#include "orvane_net/server_type.h"
 
 namespace orvane {
 

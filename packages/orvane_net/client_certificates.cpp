@@ -1,4 +1,4 @@
-#include "app/util/client_certificates.h"
+#include "orvane_net/client_certificates.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "app/util/loggable_url.h"
+#include "orvane_net/loggable_url.h"
 
 #include <QUrl>
 
-#include "app/util/server_url.h"
+#include "orvane_net/server_url.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "app/util/server_url.h"
+#include "orvane_net/server_url.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "app/util/language_matching.h"
+#include "orvane_net/language_matching.h"
 
-#include "app/util/language_codes.h"
+#include "orvane_net/language_codes.h"
 
 namespace orvane {
 

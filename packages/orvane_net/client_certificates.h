@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/util/pkcs12_decoder.h"
+#include "orvane_net/pkcs12_decoder.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "app/util/language_codes.h"
+#include "orvane_net/language_codes.h"
 
 #include <QHash>
 #include <QLocale>
