@@ -135,7 +135,12 @@ AVIOReader::AVIOReader(std::string url, std::map<std::string, std::string> heade
                    return fetchDetourBlock(offset, length, data);
                },
                [this](const std::string& line) { log("[AVIOReader] " + _label + " " + line, true); })
-    , _tailPrefetchStartedAt(clockOf(settings)->now())
+    , _tail(clockOf(settings), settings.budget ? *settings.budget : OriginRequestBudget::shared(), settings.label,
+            TailPrefetch::Hooks{
+                [this](const TailPrefetchDelegate::Outcome& outcome) { return settleTailPrefetch(outcome); },
+                [this](int64_t bytes) { recordDelivery(bytes); },
+                [this](const std::string& line) { log(line); },
+            })
     , _isLive(settings.isLive)
     , _routesDiscMediaType(settings.routesDiscMediaType)
     , _sequentialOnly(settings.sequentialOnly)
@@ -549,9 +554,7 @@ void AVIOReader::close()
         transfer = std::move(_activeTransfer);
         _activeTransfer.reset();
         _connEnded = true;
-        tail = std::move(_tailPrefetchTask);
-        _tailPrefetchTask.reset();
-        _tailPrefetchInFlight = false;
+        tail = _tail.abandon();
         _openPhaseActive = false;
         _winCond.notify_all();
     }
@@ -616,9 +619,7 @@ void AVIOReader::closeFully()
         _headSpan.shrink_to_fit();
         _tailSpan.reset();
         _openPhaseActive = false;
-        tail = std::move(_tailPrefetchTask);
-        _tailPrefetchTask.reset();
-        _tailPrefetchInFlight = false;
+        tail = _tail.abandon();
         _winCond.notify_all();
     }
     if (tail)

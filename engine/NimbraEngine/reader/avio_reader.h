@@ -11,6 +11,7 @@
 #include "reader/detour_block_cache.h"
 #include "reader/detour_reader.h"
 #include "reader/reconnection_streaks.h"
+#include "reader/tail_prefetch.h"
 #include "reader/reader_session_delegates.h"
 #include "source/avio_reader_error.h"
 #include "source/chunked_byte_window.h"
@@ -298,8 +299,8 @@ private:
 
     // Tail prefetch.
     void issueTailPrefetch();
-    void acceptTailPrefetch(const TailPrefetchDelegate::Outcome& outcome, const std::optional<OriginRequestBudget::Ticket>& ticket,
-                            const std::string& target);
+    // Installs a tail span under the window lock; wakes reads waiting for the prefetch.
+    bool settleTailPrefetch(const TailPrefetchDelegate::Outcome& outcome);
 
     static int readCallback(void* opaque, uint8_t* buffer, int size);
     static int64_t seekCallback(void* opaque, int64_t offset, int whence);
@@ -396,9 +397,7 @@ private:
     static constexpr double kDetourFetchBudgetSeconds = 4;
     std::vector<uint8_t> _headSpan;
     std::optional<ResidentSpan> _tailSpan;
-    std::shared_ptr<UrlSessionTask> _tailPrefetchTask;
-    bool _tailPrefetchInFlight = false;
-    TimePoint _tailPrefetchStartedAt;
+    TailPrefetch _tail;
     std::optional<int64_t> _adoptedWarmSize;
     std::optional<std::string> _openContentType;
     bool _headSpanServeLogged = false;

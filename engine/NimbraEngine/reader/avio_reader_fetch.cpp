@@ -317,9 +317,7 @@ void AVIOReader::playForwardOnly(int64_t contentLength)
     std::shared_ptr<UrlSessionTask> tail;
     {
         std::lock_guard lock(_winMutex);
-        tail = std::move(_tailPrefetchTask);
-        _tailPrefetchTask.reset();
-        _tailPrefetchInFlight = false;
+        tail = _tail.abandon();
     }
     if (tail)
         tail->cancel();
@@ -852,80 +850,22 @@ void AVIOReader::issueTailPrefetch()
     if (_isLive || isClosed())
         return;
     const std::string target = effectiveURL();
-    if (singleConnectionOrigin()) {
-        log("[AVIOReader] " + _label + " tail prefetch skipped: this origin is down to one request at a time (#377)");
-        return;
-    }
-    if (auto reason = SuffixRangeSupport::shared().deniedReason(target)) {
-        log("[AVIOReader] " + _label + " tail prefetch skipped: this origin declined suffix ranges earlier this session ("
-            + *reason + ")");
-        return;
-    }
-    UrlRequest request(target);
-    request.headers.set("Range", RangeRequests::suffixRange(65536));
-    request.timeoutInterval = duration(std::min(_chunkRequestTimeout, 4.0));
+    UrlRequest request = TailPrefetch::suffixRequest(target, duration(std::min(_chunkRequestTimeout, 4.0)));
     applyRequestHeaders(request);
-    auto ticket = _budget.tryAcquire(target, _label + " tail prefetch");
-    if (!ticket) {
-        log("[AVIOReader] " + _label + " tail prefetch skipped: no origin request slot free (#377)");
-        return;
-    }
-    auto delegate = std::make_shared<TailPrefetchDelegate>(65536, requestHeaders(target), _diagnosticContext);
-    std::weak_ptr<AVIOReader> weak = weak_from_this();
-    OriginRequestBudget* budget = &_budget;
-    delegate->onOutcome = [weak, ticket, target, budget](TailPrefetchDelegate::Outcome outcome) {
-        auto reader = weak.lock();
-        if (!reader) {
-            budget->release(ticket);
-            return;
-        }
-        reader->acceptTailPrefetch(outcome, ticket, target);
-    };
-    auto task = RangeFetch::session()->dataTask(request, delegate);
-    {
-        std::lock_guard lock(_winMutex);
-        _tailPrefetchTask = task;
-        _tailPrefetchInFlight = true;
-        _tailPrefetchStartedAt = now();
-    }
-    task->resume();
-    log("[AVIOReader] " + _label + " tail prefetch issued bytes=-65536");
+    _tail.issue(std::move(request), requestHeaders(target), _diagnosticContext, singleConnectionOrigin(),
+                RangeFetch::session(), weak_from_this());
 }
 
-void AVIOReader::acceptTailPrefetch(const TailPrefetchDelegate::Outcome& outcome,
-                                    const std::optional<OriginRequestBudget::Ticket>& ticket, const std::string& target)
+bool AVIOReader::settleTailPrefetch(const TailPrefetchDelegate::Outcome& outcome)
 {
-    _budget.release(ticket);
+    std::lock_guard lock(_winMutex);
     bool installed = false;
-    int64_t elapsedMs = 0;
-    {
-        std::lock_guard lock(_winMutex);
-        elapsedMs = static_cast<int64_t>(seconds(now() - _tailPrefetchStartedAt) * 1000);
-        _tailPrefetchInFlight = false;
-        _tailPrefetchTask.reset();
-        if (outcome.isSpan && !isFullyClosed() && !_tailSpan) {
-            _tailSpan = ResidentSpan{outcome.start, outcome.data};
-            installed = true;
-        }
-        _winCond.notify_all();
+    if (outcome.isSpan && !isFullyClosed() && !_tailSpan) {
+        _tailSpan = ResidentSpan{outcome.start, outcome.data};
+        installed = true;
     }
-    if (!outcome.isSpan) {
-        bool denied = false;
-        if (outcome.verdict == TailPrefetchDelegate::Verdict::transportFailure) {
-            denied = SuffixRangeSupport::shared().recordTransportFailure(target, outcome.reason);
-        } else if (outcome.verdict == TailPrefetchDelegate::Verdict::declinedByOrigin) {
-            SuffixRangeSupport::shared().deny(target, outcome.reason);
-            denied = true;
-        }
-        log("[AVIOReader] " + _label + " tail prefetch rejected after " + std::to_string(elapsedMs) + "ms: "
-            + outcome.reason + (denied ? "; not asking this origin again this session" : ""));
-        return;
-    }
-    SuffixRangeSupport::shared().clearTransportFailures(target);
-    recordDelivery(static_cast<int64_t>(outcome.data.size()));
-    log("[AVIOReader] " + _label + " tail prefetch " + (installed ? "installed" : "dropped") + " "
-        + std::to_string(outcome.data.size()) + "B at " + std::to_string(outcome.start) + " after "
-        + std::to_string(elapsedMs) + "ms");
+    _winCond.notify_all();
+    return installed;
 }
 
 // --- seek ---

@@ -195,11 +195,11 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
                     continue;
                 }
             }
-            if (_tailPrefetchInFlight && _fileSize > 0 && _fileSize - 65536 <= P && P < _fileSize) {
+            if (_tail.inFlight() && _fileSize > 0 && _fileSize - 65536 <= P && P < _fileSize) {
                 if (!tailDeadline) {
                     double budget = _tailPrefetchWaitBudgetForTesting.value_or(
                         std::clamp(2 * _lastFirstDataMs / 1000, 0.25, 5.0));
-                    const TimePoint candidate = now() + duration(budget) - (now() - _tailPrefetchStartedAt);
+                    const TimePoint candidate = now() + duration(budget) - (now() - _tail.startedAt());
                     tailDeadline = std::max(candidate, now());
                 }
                 if (now() < *tailDeadline) {
