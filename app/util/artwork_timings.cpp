@@ -3,7 +3,6 @@
 #include <QMap>
 #include <QSet>
 #include <QStringList>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -11,30 +10,35 @@
 
 namespace orvane {
 
+std::int64_t ArtworkTiming::elapsedUs() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(clock->now() - started).count();
+}
+
 void ArtworkTiming::admitted(int batchNumber, int depth)
 {
-    admittedUs = clock.nsecsElapsed() / 1000;
+    admittedUs = elapsedUs();
     batch = batchNumber;
     queueDepth = depth;
 }
 
 void ArtworkTiming::headers(int httpStatus)
 {
-    headersUs = clock.nsecsElapsed() / 1000;
+    headersUs = elapsedUs();
     status = httpStatus;
 }
 
 void ArtworkTiming::done()
 {
     if (!endUs)
-        endUs = clock.nsecsElapsed() / 1000;
+        endUs = elapsedUs();
 }
 
 void ArtworkTiming::failed(const QString& kind)
 {
     errorKind = kind;
     if (!endUs)
-        endUs = clock.nsecsElapsed() / 1000;
+        endUs = elapsedUs();
 }
 
 std::optional<std::int64_t> ArtworkTiming::queueWaitUs() const
@@ -88,7 +92,7 @@ void scheduleFlush()
         return;
     s.timerPending = true;
     const int generation = s.generation;
-    QTimer::singleShot(std::chrono::seconds(5), [generation] {
+    defaultClock().schedule(std::chrono::seconds(5), [generation] {
         if (state().generation == generation)
             ArtworkTimings::flushWindow();
     });
@@ -96,14 +100,12 @@ void scheduleFlush()
 
 } // namespace
 
-std::shared_ptr<ArtworkTiming> ArtworkTimings::begin(const QString&)
+std::shared_ptr<ArtworkTiming> ArtworkTimings::begin(const QString&, Clock& clock)
 {
     if (!ArtworkTimings::isLogging())
         return nullptr;
     ++state().inFlight;
-    auto timing = std::make_shared<ArtworkTiming>();
-    timing->clock.start();
-    return timing;
+    return std::make_shared<ArtworkTiming>(clock);
 }
 
 void ArtworkTimings::finish(const std::shared_ptr<ArtworkTiming>& timing)

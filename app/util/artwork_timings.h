@@ -1,7 +1,6 @@
 #pragma once
 // Measurement of artwork fetches while diagnostic logging is on: one summary line per
 // 5-second window in the "artwork" category.
-#include <QElapsedTimer>
 #include <QString>
 
 #include <chrono>
@@ -11,11 +10,15 @@
 
 #include <functional>
 
+#include <orvane_core/clock.h>
+
 namespace orvane {
 
 // One measured fetch; times are microseconds since the record started.
 struct ArtworkTiming {
-    QElapsedTimer clock;
+    explicit ArtworkTiming(Clock& clock = defaultClock()) : clock(&clock), started(clock.now()) {}
+    Clock* clock;
+    Clock::TimePoint started;
     int batch = 0;
     int queueDepth = 0;
     std::optional<std::int64_t> admittedUs;
@@ -34,6 +37,9 @@ struct ArtworkTiming {
     std::optional<std::int64_t> queueWaitUs() const;
     std::optional<std::int64_t> headerWaitUs() const;
     std::optional<std::int64_t> transferUs() const;
+
+private:
+    std::int64_t elapsedUs() const;
 };
 
 enum class ArtworkLogLevel { debug, info, warning, error };
@@ -48,8 +54,9 @@ public:
     static void clearLogSink();
     static bool isLogging();
 
-    // None while diagnostic logging is off.
-    static std::shared_ptr<ArtworkTiming> begin(const QString& url);
+    // None while diagnostic logging is off. The fetch is timed on `clock`; the 5-second window
+    // runs on the default clock.
+    static std::shared_ptr<ArtworkTiming> begin(const QString& url, Clock& clock = defaultClock());
     static void finish(const std::shared_ptr<ArtworkTiming>& timing);
     static void flushWindow();
     static void recordIndexHit();

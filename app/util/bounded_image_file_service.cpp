@@ -26,23 +26,34 @@ ImageFetchPriority takeImageFetchPriority(QHash<QString, QString>& headers)
 
 namespace {
 
-// Emits ready() once a reply's head (or its end) has arrived.
+// Emits settled(true) once a reply's head, more of its body or its end has arrived, or
+// settled(false) when the limit passes on the clock first.
 class ReplyWatcher : public QObject {
     Q_OBJECT
 public:
-    explicit ReplyWatcher(QNetworkReply* reply)
-        : QObject(reply)
+    ReplyWatcher(QNetworkReply* reply, Clock& clock, std::chrono::milliseconds limit)
     {
         connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
             if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-                emit ready();
+                emit settled(true);
         });
-        connect(reply, &QNetworkReply::readyRead, this, &ReplyWatcher::ready);
-        connect(reply, &QNetworkReply::finished, this, &ReplyWatcher::ready);
+        connect(reply, &QNetworkReply::readyRead, this, [this] { emit settled(true); });
+        connect(reply, &QNetworkReply::finished, this, [this] { emit settled(true); });
+        limit_ = clock.schedule(limit, this, [this] { emit settled(false); });
     }
 Q_SIGNALS:
-    void ready();
+    void settled(bool arrived);
+
+private:
+    ScopedTimer limit_;
 };
+
+// True when the reply moved on before the limit.
+QCoro::Task<bool> replyMoves(QNetworkReply* reply, Clock& clock, std::chrono::milliseconds limit)
+{
+    ReplyWatcher watcher(reply, clock, limit);
+    co_return co_await qCoro(&watcher, &ReplyWatcher::settled);
+}
 
 bool headArrived(QNetworkReply* reply)
 {
@@ -50,12 +61,12 @@ bool headArrived(QNetworkReply* reply)
 }
 
 // Reads and drops a body until its end, its first error, or the limit.
-void discardBody(QNetworkReply* reply, std::chrono::milliseconds limit)
+void discardBody(QNetworkReply* reply, Clock& clock, std::chrono::milliseconds limit)
 {
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] { reply->readAll(); });
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     QObject::connect(reply, &QNetworkReply::errorOccurred, reply, [reply] { reply->deleteLater(); });
-    QTimer::singleShot(limit, reply, [reply] {
+    clock.schedule(limit, reply, [reply] {
         reply->abort();
         reply->deleteLater();
     });
@@ -95,7 +106,8 @@ struct BoundedImageResponse::Shared {
     std::shared_ptr<ArtworkTiming> timing;
     std::function<void()> release;
     std::chrono::milliseconds stall{20000};
-    std::unique_ptr<QTimer> unclaimed;
+    Clock* clock = nullptr;
+    ScopedTimer unclaimed;
     bool reading = false;
     bool finished = false;
 
@@ -104,8 +116,7 @@ struct BoundedImageResponse::Shared {
         if (finished)
             return;
         finished = true;
-        if (unclaimed)
-            unclaimed->stop();
+        unclaimed.cancel();
         if (timing && failureKind)
             timing->failed(*failureKind);
         ArtworkTimings::finish(timing);
@@ -152,8 +163,7 @@ QCoro::Task<std::optional<QByteArray>> BoundedImageResponse::readChunk()
     auto shared = shared_;
     if (!shared->reading) {
         shared->reading = true;
-        if (shared->unclaimed)
-            shared->unclaimed->stop();
+        shared->unclaimed.cancel();
     }
     QNetworkReply* reply = shared->reply;
     if (!reply)
@@ -182,10 +192,7 @@ QCoro::Task<std::optional<QByteArray>> BoundedImageResponse::readChunk()
         }
         if (shared->finished) // cancelled, or finished unread
             co_return std::nullopt;
-        auto* watcher = new ReplyWatcher(reply);
-        const auto woke = co_await qCoro(watcher, &ReplyWatcher::ready, shared->stall);
-        delete watcher;
-        if (!woke) {
+        if (!co_await replyMoves(reply, *shared->clock, shared->stall)) {
             shared->finish(QStringLiteral("stall"));
             if (shared->reply) {
                 shared->reply->abort();
@@ -216,18 +223,19 @@ void BoundedImageResponse::cancel()
 }
 
 BoundedImageFileService::BoundedImageFileService(QNetworkAccessManager* client, ArtworkSlotScheduler* scheduler,
-                                                 int concurrentFetches, Timeouts timeouts)
+                                                 int concurrentFetches, Timeouts timeouts, Clock& clock)
     : client_(client)
     , scheduler_(scheduler)
     , concurrentFetches_(concurrentFetches)
     , timeouts_(timeouts)
+    , clock_(clock)
 {
 }
 
 QCoro::Task<std::unique_ptr<BoundedImageResponse>> BoundedImageFileService::get(QUrl url, QHash<QString, QString> headers)
 {
     const ImageFetchPriority priority = takeImageFetchPriority(headers);
-    auto timing = ArtworkTimings::begin(url.toString());
+    auto timing = ArtworkTimings::begin(url.toString(), clock_);
     ArtworkSlotScheduler* scheduler = scheduler_;
     if (scheduler) {
         const auto admission = co_await scheduler->acquire(url, priority);
@@ -244,6 +252,7 @@ QCoro::Task<std::unique_ptr<BoundedImageResponse>> BoundedImageFileService::get(
         }
     };
     const Timeouts timeouts = timeouts_;
+    Clock& clock = clock_;
     QPointer<QNetworkAccessManager> client = client_;
 
     auto send = [&]() -> QCoro::Task<QNetworkReply*> {
@@ -253,14 +262,9 @@ QCoro::Task<std::unique_ptr<BoundedImageResponse>> BoundedImageFileService::get(
         for (auto it = headers.cbegin(); it != headers.cend(); ++it)
             request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
         QNetworkReply* reply = client->get(request);
-        if (!headArrived(reply)) {
-            auto* watcher = new ReplyWatcher(reply);
-            const auto woke = co_await qCoro(watcher, &ReplyWatcher::ready, timeouts.header);
-            delete watcher;
-            if (!woke) {
-                discardBody(reply, timeouts.stall); // the late answer is drained, its errors ignored
-                throw HeadTimeout();
-            }
+        if (!headArrived(reply) && !co_await replyMoves(reply, clock, timeouts.header)) {
+            discardBody(reply, clock, timeouts.stall); // the late answer is drained, its errors ignored
+            throw HeadTimeout();
         }
         if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
             // Finished without a response: a transport failure.
@@ -311,22 +315,20 @@ QCoro::Task<std::unique_ptr<BoundedImageResponse>> BoundedImageFileService::get(
     shared->headers = reply->rawHeaderPairs();
     shared->timing = timing;
     shared->stall = timeouts.stall;
+    shared->clock = &clock;
     if (status == 200 || status == 202) {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         shared->contentLength = length.isValid() ? length.toLongLong() : -1;
         shared->reply = reply;
         shared->release = release;
-        shared->unclaimed = std::make_unique<QTimer>();
-        shared->unclaimed->setSingleShot(true);
         std::weak_ptr<BoundedImageResponse::Shared> weak = shared;
-        QObject::connect(shared->unclaimed.get(), &QTimer::timeout, [weak] {
+        shared->unclaimed = clock.schedule(timeouts.stall, [weak] {
             if (auto s = weak.lock(); s && !s->reading)
                 s->finish();
         });
-        shared->unclaimed->start(timeouts.stall);
         co_return std::make_unique<BoundedImageResponse>(shared);
     }
-    discardBody(reply, timeouts.stall);
+    discardBody(reply, clock, timeouts.stall);
     shared->contentLength = 0;
     shared->finish();
     release();

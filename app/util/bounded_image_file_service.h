@@ -1,7 +1,8 @@
 #pragma once
 // The artwork downloads of the image disk cache: at most 20 s for a response head, a body
 // that stalls for 20 s fails, one retry unless the head timed out, and a scheduler slot held
-// from admission until the body has been read (or nobody reads it for 20 s).
+// from admission until the body has been read (or nobody reads it for 20 s). Every limit runs
+// on the service's clock.
 #include <QByteArray>
 #include <QCoroTask>
 #include <QHash>
@@ -9,7 +10,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -19,6 +19,8 @@
 #include <utility>
 
 #include "app/util/artwork_timings.h"
+
+#include <orvane_core/clock.h>
 
 namespace orvane {
 
@@ -70,7 +72,8 @@ public:
     using Timeouts = BoundedImageTimeouts;
 
     BoundedImageFileService(QNetworkAccessManager* client, ArtworkSlotScheduler* scheduler = nullptr,
-                            int concurrentFetches = 10, Timeouts timeouts = Timeouts());
+                            int concurrentFetches = 10, Timeouts timeouts = Timeouts(),
+                            Clock& clock = defaultClock());
 
     int concurrentFetches() const { return concurrentFetches_; }
 
@@ -82,6 +85,7 @@ private:
     ArtworkSlotScheduler* scheduler_;
     int concurrentFetches_;
     Timeouts timeouts_;
+    Clock& clock_;
 };
 
 } // namespace orvane

@@ -1,17 +1,22 @@
-// The bounded artwork fetcher against the loopback fake server. Time-outs are shortened
-// for the tests; the behaviour is the same at 20 s.
+// The bounded artwork fetcher against the loopback fake server, its limits on a virtual clock.
 #include "app/util/bounded_image_file_service.h"
 #include "orvane_net/http_error.h"
 #include "orvane_net/http_overrides_io.h"
 
+#include <clock/virtual_clock.h>
 #include <fake_http/fake_http_server.h>
+#include <orvane/testing/log_lines.h>
 #include <orvane/testing/run_task.h>
 
 #include <gtest/gtest.h>
 
 using namespace orvane;
 using orvane::testing::FakeHttpServer;
+using orvane::testing::LogLines;
 using orvane::testing::Response;
+using orvane::testing::runTask;
+using orvane::testing::VirtualClock;
+using orvane::testing::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
@@ -30,123 +35,168 @@ public:
     ImageFetchPriority lastPriority = ImageFetchPriority::normal;
 };
 
-struct LogCapture {
-    QStringList lines;
-    LogCapture()
+// Records the "artwork" lines while it lives, measurement starting from nothing.
+struct ArtworkLogLines : LogLines {
+    ArtworkLogLines()
     {
         ArtworkTimings::reset();
-        ArtworkTimings::setLogSink([this](ArtworkLogLevel, const QString& message, const std::optional<QString>&) { lines << message; });
+        ArtworkTimings::setLogSink([this](ArtworkLogLevel level, const QString& message, const std::optional<QString>&) {
+            add(message.toStdString(), static_cast<int>(level));
+        });
     }
-    ~LogCapture()
+    ~ArtworkLogLines()
     {
         ArtworkTimings::clearLogSink();
         ArtworkTimings::reset();
     }
 };
 
-const BoundedImageFileService::Timeouts kShort{300ms, 300ms};
+// The service on a virtual clock (the default clock too, which runs the 5-second window), with
+// the production limits: 20 s for a head, 20 s of body silence.
+struct ArtworkFetch {
+    VirtualClock clock;
+    ScopedDefaultClock useClock{clock};
+    std::unique_ptr<QNetworkAccessManager> nam = createHttpClient();
+    CountingScheduler scheduler;
+    BoundedImageFileService service{nam.get(), &scheduler, 10, BoundedImageFileService::Timeouts(), clock};
+};
+
+// Runs a task in the background and keeps its outcome.
+template <typename T>
+struct Started {
+    std::optional<T> value;
+    std::optional<HttpError> error;
+    bool done = false;
+    QCoro::Task<void> task;
+};
+
+template <typename T>
+std::unique_ptr<Started<T>> start(QCoro::Task<T> task)
+{
+    auto started = std::make_unique<Started<T>>();
+    started->task = [](QCoro::Task<T> t, Started<T>* out) -> QCoro::Task<void> {
+        try {
+            out->value.emplace(co_await std::move(t));
+        } catch (const HttpError& e) {
+            out->error.emplace(e);
+        }
+        out->done = true;
+    }(std::move(task), started.get());
+    return started;
+}
+
+QUrl urlOf(const FakeHttpServer& server, const std::string& path)
+{
+    return QUrl(QString::fromStdString(server.url(path)));
+}
 
 } // namespace
 
 TEST(BoundedImageFetch, ReadsTheBodyAndHoldsTheSlotUntilItsEnd)
 {
-    LogCapture log;
+    ArtworkLogLines log;
+    ArtworkFetch fetch;
     FakeHttpServer server;
     server.on("GET", "/poster.jpg").respond(Response::bytes(std::string(5000, 'x'), "image/jpeg").pieces({1000}));
-    auto nam = createHttpClient();
-    CountingScheduler scheduler;
-    BoundedImageFileService service(nam.get(), &scheduler, 10, kShort);
-    auto response = orvane::testing::runTask(
-        service.get(QUrl(QString::fromStdString(server.url("/poster.jpg"))), {{"x-orvane-image-priority", "high"}, {"Accept", "image/*"}}));
-    EXPECT_EQ(scheduler.lastPriority, ImageFetchPriority::high);
+    auto response = runTask(fetch.service.get(urlOf(server, "/poster.jpg"), {{"x-orvane-image-priority", "high"}, {"Accept", "image/*"}}));
+    EXPECT_EQ(fetch.scheduler.lastPriority, ImageFetchPriority::high);
     EXPECT_EQ(response->statusCode(), 200);
-    EXPECT_EQ(scheduler.released, 0);
-    EXPECT_EQ(orvane::testing::runTask(response->readAll()).size(), 5000);
-    EXPECT_EQ(scheduler.released, 1);
+    EXPECT_EQ(fetch.scheduler.released, 0);
+    EXPECT_EQ(runTask(response->readAll()).size(), 5000);
+    EXPECT_EQ(fetch.scheduler.released, 1);
     const auto request = server.lastRequest();
     ASSERT_TRUE(request);
     EXPECT_FALSE(request->header("x-orvane-image-priority"));
     EXPECT_EQ(request->header("Accept"), "image/*");
 
-    ArtworkTimings::flushWindow();
-    ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_TRUE(log.lines[0].startsWith("art 5s n=1 q p50/p95=")) << log.lines[0].toStdString();
-    EXPECT_TRUE(log.lines[0].contains("KB=4/4 batches=1 maxDepth=1 fail=0 hits=0 inflight=0")) << log.lines[0].toStdString();
+    // The window closes 5 s after the fetch ended; no time passed on the clock during it.
+    fetch.clock.advance(4999ms);
+    EXPECT_EQ(log.size(), 0u);
+    fetch.clock.advance(1ms);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.at(0), "art 5s n=1 q p50/p95=0/0ms hdr=0/0ms xfer=0/0ms KB=4/4 batches=1 maxDepth=1 fail=0 hits=0 inflight=0");
 }
 
 TEST(BoundedImageFetch, ErrorStatusIsAnEmptyResponseAndFreesTheSlot)
 {
-    LogCapture log;
+    ArtworkLogLines log;
+    ArtworkFetch fetch;
     FakeHttpServer server;
     server.on("GET", "/missing.jpg").respond(Response::text("not here").setStatus(404));
-    auto nam = createHttpClient();
-    CountingScheduler scheduler;
-    BoundedImageFileService service(nam.get(), &scheduler, 10, kShort);
-    auto response = orvane::testing::runTask(service.get(QUrl(QString::fromStdString(server.url("/missing.jpg"))), {}));
+    auto response = runTask(fetch.service.get(urlOf(server, "/missing.jpg"), {}));
     EXPECT_EQ(response->statusCode(), 404);
     EXPECT_EQ(response->contentLength(), 0);
-    EXPECT_EQ(scheduler.released, 1);
-    EXPECT_TRUE(orvane::testing::runTask(response->readAll()).isEmpty());
+    EXPECT_EQ(fetch.scheduler.released, 1);
+    EXPECT_TRUE(runTask(response->readAll()).isEmpty());
     ArtworkTimings::flushWindow();
-    ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_TRUE(log.lines[0].contains("fail=1")) << log.lines[0].toStdString();
-    EXPECT_TRUE(log.lines[0].contains(" why=http404:1 failAfter=")) << log.lines[0].toStdString();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log.at(0).find("fail=1") != std::string::npos) << log.all();
+    EXPECT_TRUE(log.at(0).find(" why=http404:1 failAfter=0/0ms") != std::string::npos) << log.all();
 }
 
 TEST(BoundedImageFetch, HeadTimeoutFailsWithoutRetry)
 {
-    LogCapture log;
+    ArtworkLogLines log;
+    ArtworkFetch fetch;
     FakeHttpServer server;
-    server.on("GET", "/slow.jpg").respond(Response::text("late").delayHead(900ms));
-    auto nam = createHttpClient();
-    CountingScheduler scheduler;
-    BoundedImageFileService service(nam.get(), &scheduler, 10, kShort);
-    try {
-        orvane::testing::runTask(service.get(QUrl(QString::fromStdString(server.url("/slow.jpg"))), {}));
-        ADD_FAILURE() << "must time out";
-    } catch (const HttpError& e) {
-        EXPECT_EQ(e.kind(), HttpErrorKind::receiveTimeout);
-    }
-    EXPECT_EQ(scheduler.released, 1);
+    server.on("GET", "/slow.jpg").respond(Response::stall());
+    auto get = start(fetch.service.get(urlOf(server, "/slow.jpg"), {}));
+    ASSERT_TRUE(server.waitForStalled(1, 20s));
+    ASSERT_TRUE(waitUntil([&] { return fetch.clock.pendingCount() == 1; }));
+    fetch.clock.advance(19999ms);
+    orvane::testing::processPendingEvents();
+    EXPECT_FALSE(get->done);
+    fetch.clock.advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return get->done; }));
+    ASSERT_TRUE(get->error);
+    EXPECT_EQ(get->error->kind(), HttpErrorKind::receiveTimeout);
+    EXPECT_EQ(fetch.scheduler.released, 1);
     EXPECT_EQ(server.requestCount(), 1u);
     ArtworkTimings::flushWindow();
-    ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_TRUE(log.lines[0].contains("hdr=-/-ms xfer=-/-ms")) << log.lines[0].toStdString();
-    EXPECT_TRUE(log.lines[0].contains("why=headerTimeout:1")) << log.lines[0].toStdString();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log.at(0).find("hdr=-/-ms xfer=-/-ms") != std::string::npos) << log.all();
+    EXPECT_TRUE(log.at(0).find("why=headerTimeout:1 failAfter=20000/20000ms") != std::string::npos) << log.all();
+    server.releaseStalls();
 }
 
 TEST(BoundedImageFetch, StalledBodyFailsTheContent)
 {
-    LogCapture log;
+    ArtworkLogLines log;
+    ArtworkFetch fetch;
     FakeHttpServer server;
     server.on("GET", "/stall.jpg").respond(Response::bytes(std::string(4000, 'y')).stallAfter(100));
-    auto nam = createHttpClient();
-    CountingScheduler scheduler;
-    BoundedImageFileService service(nam.get(), &scheduler, 10, kShort);
-    auto response = orvane::testing::runTask(service.get(QUrl(QString::fromStdString(server.url("/stall.jpg"))), {}));
-    try {
-        orvane::testing::runTask(response->readAll());
-        ADD_FAILURE() << "must stall";
-    } catch (const HttpError& e) {
-        EXPECT_EQ(e.kind(), HttpErrorKind::receiveTimeout);
-    }
-    EXPECT_EQ(scheduler.released, 1);
+    auto response = runTask(fetch.service.get(urlOf(server, "/stall.jpg"), {}));
+    ASSERT_TRUE(server.waitForStalled(1, 20s));
+    auto read = start(response->readAll());
+    // The reader waits on the body's silence limit alone (the unread-response timer is gone).
+    ASSERT_TRUE(waitUntil([&] {
+        const auto due = fetch.clock.nextDue();
+        return fetch.clock.pendingCount() == 1 && due && *due - fetch.clock.now() == 20s;
+    }));
+    fetch.clock.advance(19999ms);
+    orvane::testing::processPendingEvents();
+    EXPECT_FALSE(read->done);
+    fetch.clock.advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return read->done; }));
+    ASSERT_TRUE(read->error);
+    EXPECT_EQ(read->error->kind(), HttpErrorKind::receiveTimeout);
+    EXPECT_EQ(fetch.scheduler.released, 1);
     ArtworkTimings::flushWindow();
-    ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_TRUE(log.lines[0].contains("why=stall:1")) << log.lines[0].toStdString();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log.at(0).find("why=stall:1") != std::string::npos) << log.all();
     server.releaseStalls();
 }
 
 TEST(BoundedImageFetch, UnreadResponseFreesItsSlotAfterTheStallTime)
 {
+    ArtworkFetch fetch;
     FakeHttpServer server;
     server.on("GET", "/unread.jpg").respond(Response::bytes("abc"));
-    auto nam = createHttpClient();
-    CountingScheduler scheduler;
-    BoundedImageFileService service(nam.get(), &scheduler, 10, kShort);
-    auto response = orvane::testing::runTask(service.get(QUrl(QString::fromStdString(server.url("/unread.jpg"))), {}));
-    EXPECT_EQ(scheduler.released, 0);
-    EXPECT_TRUE(orvane::testing::waitUntil([&] { return scheduler.released == 1; }, 3s));
+    auto response = runTask(fetch.service.get(urlOf(server, "/unread.jpg"), {}));
+    fetch.clock.advance(19999ms);
+    EXPECT_EQ(fetch.scheduler.released, 0);
+    fetch.clock.advance(1ms);
+    EXPECT_EQ(fetch.scheduler.released, 1);
 }
 
 TEST(BoundedImageFetch, NothingIsMeasuredWhileDiagnosticsAreOff)
