@@ -53,6 +53,10 @@ struct Harness {
     {
         auto future = settled.get_future();
         EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        // The outcome's last step is its log line (after the books are updated).
+        EXPECT_TRUE(orvane::testing::pollUntil([&] {
+            return logged("tail prefetch rejected") || logged("tail prefetch installed") || logged("tail prefetch dropped");
+        }));
         return future.get();
     }
     bool logged(const std::string& fragment)
