@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <optional>
 
 using namespace retro_test;
 
@@ -105,19 +106,40 @@ private:
     std::atomic<int> audioFrameSpan_{0};
 };
 
-class GameBoyCore : public ::testing::Test {
-protected:
-    void SetUp() override
+// One installed core, its generated ROM and a host over them.
+struct CoreSpec {
+    const char *library;
+    const char *romFile;
+    std::vector<uint8_t> (*rom)();
+    bool leaksOnLoad; // see keepMappedForLeakReports
+};
+
+const CoreSpec kGambatte{"gambatte_libretro.so", "test.gb", rom_builders::gameBoyRom, false};
+const CoreSpec kNestopia{"nestopia_libretro.so", "test.nes", rom_builders::nesRom, true};
+const CoreSpec kMgba{"mgba_libretro.so", "test.gba", rom_builders::gbaRom, false};
+
+class CoreHost {
+public:
+    // `available` stays false when the core is not installed.
+    explicit CoreHost(const CoreSpec &spec) : core(corePath(spec.library)), rom(dir.file(spec.romFile))
     {
-        core = corePath("gambatte_libretro.so");
         if (!std::filesystem::exists(core))
-            GTEST_SKIP() << "gambatte core not installed";
-        rom = dir.file("test.gb");
-        ASSERT_TRUE(rom_builders::writeFile(rom, rom_builders::gameBoyRom()));
+            return;
+        if (spec.leaksOnLoad)
+            keepMappedForLeakReports(core);
+        available = rom_builders::writeFile(rom, spec.rom());
         saves = dir.file("saves");
         std::filesystem::create_directory(saves);
     }
-    void TearDown() override { lh_destroy(host); }
+    ~CoreHost()
+    {
+        if (host)
+            lh_stop(host);
+        recorder.onFrame = nullptr;
+        lh_destroy(host);
+    }
+    CoreHost(const CoreHost &) = delete;
+    CoreHost &operator=(const CoreHost &) = delete;
 
     int32_t load(const char *gameId, lh_av_info *info = nullptr)
     {
@@ -129,25 +151,89 @@ protected:
     TempDir dir;
     Recorder recorder;
     std::string core, rom, saves;
+    bool available = false;
     lh_host *host = nullptr;
 };
 
-TEST_F(GameBoyCore, LoadGivesGeometryAndTiming)
+// What each core reports on load and what its ROM draws first.
+struct CoreCase {
+    const char *name;
+    const CoreSpec *spec;
+    uint32_t width;
+    uint32_t minHeight, maxHeight;
+    std::optional<double> aspect;
+    double fps, fpsTolerance;
+    std::optional<double> sampleRate; // exact; otherwise only above zero
+    int x0, x1;                       // the pixels the sampler compares
+    bool (*drawn)(FrameSampler &);
+    const char *drawing;
+};
+
+const CoreCase kCoreCases[] = {
+    {"GameBoy", &kGambatte, 160, 144, 144, 160.0 / 144.0, 59.7275, 0.01, 32768.0, 0, 4,
+     // Pixel 0 lies in the dark half of the checkerboard tile, pixel 4 in the light half.
+     [](FrameSampler &s) { return s.waitFor(FrameSampler::Normal); }, "the ROM draws its checkerboard"},
+    {"Nes", &kNestopia, 256, 201, 240, std::nullopt, 60.0, 0.2, std::nullopt, 0, 1,
+     [](FrameSampler &s) { return pollUntil([&] { return s.count() > 30 && brightness(s.lastPixel()) > 0; }); },
+     "the backdrop is lit"},
+    {"Gba", &kMgba, 240, 160, 160, std::nullopt, 59.7275, 0.01, std::nullopt, 0, 1,
+     [](FrameSampler &s) {
+         return pollUntil([&] {
+             const uint32_t p = s.lastPixel();
+             return ((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) < 0x40 && (p & 0xFF) < 0x40;
+         });
+     },
+     "the screen is filled with red"},
+};
+
+class RealCore : public ::testing::TestWithParam<CoreCase> {};
+
+TEST_P(RealCore, LoadGivesGeometryAndTimingAndTheRomDraws)
 {
+    const CoreCase &c = GetParam();
+    CoreHost core(*c.spec);
+    if (!core.available)
+        GTEST_SKIP() << c.spec->library << " not installed";
     lh_av_info info{};
-    ASSERT_EQ(load("gb-1", &info), 0);
-    EXPECT_EQ(info.width, 160u);
-    EXPECT_EQ(info.height, 144u);
-    EXPECT_NEAR(info.aspect, 160.0 / 144.0, 1e-6) << "the core gives no aspect: width / height";
-    EXPECT_NEAR(info.fps, 59.7275, 0.01);
-    EXPECT_NEAR(info.sample_rate, 32768.0, 1.0);
-    lh_stop(host);
+    ASSERT_EQ(core.load("core-1", &info), 0);
+    EXPECT_EQ(info.width, c.width);
+    EXPECT_GE(info.height, c.minHeight);
+    EXPECT_LE(info.height, c.maxHeight);
+    if (c.aspect)
+        EXPECT_NEAR(info.aspect, *c.aspect, 1e-6) << "the core gives no aspect: width / height";
+    EXPECT_NEAR(info.fps, c.fps, c.fpsTolerance);
+    if (c.sampleRate)
+        EXPECT_NEAR(info.sample_rate, *c.sampleRate, 1.0);
+    else
+        EXPECT_GT(info.sample_rate, 0.0);
+
+    FrameSampler sampler(core.recorder, core.host, c.x0, c.x1);
+    ASSERT_EQ(lh_start(core.host), 0);
+    EXPECT_TRUE(c.drawn(sampler)) << c.drawing;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cores, RealCore, ::testing::ValuesIn(kCoreCases),
+                         [](const ::testing::TestParamInfo<CoreCase> &info) { return std::string(info.param.name); });
+
+// The Game Boy core's host for the behaviour tests below.
+class GameBoyCore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!gb.available)
+            GTEST_SKIP() << "gambatte core not installed";
+    }
+    int32_t load(const char *gameId, lh_av_info *info = nullptr) { return gb.load(gameId, info); }
+
+    CoreHost gb{kGambatte};
+    Recorder &recorder = gb.recorder;
+    lh_host *&host = gb.host;
+    const std::string &saves = gb.saves;
+};
 
 TEST_F(GameBoyCore, ButtonAChangesFramesAndATapLastsOneFrame)
 {
     ASSERT_EQ(load("gb-input"), 0);
-    // Pixel 0 lies in the dark half of the checkerboard tile, pixel 4 in the light half.
     FrameSampler sampler(recorder, host, 0, 4);
     ASSERT_EQ(lh_start(host), 0);
     ASSERT_TRUE(sampler.waitFor(FrameSampler::Normal)) << "the ROM draws its checkerboard";
@@ -245,70 +331,23 @@ TEST_F(GameBoyCore, StopWritesTheBatterySaveAndTheNextLoadContinuesFromIt)
 
 TEST(NesCore, ButtonAChangesTheBackdropOncePortsHaveAJoypad)
 {
-    const std::string core = corePath("nestopia_libretro.so");
-    if (!std::filesystem::exists(core))
+    CoreHost nes(kNestopia);
+    if (!nes.available)
         GTEST_SKIP() << "nestopia core not installed";
-    keepMappedForLeakReports(core);
-    TempDir dir;
-    const std::string rom = dir.file("test.nes");
-    ASSERT_TRUE(rom_builders::writeFile(rom, rom_builders::nesRom()));
-    Recorder recorder;
-    lh_host *host = lh_create(1, recorder.callbacks());
-    lh_av_info info{};
-    ASSERT_EQ(lh_load(host, core.c_str(), rom.c_str(), dir.path().c_str(), dir.path().c_str(), "nes-1", nullptr,
-                      nullptr, 0, &info),
-              0);
-    EXPECT_EQ(info.width, 256u);
-    EXPECT_GT(info.height, 200u);
-    EXPECT_NEAR(info.fps, 60.0, 0.2);
-    EXPECT_GT(info.sample_rate, 0.0);
-
-    FrameSampler sampler(recorder, host, 0, 1);
-    ASSERT_EQ(lh_start(host), 0);
+    ASSERT_EQ(nes.load("nes-1"), 0);
+    FrameSampler sampler(nes.recorder, nes.host, 0, 1);
+    ASSERT_EQ(lh_start(nes.host), 0);
     uint32_t idle = 0;
     ASSERT_TRUE(pollUntil([&] {
         idle = sampler.lastPixel();
         return sampler.count() > 30 && brightness(idle) > 0;
     }));
-    lh_set_input(host, 0, kA);
+    lh_set_input(nes.host, 0, kA);
     ASSERT_TRUE(pollUntil([&] { return sampler.lastPixel() != idle; })) << "A held: the backdrop turns red";
     const uint32_t held = sampler.lastPixel();
     EXPECT_GT((held >> 16) & 0xFF, held & 0xFF) << "red dominates";
-    lh_set_input(host, 0, 0);
+    lh_set_input(nes.host, 0, 0);
     ASSERT_TRUE(pollUntil([&] { return sampler.lastPixel() == idle; }));
-    lh_stop(host);
-    recorder.onFrame = nullptr;
-    lh_destroy(host);
-}
-
-TEST(GbaCore, LoadsAGeneratedRomAndDrawsIt)
-{
-    const std::string core = corePath("mgba_libretro.so");
-    if (!std::filesystem::exists(core))
-        GTEST_SKIP() << "mGBA core not installed";
-    TempDir dir;
-    const std::string rom = dir.file("test.gba");
-    ASSERT_TRUE(rom_builders::writeFile(rom, rom_builders::gbaRom()));
-    Recorder recorder;
-    lh_host *host = lh_create(1, recorder.callbacks());
-    lh_av_info info{};
-    ASSERT_EQ(lh_load(host, core.c_str(), rom.c_str(), dir.path().c_str(), dir.path().c_str(), "gba-1", nullptr,
-                      nullptr, 0, &info),
-              0);
-    EXPECT_EQ(info.width, 240u);
-    EXPECT_EQ(info.height, 160u);
-    EXPECT_NEAR(info.fps, 59.7275, 0.01);
-    EXPECT_GT(info.sample_rate, 0.0);
-
-    FrameSampler sampler(recorder, host, 0, 1);
-    ASSERT_EQ(lh_start(host), 0);
-    ASSERT_TRUE(pollUntil([&] {
-        const uint32_t p = sampler.lastPixel();
-        return ((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) < 0x40 && (p & 0xFF) < 0x40;
-    })) << "the screen is filled with red";
-    lh_stop(host);
-    recorder.onFrame = nullptr;
-    lh_destroy(host);
 }
 
 } // namespace
