@@ -232,6 +232,9 @@ private:
     std::vector<uint8_t> peekStreamHead(size_t count);
     RangeVerdict takeOpenRangeVerdict();
     std::optional<RangeVerdict> takePostProbeRangeVerdict();
+    // Under _winMutex: supersedes the connection (a new generation, an empty window) and hands
+    // back its transfer for the caller to end.
+    std::shared_ptr<PersistentTransfer> retireConnectionLocked();
     void recordTransportSecurityFailure(const std::optional<UrlError>& error);
     void recognizeBody(const std::vector<uint8_t>& head, const std::optional<PrewarmedSource>& adopted);
     bool waitStreamData(double seconds);

@@ -250,13 +250,7 @@ AVIOReader::RangeVerdict AVIOReader::takeOpenRangeVerdict()
         verdict.status = _connStatus;
         verdict.sizeKnown = _fileSize > 0;
         if (!verdict.sizeKnown) {
-            ++_connGeneration;
-            verdict.transfer = std::move(_activeTransfer);
-            _activeTransfer.reset();
-            _window = ChunkedByteWindow();
-            _connEnded = true;
-            _connURLFailureCode.reset();
-            _winCond.notify_all();
+            verdict.transfer = retireConnectionLocked();
             verdict.rangeIgnoredLength = ignored;
         }
     }
@@ -272,14 +266,20 @@ std::optional<AVIOReader::RangeVerdict> AVIOReader::takePostProbeRangeVerdict()
     RangeVerdict verdict;
     verdict.rangeIgnoredLength = _rangeIgnoredAtOpenLength;
     _rangeIgnoredAtOpenLength.reset();
+    verdict.transfer = retireConnectionLocked();
+    return verdict;
+}
+
+std::shared_ptr<PersistentTransfer> AVIOReader::retireConnectionLocked()
+{
     ++_connGeneration;
-    verdict.transfer = std::move(_activeTransfer);
+    auto transfer = std::move(_activeTransfer);
     _activeTransfer.reset();
     _window = ChunkedByteWindow();
     _connEnded = true;
     _connURLFailureCode.reset();
     _winCond.notify_all();
-    return verdict;
+    return transfer;
 }
 
 void AVIOReader::recordTransportSecurityFailure(const std::optional<UrlError>& error)
