@@ -1,8 +1,12 @@
 #include "design_fonts.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QHash>
+#include <QResource>
 
 namespace orvane {
 
@@ -27,6 +31,22 @@ constexpr const char* kDefaultFonts[] = {
     ":/orvane_design/fonts/Inter-Bold.otf",
 };
 
+// The fonts' resource file sits in share/orvane/ of the build tree or the installation: looked
+// for from the executable's folder upwards, so tests deep in the build tree find it too.
+bool registerFontResource()
+{
+    const QString relative = QStringLiteral("share/orvane/orvane_design_fonts.rcc");
+    QDir dir(QCoreApplication::applicationDirPath());
+    do {
+        const QString candidate = dir.filePath(relative);
+        if (QFile::exists(candidate))
+            return QResource::registerResource(candidate);
+    } while (dir.cdUp());
+    qWarning("design fonts: %s not found above %s", qPrintable(relative),
+             qPrintable(QCoreApplication::applicationDirPath()));
+    return false;
+}
+
 QString& defaultFamilyName()
 {
     static QString name;
@@ -44,6 +64,8 @@ QHash<QString, QString>& families()
 bool DesignFonts::registerThemeFonts()
 {
     static const bool ok = [] {
+        if (!registerFontResource())
+            return false;
         bool all = true;
         for (const auto& asset : kAssets) {
             const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(asset.resource));

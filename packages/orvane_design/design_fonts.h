@@ -1,6 +1,7 @@
 #pragma once
 // The fonts the themes name: "NeonPulseDisplay", "EightBitHero" and "NeonPulseBody", bundled as
-// resources and registered under those names, plus the bundled default interface family.
+// a resource file (share/orvane/orvane_design_fonts.rcc beside the program's folders) and
+// registered under those names, plus the bundled default interface family.
 #include <QString>
 
 namespace orvane {
