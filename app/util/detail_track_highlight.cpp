@@ -2,6 +2,7 @@
 
 #include "app/util/audio_track_logic.h"
 #include "app/util/subtitle_track_logic.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/util/audio_track_logic.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

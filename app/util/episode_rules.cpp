@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "orvane_net/server_date.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 namespace {

@@ -1,6 +1,7 @@
 #include "app/util/playback_info_request.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

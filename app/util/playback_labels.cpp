@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/util/time_format.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

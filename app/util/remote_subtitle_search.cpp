@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "orvane_net/http_error.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

@@ -1,6 +1,7 @@
 #include "app/util/secondary_subtitle_track_selection.h"
 
 #include "orvane_net/language_matching.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

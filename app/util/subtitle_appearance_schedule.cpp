@@ -1,4 +1,5 @@
 #include "app/util/subtitle_appearance_schedule.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "orvane_net/language_matching.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 namespace {

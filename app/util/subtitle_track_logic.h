@@ -10,6 +10,7 @@
 #include "app/preference_constants/preference_constants.h"
 #include "orvane_net/json_fields.h"
 #include "app/util/series_track_preference.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "orvane_net/server_date.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

@@ -1,12 +1,13 @@
 #include "orvane_net/json_fields.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <limits>
 
 namespace orvane {
 
-namespace {
-const Json* field(const Json& map, const char* key)
+const Json* jsonField(const Json& map, const char* key)
 {
     if (!map.is_object())
         return nullptr;
@@ -15,17 +16,16 @@ const Json* field(const Json& map, const char* key)
         return nullptr;
     return &*it;
 }
-} // namespace
 
 bool jsonFlag(const Json& map, const char* key)
 {
-    const Json* v = field(map, key);
+    const Json* v = jsonField(map, key);
     return v && v->is_boolean() && v->get<bool>();
 }
 
 std::optional<std::int64_t> jsonInt(const Json& map, const char* key)
 {
-    const Json* v = field(map, key);
+    const Json* v = jsonField(map, key);
     if (!v || !v->is_number_integer())
         return std::nullopt;
     return v->get<std::int64_t>();
@@ -52,7 +52,7 @@ std::optional<std::int64_t> readIntRule(const Json& value)
 
 std::optional<std::int64_t> jsonIntRule(const Json& map, const char* key)
 {
-    const Json* v = field(map, key);
+    const Json* v = jsonField(map, key);
     if (!v)
         return std::nullopt;
     return readIntRule(*v);
@@ -60,7 +60,7 @@ std::optional<std::int64_t> jsonIntRule(const Json& map, const char* key)
 
 std::optional<double> jsonNumber(const Json& map, const char* key)
 {
-    const Json* v = field(map, key);
+    const Json* v = jsonField(map, key);
     if (!v || !v->is_number())
         return std::nullopt;
     return v->get<double>();
@@ -68,7 +68,7 @@ std::optional<double> jsonNumber(const Json& map, const char* key)
 
 std::optional<QString> jsonText(const Json& map, const char* key)
 {
-    const Json* v = field(map, key);
+    const Json* v = jsonField(map, key);
     if (!v || !v->is_string())
         return std::nullopt;
     return QString::fromStdString(v->get<std::string>());
@@ -85,7 +85,7 @@ QString jsonValueText(const Json& value)
 
 std::optional<QString> jsonTextForm(const Json& map, const char* key)
 {
-    const Json* v = field(map, key);
+    const Json* v = jsonField(map, key);
     if (!v)
         return std::nullopt;
     return jsonValueText(*v);
@@ -94,7 +94,7 @@ std::optional<QString> jsonTextForm(const Json& map, const char* key)
 std::vector<Json> jsonMaps(const Json& map, const char* key)
 {
     std::vector<Json> out;
-    const Json* v = field(map, key);
+    const Json* v = jsonField(map, key);
     if (!v || !v->is_array())
         return out;
     for (const auto& e : *v)
@@ -105,7 +105,7 @@ std::vector<Json> jsonMaps(const Json& map, const char* key)
 
 const Json* jsonObject(const Json& map, const char* key)
 {
-    const Json* v = field(map, key);
+    const Json* v = jsonField(map, key);
     return v && v->is_object() ? v : nullptr;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reading fields of the servers' raw maps (media-server item shape, nlohmann::ordered_json).
 #include <QString>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +11,8 @@ namespace orvane {
 
 using Json = nlohmann::ordered_json;
 
+// The value at `key` when the map is an object holding it and it is not null.
+const Json* jsonField(const Json& map, const char* key);
 // A flag counts as set only when its value is exactly true.
 bool jsonFlag(const Json& map, const char* key);
 // The value when it is a JSON integer (an "Index" and the like).

@@ -1,5 +1,7 @@
 #include "orvane_net/server_date.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QRegularExpression>
 
 namespace orvane {

@@ -44,7 +44,7 @@ const char* extraTypeOf(const QString& subtype)
 // Calendar date as midnight UTC; none when the text does not parse.
 std::optional<QString> calendarDate(const Json& plex)
 {
-    const Json* v = at(plex, "originallyAvailableAt");
+    const Json* v = jsonField(plex, "originallyAvailableAt");
     if (!v || !v->is_string())
         return std::nullopt;
     const QString text = q(v->get<std::string>()).trimmed();
@@ -69,7 +69,7 @@ Json tags(const Json& plex, const char* key)
 {
     Json out = Json::array();
     for (const Json& e : maps(plex, key))
-        if (const Json* tag = at(e, "tag"); tag && tag->is_string())
+        if (const Json* tag = jsonField(e, "tag"); tag && tag->is_string())
             out.push_back(*tag);
     return out;
 }
@@ -77,7 +77,7 @@ Json tags(const Json& plex, const char* key)
 void people(Json& out, const Json& plex, const char* key, const char* type)
 {
     for (const Json& e : maps(plex, key)) {
-        const Json* tag = at(e, "tag");
+        const Json* tag = jsonField(e, "tag");
         if (!tag || !tag->is_string() || !has(e, "id"))
             continue;
         Json person = Json::object();
@@ -86,7 +86,7 @@ void people(Json& out, const Json& plex, const char* key, const char* type)
         person["Type"] = type;
         if (has(e, "role"))
             person["Role"] = raw(e, "role");
-        if (const Json* thumb = at(e, "thumb"); thumb && thumb->is_string())
+        if (const Json* thumb = jsonField(e, "thumb"); thumb && thumb->is_string())
             person["PrimaryImageTag"] = *thumb;
         out.push_back(std::move(person));
     }
@@ -115,12 +115,12 @@ Json chapters(const Json& plex)
     for (const Json& e : maps(plex, "Chapter")) {
         Json c = Json::object();
         std::int64_t start = 0;
-        if (const Json* v = at(e, "startTimeOffset"); v && v->is_number())
+        if (const Json* v = jsonField(e, "startTimeOffset"); v && v->is_number())
             start = std::max<std::int64_t>(0, static_cast<std::int64_t>(v->get<double>()));
         c["StartPositionTicks"] = start * 10000;
-        if (const Json* tag = at(e, "tag"); tag && tag->is_string())
+        if (const Json* tag = jsonField(e, "tag"); tag && tag->is_string())
             c["Name"] = *tag;
-        if (const Json* thumb = at(e, "thumb"); thumb && thumb->is_string())
+        if (const Json* thumb = jsonField(e, "thumb"); thumb && thumb->is_string())
             c["ImageTag"] = *thumb;
         out.push_back(std::move(c));
     }
@@ -146,7 +146,7 @@ Json userData(const Json& plex, const QString& type)
         u["UnplayedItemCount"] = *leafCount - viewedLeafCount.value_or(0);
     if (viewOffset && duration && *duration > 0)
         u["PlayedPercentage"] = double(*viewOffset) * 100.0 / double(*duration);
-    if (const Json* last = at(plex, "lastViewedAt"); last && last->is_number_integer())
+    if (const Json* last = jsonField(plex, "lastViewedAt"); last && last->is_number_integer())
         u["LastPlayedDate"] = s(epochText(last->get<std::int64_t>()));
     return u;
 }
@@ -175,7 +175,7 @@ Json plexItemToJellyfin(const Json& plex)
     if (type == QLatin1String("movie") || type == QLatin1String("episode") || type == QLatin1String("clip"))
         j["MediaType"] = "Video";
     if (type == QLatin1String("clip")) {
-        if (const Json* sub = at(plex, "subtype"); sub && sub->is_string())
+        if (const Json* sub = jsonField(plex, "subtype"); sub && sub->is_string())
             if (const char* extra = extraTypeOf(q(sub->get<std::string>())))
                 j["ExtraType"] = extra;
     }
@@ -200,13 +200,13 @@ Json plexItemToJellyfin(const Json& plex)
         j["ProductionYear"] = raw(plex, "year");
     if (const auto premiere = calendarDate(plex))
         j["PremiereDate"] = s(*premiere);
-    if (const Json* added = at(plex, "addedAt"); added && added->is_number_integer())
+    if (const Json* added = jsonField(plex, "addedAt"); added && added->is_number_integer())
         j["DateCreated"] = s(epochText(added->get<std::int64_t>()));
     if (const auto duration = intOf(plex, "duration"))
         j["RunTimeTicks"] = *duration * 10000;
 
     const bool critics = ratingImage.startsWith(QLatin1String("rottentomatoes"));
-    if (const Json* audience = at(plex, "audienceRating"); audience && audience->is_number())
+    if (const Json* audience = jsonField(plex, "audienceRating"); audience && audience->is_number())
         j["CommunityRating"] = audience->get<double>();
     else if (rating && !critics)
         j["CommunityRating"] = *rating;
@@ -378,7 +378,7 @@ Json plexPersonToJellyfin(const Json& tag)
     p["Name"] = raw(tag, "tag");
     p["Type"] = "Person";
     Json images = Json::object();
-    if (const Json* thumb = at(tag, "thumb"); thumb && thumb->is_string())
+    if (const Json* thumb = jsonField(tag, "thumb"); thumb && thumb->is_string())
         images["Primary"] = *thumb;
     p["ImageTags"] = std::move(images);
     return p;
@@ -388,7 +388,7 @@ Json plexPartItem(const Json& plex, int mediaIndex, int partIndex)
 {
     Json item = plexItemToJellyfin(plex);
     item.erase("PartCount");
-    const Json* mediaList = at(plex, "Media");
+    const Json* mediaList = jsonField(plex, "Media");
     if (!mediaList || !mediaList->is_array())
         throw ResponseTypeError("Plex attribute \"Media\" is not a list");
     const std::vector<Json> media = maps(plex, "Media");

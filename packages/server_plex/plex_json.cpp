@@ -2,19 +2,10 @@
 
 namespace orvane::plexjson {
 
-const Json* at(const Json& map, const char* key)
-{
-    if (!map.is_object())
-        return nullptr;
-    const auto it = map.find(key);
-    if (it == map.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
 
 bool has(const Json& map, const char* key)
 {
-    return at(map, key) != nullptr;
+    return jsonField(map, key) != nullptr;
 }
 
 namespace {
@@ -26,7 +17,7 @@ namespace {
 
 std::optional<std::int64_t> intOf(const Json& map, const char* key)
 {
-    const Json* v = at(map, key);
+    const Json* v = jsonField(map, key);
     if (!v)
         return std::nullopt;
     if (!v->is_number_integer())
@@ -36,7 +27,7 @@ std::optional<std::int64_t> intOf(const Json& map, const char* key)
 
 std::optional<QString> textOf(const Json& map, const char* key)
 {
-    const Json* v = at(map, key);
+    const Json* v = jsonField(map, key);
     if (!v)
         return std::nullopt;
     if (!v->is_string())
@@ -46,7 +37,7 @@ std::optional<QString> textOf(const Json& map, const char* key)
 
 std::optional<double> numberOf(const Json& map, const char* key)
 {
-    const Json* v = at(map, key);
+    const Json* v = jsonField(map, key);
     if (!v)
         return std::nullopt;
     if (!v->is_number())
@@ -63,13 +54,13 @@ QString textForm(const Json* value)
 
 QString textForm(const Json& map, const char* key)
 {
-    return textForm(at(map, key));
+    return textForm(jsonField(map, key));
 }
 
 std::vector<Json> maps(const Json& map, const char* key, bool strict)
 {
     std::vector<Json> out;
-    const Json* v = at(map, key);
+    const Json* v = jsonField(map, key);
     if (!v)
         return out;
     if (!v->is_array()) {
@@ -85,13 +76,13 @@ std::vector<Json> maps(const Json& map, const char* key, bool strict)
 
 Json raw(const Json& map, const char* key)
 {
-    const Json* v = at(map, key);
+    const Json* v = jsonField(map, key);
     return v ? *v : Json();
 }
 
 bool numberEquals(const Json& map, const char* key, double value)
 {
-    const Json* v = at(map, key);
+    const Json* v = jsonField(map, key);
     return v && v->is_number() && v->get<double>() == value;
 }
 
@@ -124,7 +115,7 @@ std::optional<Json> first(const Json* list)
 
 std::optional<Json> first(const Json& map, const char* key)
 {
-    return first(at(map, key));
+    return first(jsonField(map, key));
 }
 
 } // namespace orvane::plexjson

@@ -16,8 +16,6 @@
 
 namespace orvane::plexjson {
 
-// The value at `key` when present and not null.
-const Json* at(const Json& map, const char* key);
 bool has(const Json& map, const char* key);
 // Strict readers: a present value of another kind throws ResponseTypeError.
 std::optional<std::int64_t> intOf(const Json& map, const char* key);

@@ -25,7 +25,7 @@ bool isOneOf(const Json& map, const char* key, std::initializer_list<int> values
 
 QString lowerText(const Json& map, const char* key)
 {
-    const Json* v = at(map, key);
+    const Json* v = jsonField(map, key);
     return v && v->is_string() ? q(v->get<std::string>()).toLower() : QString();
 }
 
@@ -54,7 +54,7 @@ Json streamMap(const Json& st, int type)
     m["IsForced"] = jsonFlag(st, "forced");
     m["IsHearingImpaired"] = jsonFlag(st, "hearingImpaired");
     m["IsExternal"] = has(st, "key");
-    if (const Json* key = at(st, "key"); key && key->is_string()) {
+    if (const Json* key = jsonField(st, "key"); key && key->is_string()) {
         m["DeliveryUrl"] = *key;
         m["DeliveryMethod"] = "External";
         m["SupportsExternalStream"] = true;
@@ -62,10 +62,10 @@ Json streamMap(const Json& st, int type)
     copy("width", "Width");
     copy("height", "Height");
     copy("channels", "Channels");
-    if (const Json* br = at(st, "bitrate"); br && br->is_number_integer())
+    if (const Json* br = jsonField(st, "bitrate"); br && br->is_number_integer())
         m["BitRate"] = br->get<std::int64_t>() * 1000;
     copy("profile", "Profile");
-    if (const Json* fr = at(st, "frameRate"); fr && fr->is_number()) {
+    if (const Json* fr = jsonField(st, "frameRate"); fr && fr->is_number()) {
         m["RealFrameRate"] = fr->get<double>();
         m["AverageFrameRate"] = fr->get<double>();
     }
@@ -107,8 +107,8 @@ Json plexVideoRange(const Json& st)
         return answer(QStringLiteral("SDR"), QStringLiteral("SDR"));
     }
 
-    const auto profile = at(st, "DOVIProfile")->get<double>();
-    const auto compat = at(st, "DOVIBLCompatID")->get<double>();
+    const auto profile = jsonField(st, "DOVIProfile")->get<double>();
+    const auto compat = jsonField(st, "DOVIBLCompatID")->get<double>();
     QString range;
     QString type;
     if (profile == 5) {
@@ -169,11 +169,11 @@ Json plexMediaSource(const QString& sourceId, const QString& itemId, const Json&
     m["ItemId"] = s(itemId);
     if (has(media, "container"))
         m["Container"] = raw(media, "container");
-    if (const Json* br = at(media, "bitrate"); br && br->is_number_integer())
+    if (const Json* br = jsonField(media, "bitrate"); br && br->is_number_integer())
         m["Bitrate"] = br->get<std::int64_t>() * 1000;
-    const Json* duration = part ? at(*part, "duration") : nullptr;
+    const Json* duration = part ? jsonField(*part, "duration") : nullptr;
     if (!duration)
-        duration = at(media, "duration");
+        duration = jsonField(media, "duration");
     if (duration && duration->is_number_integer())
         m["RunTimeTicks"] = duration->get<std::int64_t>() * 10000;
     if (part) {

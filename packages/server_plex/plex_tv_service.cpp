@@ -32,7 +32,7 @@ std::unique_ptr<HttpClient> makeClient(std::chrono::milliseconds timeout, bool l
 
 QString requiredText(const Json& map, const char* key)
 {
-    const Json* v = at(map, key);
+    const Json* v = jsonField(map, key);
     if (!v || !v->is_string())
         throw ResponseTypeError(std::string("Plex answer without a text \"") + key + "\"");
     return q(v->get<std::string>());
@@ -40,7 +40,7 @@ QString requiredText(const Json& map, const char* key)
 
 std::int64_t requiredInt(const Json& map, const char* key)
 {
-    const Json* v = at(map, key);
+    const Json* v = jsonField(map, key);
     if (!v || !v->is_number_integer())
         throw ResponseTypeError(std::string("Plex answer without an integer \"") + key + "\"");
     return v->get<std::int64_t>();
@@ -194,7 +194,7 @@ std::optional<std::int64_t> PlexTvService::plexErrorCode(const std::exception& e
     if (!failure || !failure->response())
         return std::nullopt;
     const Json& body = failure->response()->data;
-    const Json* errors = at(body, "errors");
+    const Json* errors = jsonField(body, "errors");
     if (!errors || !errors->is_array() || errors->empty() || !errors->front().is_object())
         return std::nullopt;
     return jsonInt(errors->front(), "code");

@@ -1,6 +1,7 @@
 #include "app/util/episode_rules.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace orvane;
 

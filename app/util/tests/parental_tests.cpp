@@ -1,6 +1,7 @@
 #include "app/util/parental_rating_severity.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace orvane;
 

@@ -1,6 +1,7 @@
 #include "app/util/playback_labels.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace orvane;
 using namespace std::chrono_literals;

@@ -8,6 +8,7 @@
 #include <QCoroNetworkReply>
 #include <QNetworkReply>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace orvane;
 using orvane::testing::FakeHttpServer;

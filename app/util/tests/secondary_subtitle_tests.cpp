@@ -2,6 +2,7 @@
 #include "app/util/secondary_subtitle_track_selection.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace orvane;
 

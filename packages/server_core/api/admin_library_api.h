@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orvane_net/json_fields.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "orvane_net/json_fields.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

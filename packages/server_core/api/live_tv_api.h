@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "orvane_net/json_fields.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

@@ -11,6 +11,7 @@
 
 #include "orvane_net/json_fields.h"
 #include "server_core/models/server_user.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

@@ -2,6 +2,7 @@
 
 #include "orvane_net/server_date.h"
 #include "server_core/client/request_helpers.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

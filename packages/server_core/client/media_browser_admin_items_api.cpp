@@ -1,6 +1,7 @@
 #include "server_core/client/media_browser_admin_items_api.h"
 
 #include "server_core/client/request_helpers.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "server_core/client/request_helpers.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

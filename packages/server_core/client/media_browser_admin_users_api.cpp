@@ -2,6 +2,7 @@
 
 #include "server_core/client/request_helpers.h"
 #include "server_core/network/configure_server_client.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "server_core/network/configure_server_client.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QTimeZone>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 namespace {

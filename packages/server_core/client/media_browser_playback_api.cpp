@@ -2,6 +2,7 @@
 
 #include "orvane_net/server_url.h"
 #include "server_core/client/media_browser_items_api.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 namespace {

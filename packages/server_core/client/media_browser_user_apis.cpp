@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "server_core/client/media_browser_items_api.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 namespace {

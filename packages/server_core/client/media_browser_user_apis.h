@@ -8,6 +8,7 @@
 #include "server_core/api/user_apis.h"
 #include "server_core/network/http_client.h"
 #include "server_core/client/media_browser_flavour.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

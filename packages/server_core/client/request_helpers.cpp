@@ -1,4 +1,5 @@
 #include "server_core/client/request_helpers.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane::request {
 

@@ -1,4 +1,5 @@
 #include "server_core/models/playback_reports.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 namespace {

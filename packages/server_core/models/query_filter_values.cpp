@@ -1,6 +1,7 @@
 #include "server_core/models/query_filter_values.h"
 
 #include "server_core/network/http_types.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 namespace {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "server_core/network/http_types.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 namespace {

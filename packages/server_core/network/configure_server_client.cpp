@@ -5,6 +5,7 @@
 #include "orvane_net/server_url.h"
 #include "server_core/diagnostics/server_log.h"
 #include "server_core/network/server_user_agent.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 namespace {

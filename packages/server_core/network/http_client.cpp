@@ -11,6 +11,7 @@
 #include "orvane_net/http_overrides_io.h"
 #include "orvane_net/loggable_url.h"
 #include "orvane_net/server_url.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

@@ -20,6 +20,7 @@
 #include <orvane_core/clock.h>
 
 #include "server_core/network/http_types.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

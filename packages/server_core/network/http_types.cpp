@@ -1,4 +1,5 @@
 #include "server_core/network/http_types.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

@@ -14,6 +14,7 @@
 
 #include "orvane_net/http_error.h"
 #include "orvane_net/json_fields.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

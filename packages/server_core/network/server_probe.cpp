@@ -1,6 +1,7 @@
 #include "server_core/network/server_probe.h"
 
 #include "server_core/network/configure_server_client.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 namespace {

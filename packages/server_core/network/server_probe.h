@@ -7,6 +7,7 @@
 #include "orvane_net/json_fields.h"
 #include "orvane_net/server_type.h"
 #include "server_core/network/http_client.h"
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 

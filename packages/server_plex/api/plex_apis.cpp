@@ -388,7 +388,7 @@ QCoro::Task<Json> PlexUserViewsApi::getUserViews(bool includeHidden)
     std::vector<Json> views;
     for (const Json& d : maps(c, "Directory", false)) {
         if (!includeHidden) {
-            const Json* hidden = at(d, "hidden");
+            const Json* hidden = jsonField(d, "hidden");
             if (hidden && !(hidden->is_number() && hidden->get<double>() == 0))
                 continue;
         }

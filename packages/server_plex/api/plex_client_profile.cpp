@@ -42,7 +42,7 @@ QString names(const Json* value, const QString& fallback)
 
 QString names(const Json& map, const char* key, const QString& fallback)
 {
-    return names(at(map, key), fallback);
+    return names(jsonField(map, key), fallback);
 }
 
 std::optional<Json> hlsProfile(const Json& profile, const char* type)
@@ -99,7 +99,7 @@ QString plexClientProfile(const std::optional<Json>& deviceProfile)
     for (const Json& cp : maps(profile, "CodecProfiles", false)) {
         if (jsonText(cp, "Type") != QStringLiteral("Video"))
             continue;
-        if (const Json* apply = at(cp, "ApplyConditions"); apply && apply->is_array() && !apply->empty())
+        if (const Json* apply = jsonField(cp, "ApplyConditions"); apply && apply->is_array() && !apply->empty())
             continue;
         for (const QString& codec : names(cp, "Codec", QStringLiteral("*")).split(QLatin1Char(',')))
             for (const Json& condition : maps(cp, "Conditions", false))

@@ -239,7 +239,7 @@ QCoro::Task<Json> PlexItemsApi::getItems(ItemsQuery p)
         const Json c = co_await plexContainer(http_, QStringLiteral("/library/people/") + pathSegment(key) + QStringLiteral("/media"));
         std::vector<Json> list = ofTypes(items(raw(c, "Metadata")), p.includeItemTypes);
         auto yearOf = [](const Json& item) {
-            const Json* y = at(item, "ProductionYear");
+            const Json* y = jsonField(item, "ProductionYear");
             return y && y->is_number() ? y->get<double>() : 0.0;
         };
         std::stable_sort(list.begin(), list.end(), [&](const Json& a, const Json& b) { return yearOf(a) > yearOf(b); });
@@ -359,7 +359,7 @@ QCoro::Task<Json> PlexItemsApi::getItems(ItemsQuery p)
     const Json c = co_await plexContainer(http_, path, q.pairs);
     const std::vector<Json> list = ofTypes(items(raw(c, "Metadata")), p.includeItemTypes);
     std::optional<std::int64_t> total;
-    if (const Json* size = at(c, "totalSize"); size && size->is_number())
+    if (const Json* size = jsonField(c, "totalSize"); size && size->is_number())
         total = size->get<std::int64_t>();
     co_return plexItemsResult(list, p.startIndex.value_or(0), total);
 }

@@ -31,7 +31,7 @@ QCoro::Task<Json> PlexItemsApi::create(QString path, QueryPairs query)
     o.path = std::move(path);
     o.query = std::move(query);
     const HttpResponse r = co_await http_.fetch(std::move(o));
-    const Json* container = r.data.is_object() ? at(r.data, "MediaContainer") : nullptr;
+    const Json* container = r.data.is_object() ? jsonField(r.data, "MediaContainer") : nullptr;
     std::vector<Json> created = container ? items(raw(*container, "Metadata")) : std::vector<Json>{};
     if (created.empty())
         throw StateError("The Plex server created nothing");
@@ -50,7 +50,7 @@ QCoro::Task<Json> PlexItemsApi::getPlaylistItems(QString playlistId, OptInt star
     const Json c = co_await plexContainer(http_, QStringLiteral("/playlists/") + pathSegment(playlistId) + QStringLiteral("/items"),
                                           paging(startIndex, limit));
     std::optional<std::int64_t> total;
-    if (const Json* size = at(c, "totalSize"); size && size->is_number())
+    if (const Json* size = jsonField(c, "totalSize"); size && size->is_number())
         total = size->get<std::int64_t>();
     co_return plexItemsResult(items(raw(c, "Metadata")), startIndex.value_or(0), total);
 }
@@ -96,7 +96,7 @@ QCoro::Task<void> PlexItemsApi::movePlaylistItem(QString playlistId, QString ent
     const Json all = co_await getPlaylistItems(playlistId);
     QStringList others;
     for (const Json& e : all["Items"])
-        if (const Json* id = at(e, "PlaylistItemId"); id && textForm(id) != entryId)
+        if (const Json* id = jsonField(e, "PlaylistItemId"); id && textForm(id) != entryId)
             others << textForm(id);
     if (newIndex > others.size() || newIndex < 0)
         throw std::out_of_range("Playlist position out of range");

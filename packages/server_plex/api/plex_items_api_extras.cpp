@@ -273,11 +273,11 @@ QCoro::Task<std::vector<Json>> PlexItemsApi::getIntros(QString itemId)
 QCoro::Task<Json> PlexItemsApi::getThemeMedia(QString itemId)
 {
     const Json raw = co_await plexItem(itemId);
-    const Json* theme = at(raw, "theme");
+    const Json* theme = jsonField(raw, "theme");
     if (!theme)
-        theme = at(raw, "grandparentTheme");
+        theme = jsonField(raw, "grandparentTheme");
     if (!theme)
-        theme = at(raw, "parentTheme");
+        theme = jsonField(raw, "parentTheme");
     Json list = Json::array();
     if (theme && theme->is_string())
         list.push_back(Json{{"Id", *theme}, {"Type", "Audio"}});

@@ -223,7 +223,7 @@ QCoro::Task<std::vector<PlexLiveTvApi::Grab>> PlexLiveTvApi::grabs()
         const Json* metadata = jsonObject(op, "Metadata");
         if (dvr == dvrs.end() || !metadata)
             continue;
-        const Json* mediaList = at(*metadata, "Media");
+        const Json* mediaList = jsonField(*metadata, "Media");
         const auto index = jsonInt(op, "mediaIndex").value_or(0);
         if (!mediaList || !mediaList->is_array() || index < 0 || index >= std::int64_t(mediaList->size())
             || !(*mediaList)[std::size_t(index)].is_object())
@@ -294,7 +294,7 @@ QCoro::Task<std::optional<Json>> PlexLiveTvApi::fetchFreeGrid(QString channel, Q
         try {
             const HttpResponse r = co_await http_.fetch(std::move(o));
             const Json c = plexContainerOf(r.data);
-            const Json* list = at(c, "Metadata");
+            const Json* list = jsonField(c, "Metadata");
             if (!list)
                 co_return std::nullopt;
             co_return *list;

@@ -15,7 +15,7 @@ QueryPairs seriesPrefs(const std::optional<Json>& settings)
 {
     if (!settings)
         return {};
-    const Json* flag = at(*settings, "RecordNewOnly");
+    const Json* flag = jsonField(*settings, "RecordNewOnly");
     if (!flag || !flag->is_boolean())
         return {};
     return {{QStringLiteral("prefs[onlyNewAirings]"), flag->get<bool>() ? QStringLiteral("1") : QStringLiteral("0")}};

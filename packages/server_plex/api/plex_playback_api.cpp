@@ -46,9 +46,9 @@ void setValue(QueryPairs& query, const QString& key, const QString& value)
 // A stream matches an index by its "index", or by its "id" where it has no "index".
 bool matchesIndex(const Json& stream, std::int64_t index)
 {
-    const Json* own = at(stream, "index");
+    const Json* own = jsonField(stream, "index");
     if (!own)
-        own = at(stream, "id");
+        own = jsonField(stream, "id");
     return own && own->is_number() && own->get<double>() == double(index);
 }
 
@@ -59,7 +59,7 @@ Json indexOf(const Json& stream)
 
 std::optional<std::int64_t> ticksToMs(const Json& report, const char* key)
 {
-    const Json* v = at(report, key);
+    const Json* v = jsonField(report, key);
     if (!v || !v->is_number())
         return std::nullopt;
     return static_cast<std::int64_t>(v->get<double>() / 10000.0);
@@ -125,14 +125,14 @@ QCoro::Task<Json> PlexPlaybackApi::getPlaybackInfo(QString itemId, Json request,
     int mediaIndex = 0;
     if (partRef)
         mediaIndex = partRef->mediaIndex;
-    else if (const Json* sourceId = at(request, "MediaSourceId"))
+    else if (const Json* sourceId = jsonField(request, "MediaSourceId"))
         mediaIndex = plexSourceOf(textForm(sourceId)).mediaIndex;
     else
         mediaIndex = plexSourceOf(ratingKey).mediaIndex;
     mediaIndex = std::clamp(mediaIndex, 0, int(media.size()) - 1);
     const Json& chosen = media[mediaIndex];
 
-    const Json* partList = at(chosen, "Part");
+    const Json* partList = jsonField(chosen, "Part");
     if (!partList || !partList->is_array())
         throw std::out_of_range("The Plex media has no parts");
     const std::vector<Json> parts = maps(chosen, "Part", false);
@@ -195,10 +195,10 @@ QCoro::Task<Json> PlexPlaybackApi::getPlaybackInfo(QString itemId, Json request,
     if (parts.size() > 1) {
         std::int64_t offset = 0;
         for (int i = 0; i < partIndex; ++i)
-            if (const Json* d = at(parts[i], "duration"); d && d->is_number())
+            if (const Json* d = jsonField(parts[i], "duration"); d && d->is_number())
                 offset += d->get<std::int64_t>();
         std::int64_t total = 0;
-        if (const Json* d = at(chosen, "duration"); d && d->is_number())
+        if (const Json* d = jsonField(chosen, "duration"); d && d->is_number())
             total = d->get<std::int64_t>();
         parts_[session] = PartSession{ratingKey, offset, total};
     }
@@ -211,8 +211,8 @@ QCoro::Task<Json> PlexPlaybackApi::getPlaybackInfo(QString itemId, Json request,
     query.append({QStringLiteral("partIndex"), QString::number(partIndex)});
     query.append({QStringLiteral("protocol"), QStringLiteral("hls")});
     query.append({QStringLiteral("fastSeek"), QStringLiteral("1")});
-    const Json* directPlayFlag = at(request, "EnableDirectPlay");
-    const Json* directStreamFlag = at(request, "EnableDirectStream");
+    const Json* directPlayFlag = jsonField(request, "EnableDirectPlay");
+    const Json* directStreamFlag = jsonField(request, "EnableDirectStream");
     const bool noDirectPlay = directPlayFlag && directPlayFlag->is_boolean() && !directPlayFlag->get<bool>();
     const bool noDirectStream = directStreamFlag && directStreamFlag->is_boolean() && !directStreamFlag->get<bool>();
     query.append({QStringLiteral("directPlay"), noDirectPlay ? QStringLiteral("0") : QStringLiteral("1")});
@@ -223,7 +223,7 @@ QCoro::Task<Json> PlexPlaybackApi::getPlaybackInfo(QString itemId, Json request,
     query.append({QStringLiteral("subtitles"), QStringLiteral("none")});
     query.append({QStringLiteral("X-Plex-Platform"), QStringLiteral("Generic")});
     std::optional<Json> profile;
-    if (const Json* p = at(request, "DeviceProfile"))
+    if (const Json* p = jsonField(request, "DeviceProfile"))
         profile = *p;
     query.append({QStringLiteral("X-Plex-Client-Profile-Extra"), plexClientProfile(profile)});
 
@@ -272,7 +272,7 @@ QCoro::Task<Json> PlexPlaybackApi::getPlaybackInfo(QString itemId, Json request,
 QCoro::Task<Json> PlexPlaybackApi::livePlaybackInfo(QString itemId, QString source, QString channel, Json request)
 {
     std::optional<Json> profile;
-    if (const Json* p = at(request, "DeviceProfile"))
+    if (const Json* p = jsonField(request, "DeviceProfile"))
         profile = *p;
     auto liveSource = [&](const QString& url) {
         Json m = Json::object();
@@ -307,7 +307,7 @@ QCoro::Task<Json> PlexPlaybackApi::livePlaybackInfo(QString itemId, QString sour
         if (const auto grab = first(*subscription, "MediaGrabOperation"))
             if (const Json* m = jsonObject(*grab, "Metadata"))
                 metadata = *m;
-    const Json* key = at(metadata, "key");
+    const Json* key = jsonField(metadata, "key");
     if (!key || !key->is_string())
         throw StateError(s(jsonText(container, "message").value_or(QStringLiteral("Plex couldn't tune ") + itemId)));
     const QString programme = q(key->get<std::string>());
@@ -404,8 +404,8 @@ QCoro::Task<void> PlexPlaybackApi::reportPlaybackProgress(Json report)
 
 QCoro::Task<void> PlexPlaybackApi::reportPlaybackStopped(Json report)
 {
-    const Json* runtime = at(report, "RunTimeTicks");
-    const Json* position = at(report, "PositionTicks");
+    const Json* runtime = jsonField(report, "RunTimeTicks");
+    const Json* position = jsonField(report, "PositionTicks");
     const double runTicks = runtime && runtime->is_number() ? runtime->get<double>() : 0;
     const double positionTicks = position && position->is_number() ? position->get<double>() : 0;
     if (!has(report, "PlaySessionId") && runTicks > 0 && positionTicks >= 0.9 * runTicks) {
