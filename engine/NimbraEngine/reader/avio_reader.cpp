@@ -128,18 +128,6 @@ AVIOReader::AVIOReader(std::string url, std::map<std::string, std::string> heade
     , _systemClock(dynamic_cast<SystemEngineClock*>(clockOf(settings).get()) != nullptr)
     , _budget(settings.budget ? *settings.budget : OriginRequestBudget::shared())
     , _prewarmStore(settings.prewarmStore ? *settings.prewarmStore : SourcePrewarmStore::shared())
-    , _sizeProbes(SourceSizeProbes::Settings{
-          _url,
-          settings.label,
-          _openDiagnosticID,
-          settings.chunkRequestTimeout,
-          settings.sourceOpenPolicy.sizeProbeTimeout,
-          settings.probeControl,
-          settings.diagnosticContext,
-          settings.probeRequestSession,
-          clockOf(settings),
-          settings.budget ? settings.budget : &OriginRequestBudget::shared(),
-      })
 {
 }
 
@@ -295,11 +283,6 @@ void AVIOReader::setNetworkPhaseReceiver(std::function<void(ReaderNetworkPhase)>
     std::lock_guard lock(_networkPhaseLock);
     _onNetworkPhaseChanged = std::move(receiver);
     _networkPhaseLast.reset();
-}
-
-std::shared_ptr<SourceSizeProbes::Host> AVIOReader::sizeProbeHost()
-{
-    return std::shared_ptr<SourceSizeProbes::Host>(shared_from_this(), &_sizeProbeHost);
 }
 
 std::optional<int> AVIOReader::recordedTransportFailureCode() const

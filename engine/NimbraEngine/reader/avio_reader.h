@@ -11,7 +11,6 @@
 #include "reader/detour_block_cache.h"
 #include "reader/detour_reader.h"
 #include "reader/reconnection_streaks.h"
-#include "reader/source_size_probes.h"
 #include "reader/tail_prefetch.h"
 #include "reader/reader_session_delegates.h"
 #include "source/avio_reader_error.h"
@@ -285,49 +284,13 @@ private:
     void playForwardOnly(int64_t contentLength);
 
     // Sizes and chunks.
-    // What the size probes reach of this reader (it lives as long as the reader).
-    class SizeProbeHost : public SourceSizeProbes::Host {
-    public:
-        explicit SizeProbeHost(AVIOReader& reader) : _reader(reader) {}
-        std::string effectiveURL() const override { return _reader.effectiveURL(); }
-        void applyRequestHeaders(UrlRequest& request) const override { _reader.applyRequestHeaders(request); }
-        std::map<std::string, std::string> requestHeaders(const std::optional<std::string>& url) const override
-        {
-            return _reader.requestHeaders(url);
-        }
-        bool isClosed() const override { return _reader.isClosed(); }
-        void cacheResolvedURL(const std::optional<std::string>& url) override { _reader.cacheResolvedURL(url); }
-        void recordOriginRefusal(int status, double retryAfter, const std::optional<std::string>& url) override
-        {
-            _reader.recordOriginRefusal(status, retryAfter, url);
-        }
-        void recordTransportSecurityFailure(const std::optional<UrlError>& error) override
-        {
-            _reader.recordTransportSecurityFailure(error);
-        }
-        void log(const std::string& message, bool verbose) const override { _reader.log(message, verbose); }
-        std::optional<UrlResponse> fetchOnce(UrlRequest request, const std::string& label, double timeout,
-                                             double slotWait) override
-        {
-            return _reader.fetchOnce(std::move(request), label, timeout, slotWait).response;
-        }
-        std::optional<OriginRequestBudget::Ticket> takeSlot(const std::string& url, const std::string& label,
-                                                            double wait) override
-        {
-            return _reader.takeSlot(url, label, wait, true);
-        }
-        void drainCancelledProbeRequest(const std::function<bool(std::chrono::milliseconds)>& finished) override
-        {
-            _reader.drainCancelledProbeRequest(finished);
-        }
-
-    private:
-        AVIOReader& _reader;
-    };
-    // The size-probe host, sharing the reader's lifetime.
-    std::shared_ptr<SourceSizeProbes::Host> sizeProbeHost();
-    int64_t resolveSizeKeepingSeekability() { return _sizeProbes.resolveKeepingSeekability(sizeProbeHost()); }
-    bool checkOneByteRange(int64_t contentLength) { return _sizeProbes.rangeIgnoredAfterAudit(sizeProbeHost(), contentLength); }
+    int64_t resolveSizeKeepingSeekability();
+    int64_t resolveSize();
+    std::optional<int64_t> rangeSizeProbe(const std::string& range);
+    int64_t headSizeProbe();
+    int64_t timedSizeProbe(const std::string& method, const std::optional<std::string>& range,
+                           const std::shared_ptr<SourceSizeProbeScope>& scope, double budget);
+    bool checkOneByteRange(int64_t contentLength);
     // Waits until a cancelled request of a probe reader has `finished`; nothing for other readers.
     void drainCancelledProbeRequest(const std::function<bool(std::chrono::milliseconds)>& finished);
     FetchResult fetchOnce(UrlRequest request, const std::string& label, double timeout, double slotWait);
@@ -484,9 +447,6 @@ private:
     const bool _systemClock;
     OriginRequestBudget& _budget;
     SourcePrewarmStore& _prewarmStore;
-
-    SizeProbeHost _sizeProbeHost{*this};
-    SourceSizeProbes _sizeProbes;
 };
 
 } // namespace nimbra

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/url_session.h"
+
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace nimbra {
@@ -26,5 +29,8 @@ struct ReaderSignal {
         return fired;
     }
 };
+
+// The session the network readers' size probes run on: no cache, a 20 s request time-out.
+std::shared_ptr<UrlSession> sharedProbeSession();
 
 } // namespace nimbra
