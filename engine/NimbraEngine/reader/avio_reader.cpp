@@ -86,6 +86,45 @@ static std::shared_ptr<EngineClock> clockOf(const AVIOReader::Settings& settings
     return settings.clock ? settings.clock : EngineClock::shared();
 }
 
+// What the size probes reach of the reader; it lives as long as the reader.
+class AVIOReader::SizeProbeHost : public SourceSizeProbes::Host {
+public:
+    explicit SizeProbeHost(AVIOReader& reader) : _reader(reader) {}
+    std::string effectiveURL() const override { return _reader.effectiveURL(); }
+    void applyRequestHeaders(UrlRequest& request) const override { _reader.applyRequestHeaders(request); }
+    std::map<std::string, std::string> requestHeaders(const std::optional<std::string>& url) const override
+    {
+        return _reader.requestHeaders(url);
+    }
+    bool isClosed() const override { return _reader.isClosed(); }
+    void cacheResolvedURL(const std::optional<std::string>& url) override { _reader.cacheResolvedURL(url); }
+    void recordOriginRefusal(int status, double retryAfter, const std::optional<std::string>& url) override
+    {
+        _reader.recordOriginRefusal(status, retryAfter, url);
+    }
+    void recordTransportSecurityFailure(const std::optional<UrlError>& error) override
+    {
+        _reader.recordTransportSecurityFailure(error);
+    }
+    void log(const std::string& message, bool verbose) const override { _reader.log(message, verbose); }
+    std::optional<UrlResponse> fetchOnce(UrlRequest request, const std::string& label, double timeout,
+                                         double slotWait) override
+    {
+        return _reader.fetchOnce(std::move(request), label, timeout, slotWait).response;
+    }
+    std::optional<OriginRequestBudget::Ticket> takeSlot(const std::string& url, const std::string& label,
+                                                        double wait) override
+    {
+        return _reader.takeSlot(url, label, wait, true);
+    }
+    void drainCancelledProbeRequest(const std::function<bool(std::chrono::milliseconds)>& finished) override
+    {
+        _reader.drainCancelledProbeRequest(finished);
+    }
+
+private:
+    AVIOReader& _reader;
+};
 AVIOReader::AVIOReader(std::string url, std::map<std::string, std::string> headers, Settings settings)
     : _url(std::move(url))
     , _openedHeaders(std::move(headers))
@@ -128,6 +167,19 @@ AVIOReader::AVIOReader(std::string url, std::map<std::string, std::string> heade
     , _systemClock(dynamic_cast<SystemEngineClock*>(clockOf(settings).get()) != nullptr)
     , _budget(settings.budget ? *settings.budget : OriginRequestBudget::shared())
     , _prewarmStore(settings.prewarmStore ? *settings.prewarmStore : SourcePrewarmStore::shared())
+    , _sizeProbeHost(std::make_unique<SizeProbeHost>(*this))
+    , _sizeProbes(SourceSizeProbes::Settings{
+          _url,
+          settings.label,
+          _openDiagnosticID,
+          settings.chunkRequestTimeout,
+          settings.sourceOpenPolicy.sizeProbeTimeout,
+          settings.probeControl,
+          settings.diagnosticContext,
+          settings.probeRequestSession,
+          clockOf(settings),
+          settings.budget ? settings.budget : &OriginRequestBudget::shared(),
+      })
 {
 }
 
@@ -283,6 +335,11 @@ void AVIOReader::setNetworkPhaseReceiver(std::function<void(ReaderNetworkPhase)>
     std::lock_guard lock(_networkPhaseLock);
     _onNetworkPhaseChanged = std::move(receiver);
     _networkPhaseLast.reset();
+}
+
+std::shared_ptr<SourceSizeProbes::Host> AVIOReader::sizeProbeHost()
+{
+    return std::shared_ptr<SourceSizeProbes::Host>(shared_from_this(), _sizeProbeHost.get());
 }
 
 std::optional<int> AVIOReader::recordedTransportFailureCode() const

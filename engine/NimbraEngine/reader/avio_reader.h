@@ -11,6 +11,7 @@
 #include "reader/detour_block_cache.h"
 #include "reader/detour_reader.h"
 #include "reader/reconnection_streaks.h"
+#include "reader/source_size_probes.h"
 #include "reader/tail_prefetch.h"
 #include "reader/reader_session_delegates.h"
 #include "source/avio_reader_error.h"
@@ -284,13 +285,12 @@ private:
     void playForwardOnly(int64_t contentLength);
 
     // Sizes and chunks.
-    int64_t resolveSizeKeepingSeekability();
-    int64_t resolveSize();
-    std::optional<int64_t> rangeSizeProbe(const std::string& range);
-    int64_t headSizeProbe();
-    int64_t timedSizeProbe(const std::string& method, const std::optional<std::string>& range,
-                           const std::shared_ptr<SourceSizeProbeScope>& scope, double budget);
-    bool checkOneByteRange(int64_t contentLength);
+    // What the size probes reach of this reader (defined with the reader).
+    class SizeProbeHost;
+    // The size-probe host, sharing the reader's lifetime.
+    std::shared_ptr<SourceSizeProbes::Host> sizeProbeHost();
+    int64_t resolveSizeKeepingSeekability() { return _sizeProbes.resolveKeepingSeekability(sizeProbeHost()); }
+    bool checkOneByteRange(int64_t contentLength) { return _sizeProbes.rangeIgnoredAfterAudit(sizeProbeHost(), contentLength); }
     // Waits until a cancelled request of a probe reader has `finished`; nothing for other readers.
     void drainCancelledProbeRequest(const std::function<bool(std::chrono::milliseconds)>& finished);
     FetchResult fetchOnce(UrlRequest request, const std::string& label, double timeout, double slotWait);
@@ -447,6 +447,9 @@ private:
     const bool _systemClock;
     OriginRequestBudget& _budget;
     SourcePrewarmStore& _prewarmStore;
+
+    std::unique_ptr<SizeProbeHost> _sizeProbeHost;
+    SourceSizeProbes _sizeProbes;
 };
 
 } // namespace nimbra

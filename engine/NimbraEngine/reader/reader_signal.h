@@ -1,10 +1,7 @@
 #pragma once
 
-#include "platform/url_session.h"
-
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 
 namespace nimbra {
@@ -29,8 +26,5 @@ struct ReaderSignal {
         return fired;
     }
 };
-
-// The session the network readers' size probes run on: no cache, a 20 s request time-out.
-std::shared_ptr<UrlSession> sharedProbeSession();
 
 } // namespace nimbra
