@@ -49,6 +49,9 @@ class SourceSizeProbeScope;
 // the window), ranged chunk fetches, one unranged streaming GET for origins that ignore
 // ranges, detour fetches with a block cache for reads far from the window, resident head and
 // tail spans, size probes and redirect pinning, with its own reconnection and watchdogs.
+// Collaborators own the separable parts: DetourReader (detour reads and their block cache),
+// ReconnectionStreaks (when reconnecting gives up, and the backoff), TailPrefetch (the
+// suffix-range prefetch) and SourceSizeProbes (the size probes and the range audit).
 class AVIOReader : public AVIOProvider,
                    public NetworkSourceObservers,
                    public HeldSourceConnectionDelegate,
