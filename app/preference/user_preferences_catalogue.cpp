@@ -1,114 +1,56 @@
 // The settings catalogue as generic entries, and the lookups built from the declarations.
-#include "user_preferences.h"
+#include "preference_catalogue_rows.h"
 
 #include <QHash>
 
 namespace orvane {
 
-namespace {
-template <typename T>
-const char* plainTypeName()
-{
-    if constexpr (std::is_same_v<T, bool>)
-        return "bool";
-    else if constexpr (std::is_same_v<T, std::int64_t>)
-        return "int";
-    else if constexpr (std::is_same_v<T, double>)
-        return "double";
-    else if constexpr (std::is_same_v<T, QString>)
-        return "string";
-    else
-        return "stringList";
-}
-template <typename E>
-QStringList acceptedNames(const EnumPreference<E>& p)
-{
-    QStringList out;
-    for (E v : p.values())
-        out.append(enumName(v));
-    return out;
-}
+namespace catalogue {
+
 [[noreturn]] void wrongValue(const PreferenceValue& v)
 {
     throw PreferenceArgumentError(std::string(PreferenceStore::kUnsupportedTypeMessage) + preferenceValueTypeName(v));
 }
 
-template <typename T>
-T plainFromVariant(const QVariant& value)
+// The one coroutine behind every generic write: a refused value fails the returned task.
+QCoro::Task<void> writeEntry(UserPreferences& u, const EntryOps& ops, const PreferenceKey& key, QStringList names,
+                             QVariant value)
 {
-    const PreferenceValue v = PreferenceStore::preferenceValueFromVariant(value);
-    if (auto x = std::get_if<T>(&v))
-        return *x;
-    if constexpr (std::is_same_v<T, double>) {
-        if (auto i = std::get_if<std::int64_t>(&v))
-            return static_cast<double>(*i);
+    if (!ops.writeEnum) {
+        co_await ops.writePlain(u, key, value);
+        co_return;
     }
-    wrongValue(v);
+    const QString name = plainFromVariant<QString>(value);
+    const auto index = names.indexOf(name);
+    if (index < 0)
+        throw PreferenceArgumentError(
+            (QStringLiteral("Not a value of ") + QString::fromLatin1(ops.typeName) + QStringLiteral(": ") + name)
+                .toStdString());
+    co_await ops.writeEnum(u, key, static_cast<int>(index));
 }
 
-template <typename T>
-QVariant plainToVariant(const T& value)
-{
-    if constexpr (std::is_same_v<T, std::int64_t>)
-        return QVariant::fromValue<qlonglong>(value);
-    else
-        return QVariant::fromValue(value);
-}
-
-template <typename T>
-CatalogueEntry plainEntry(const char* field, const Preference<T>& p, bool scoped)
-{
-    return CatalogueEntry{field, p.key(), plainTypeName<T>(), scoped, {}, &p,
-                          [&p](const UserPreferences& u) { return plainToVariant(u.get(p)); },
-                          [&p](UserPreferences& u, QVariant value) -> QCoro::Task<void> {
-                              co_await u.set(p, plainFromVariant<T>(value));
-                          }};
-}
-
-// Every enumerated entry writes through this one routine: the accepted name's position picks
-// the value, which `writeValue` stores through the typed declaration.
-CatalogueEntry enumEntryOf(const char* field, const PreferenceKey& p, const char* typeName, QStringList names,
-                           bool scoped, std::function<QVariant(const UserPreferences&)> read,
-                           std::function<QCoro::Task<void>(UserPreferences&, int)> writeValue)
-{
-    auto write = [names, typeName, writeValue = std::move(writeValue)](UserPreferences& u,
-                                                                       QVariant value) -> QCoro::Task<void> {
-        const QString name = plainFromVariant<QString>(value);
-        const auto index = names.indexOf(name);
-        if (index < 0)
-            throw PreferenceArgumentError(
-                (QStringLiteral("Not a value of ") + QString::fromLatin1(typeName) + QStringLiteral(": ") + name)
-                    .toStdString());
-        co_await writeValue(u, static_cast<int>(index));
-    };
-    return CatalogueEntry{field,    p.key(), typeName, scoped, std::move(names), &p, std::move(read),
-                          std::move(write)};
-}
-
-template <typename E>
-CatalogueEntry enumEntry(const char* field, const EnumPreference<E>& p, bool scoped)
-{
-    return enumEntryOf(
-        field, p, enumTypeName(E{}), acceptedNames(p), scoped,
-        [&p](const UserPreferences& u) { return QVariant(enumName(u.get(p))); },
-        [&p](UserPreferences& u, int index) { return u.set(p, p.values()[static_cast<std::size_t>(index)]); });
-}
-
-constexpr bool SCOPED = true;
-constexpr bool DEVICE = false;
-} // namespace
+} // namespace catalogue
 
 const std::vector<CatalogueEntry>& UserPreferences::catalogue()
 {
     static const std::vector<CatalogueEntry> entries = [] {
+        using namespace catalogue;
+        std::vector<CatalogueRow> rows = playbackRows();
+        for (auto part : {homeRows(), interfaceRows(), servicesRows()})
+            rows.insert(rows.end(), part.begin(), part.end());
         std::vector<CatalogueEntry> out;
-#define ORVANE_PREF(T, field, k, dflt, scope)                                                    \
-    out.push_back(plainEntry(#field, field(), scope));
-#define ORVANE_ENUM_PREF(E, field, k, dflt, vals, scope)                                         \
-    out.push_back(enumEntry(#field, field(), scope));
-#include "preference_catalogue.inc"
-#undef ORVANE_PREF
-#undef ORVANE_ENUM_PREF
+        out.reserve(rows.size());
+        for (const CatalogueRow& row : rows) {
+            const EntryOps* ops = row.ops;
+            const PreferenceKey* key = row.declaration;
+            QStringList names = ops->acceptedNames(*key);
+            out.push_back(CatalogueEntry{
+                row.field, key->key(), ops->typeName, row.scoped, names, key,
+                [ops, key](const UserPreferences& u) { return ops->read(u, *key); },
+                [ops, key, names](UserPreferences& u, QVariant value) {
+                    return writeEntry(u, *ops, *key, names, std::move(value));
+                }});
+        }
         return out;
     }();
     return entries;

@@ -1,10 +1,18 @@
-#include "app/preference/user_preferences.h"
+#include "preference_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
+// Readable failures for the generic values.
+void PrintTo(const QVariant& value, std::ostream* os)
+{
+    *os << value.typeName() << '(' << value.toString().toStdString() << ')';
+}
+
 using namespace orvane;
+using orvane::testing::runTask;
+using U = UserPreferences;
 
 namespace {
 
@@ -16,27 +24,219 @@ const CatalogueEntry& entry(const char* key)
     return *e;
 }
 
-TEST(Catalogue, HoldsEveryDeclarationOnceWithTheScopedCount)
+// What the catalogue file declares, line by line, as the test reads it.
+struct Declared {
+    const char* field;
+    const PreferenceKey* declaration;
+    QString type;
+    bool scoped;
+    QStringList enumValues;
+    // The declared default as the generic readers give it.
+    QVariant defaultValue;
+    // The value read through the typed declaration, in the generic readers' form.
+    std::function<QVariant(const UserPreferences&)> typedRead;
+    // Writes the declared default through the typed declaration.
+    std::function<void(UserPreferences&)> typedWriteDefault;
+    // A valid value other than the default (the default itself when there is none).
+    QVariant otherValue;
+};
+
+constexpr bool SCOPED = true;
+constexpr bool DEVICE = false;
+
+template <typename T>
+const char* expectedTypeName()
 {
-    const auto& all = UserPreferences::catalogue();
-    // 447 members: 443 declarations with a key and four bundles without one.
-    EXPECT_EQ(all.size(), 443u);
-    std::set<QString> keys;
-    int scoped = 0;
-    for (const auto& e : all) {
-        EXPECT_TRUE(keys.insert(e.key).second) << "duplicate key " << e.key.toStdString();
-        scoped += e.scoped ? 1 : 0;
+    if constexpr (std::is_same_v<T, bool>)
+        return "bool";
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+        return "int";
+    else if constexpr (std::is_same_v<T, double>)
+        return "double";
+    else if constexpr (std::is_same_v<T, QString>)
+        return "string";
+    else
+        return "stringList";
+}
+
+template <typename T>
+QVariant asVariant(const T& value)
+{
+    if constexpr (std::is_same_v<T, std::int64_t>)
+        return QVariant::fromValue<qlonglong>(value);
+    else
+        return QVariant::fromValue(value);
+}
+
+template <typename T>
+QVariant otherThan(const T& value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return asVariant(!value);
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+        return asVariant(value + 7);
+    else if constexpr (std::is_same_v<T, double>)
+        return asVariant(value + 0.5);
+    else if constexpr (std::is_same_v<T, QString>)
+        return asVariant(value + QStringLiteral("-changed"));
+    else
+        return asVariant(value + QStringList{QStringLiteral("changed")});
+}
+
+template <typename E>
+QVariant otherEnumThan(const EnumPreference<E>& p)
+{
+    for (E v : p.values()) {
+        if (v != p.defaultValue())
+            return QVariant(enumName(v));
     }
-    EXPECT_EQ(scoped, 365);
-    EXPECT_EQ(UserPreferences::scopedPreferenceKeys().size(), 367u);
-    EXPECT_EQ(UserPreferences::tmdbSectionEnabled().size(), 13u);
-    EXPECT_EQ(UserPreferences::mediaBarRatings().all().size(), 4u);
-    EXPECT_EQ(UserPreferences::detailsRatings().all().size(), 5u);
-    // The only list-of-texts declaration.
-    int lists = 0;
+    return QVariant(enumName(p.defaultValue()));
+}
+
+template <typename E>
+QStringList namesOf(const EnumPreference<E>& p)
+{
+    QStringList names;
+    for (E v : p.values())
+        names.append(enumName(v));
+    return names;
+}
+
+// Settings whose value this build fixes whatever is stored: writes land, reads keep the value.
+bool isFixed(const QString& key)
+{
+    static const QStringList fixed = {
+        QStringLiteral("pref_max_bitrate"),        QStringLiteral("pref_max_video_resolution"),
+        QStringLiteral("download_default_quality"), QStringLiteral("mediaBarEnabled"),
+        QStringLiteral("mediaBarMode"),             QStringLiteral("mediaBarContentType"),
+        QStringLiteral("mediaBarSourceType"),       QStringLiteral("mediaBarItemCount"),
+        QStringLiteral("mediaBarAutoAdvance"),      QStringLiteral("mediaBarIntervalMs"),
+        QStringLiteral("mediaBarTrailerPreview"),   QStringLiteral("mediaBarTrailerAudio"),
+        QStringLiteral("mediaBarLibraryIds"),       QStringLiteral("mediaBarCollectionIds"),
+        QStringLiteral("mediaBarExcludedGenres"),   QStringLiteral("mediaBarExternalLists"),
+        QStringLiteral("mediaBarEnableAdditionalRatings"), QStringLiteral("mediaBarEnabledRatings")};
+    return fixed.contains(key);
+}
+
+std::vector<Declared> declaredSettings()
+{
+    std::vector<Declared> out;
+#define ORVANE_PREF(T, field, k, dflt, scope)                                                                  \
+    out.push_back(Declared{#field, &U::field(), QString::fromLatin1(expectedTypeName<T>()), scope, {},           \
+                           asVariant(U::field().defaultValue()),                                               \
+                           [](const UserPreferences& u) { return asVariant(u.get(U::field())); },              \
+                           [](UserPreferences& u) { runTask(u.set(U::field(), U::field().defaultValue())); }, \
+                           otherThan(U::field().defaultValue())});
+#define ORVANE_ENUM_PREF(E, field, k, dflt, vals, scope)                                                       \
+    out.push_back(Declared{#field, &U::field(), QString::fromLatin1(enumTypeName(E{})), scope,                 \
+                           namesOf(U::field()), QVariant(enumName(U::field().defaultValue())),                 \
+                           [](const UserPreferences& u) { return QVariant(enumName(u.get(U::field()))); },     \
+                           [](UserPreferences& u) { runTask(u.set(U::field(), U::field().defaultValue())); }, \
+                           otherEnumThan(U::field())});
+#include "app/preference/preference_catalogue.inc"
+#undef ORVANE_PREF
+#undef ORVANE_ENUM_PREF
+    return out;
+}
+
+// Each declaration has exactly one catalogue entry that describes it as declared.
+TEST(Catalogue, EveryDeclarationHasOneEntryDescribingIt)
+{
+    const auto declared = declaredSettings();
+    const auto& all = UserPreferences::catalogue();
+    ASSERT_EQ(all.size(), declared.size());
+    std::set<QString> keys;
     for (const auto& e : all)
-        lists += QString::fromLatin1(e.type) == QLatin1String("stringList") ? 1 : 0;
-    EXPECT_EQ(lists, 1);
+        EXPECT_TRUE(keys.insert(e.key).second) << "duplicate key " << e.key.toStdString();
+    for (const Declared& d : declared) {
+        SCOPED_TRACE(d.field);
+        const CatalogueEntry* e = UserPreferences::catalogueEntry(d.declaration->key());
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->declaration, d.declaration);
+        EXPECT_STREQ(e->field, d.field);
+        EXPECT_EQ(QString::fromLatin1(e->type), d.type);
+        EXPECT_EQ(e->scoped, d.scoped);
+        EXPECT_EQ(e->enumValues, d.enumValues);
+    }
+}
+
+// The keys kept per profile are the scoped declarations and two keys no declaration uses.
+TEST(Catalogue, ScopedKeysAreTheScopedDeclarationsAndTwoRetiredKeys)
+{
+    std::set<QString> expected = {QStringLiteral("pref_show_clock"), QStringLiteral("subtitles_default_to_none")};
+    for (const auto& e : UserPreferences::catalogue()) {
+        if (e.scoped)
+            expected.insert(e.key);
+    }
+    const auto& keys = UserPreferences::scopedPreferenceKeys();
+    EXPECT_EQ(std::set<QString>(keys.begin(), keys.end()), expected);
+    EXPECT_EQ(keys.size(), expected.size());
+}
+
+TEST(Catalogue, BundlesPointAtTheirDeclarations)
+{
+    for (const auto& [type, preference] : UserPreferences::tmdbSectionEnabled()) {
+        ASSERT_NE(preference, nullptr);
+        EXPECT_EQ(UserPreferences::tmdbSectionEnabledFor(type), preference);
+        const CatalogueEntry* e = UserPreferences::catalogueEntry(preference->key());
+        ASSERT_NE(e, nullptr);
+        EXPECT_STREQ(e->type, "bool");
+    }
+    EXPECT_EQ(UserPreferences::tmdbSectionEnabledFor(HomeSectionType::nextUp), nullptr);
+    // Reset order; the media bar has no episode switch.
+    const auto& details = UserPreferences::detailsRatings();
+    EXPECT_EQ(details.all(), (std::vector<const PreferenceKey*>{details.enabledRatings, details.enableAdditionalRatings,
+                                                                details.enableEpisodeRatings, details.showRatingLabels,
+                                                                details.showRatingBadges}));
+    const auto& bar = UserPreferences::mediaBarRatings();
+    EXPECT_EQ(bar.enableEpisodeRatings, nullptr);
+    EXPECT_EQ(bar.all(), (std::vector<const PreferenceKey*>{bar.enabledRatings, bar.enableAdditionalRatings,
+                                                            bar.showRatingLabels, bar.showRatingBadges}));
+    for (const auto* ratings : {&details, &UserPreferences::homeRowsRatings(), &bar}) {
+        for (const PreferenceKey* key : ratings->all())
+            EXPECT_NE(UserPreferences::catalogueEntry(key->key()), nullptr) << key->key().toStdString();
+    }
+}
+
+class CatalogueValues : public orvane::testing::PreferenceFixture {};
+
+// Signed in, so that scoped settings go to the profile's key. Every declared setting reads its
+// default from an empty store; a generic write of another value is stored under the key its
+// scope names, with the stored type its declaration names, and reads back through the generic
+// and the typed path; a typed write of the default reads back too.
+TEST_F(CatalogueValues, EveryDeclaredKeyReadsWritesAndRoundTripsItsType)
+{
+    signIn(QStringLiteral("srv"), QStringLiteral("usr"));
+    auto prefs = makePrefs();
+    const auto declared = declaredSettings();
+    for (const Declared& d : declared) {
+        if (isFixed(d.declaration->key()))
+            continue;
+        SCOPED_TRACE(d.field);
+        EXPECT_EQ(prefs->valueForKey(d.declaration->key()), d.defaultValue);
+        EXPECT_EQ(d.typedRead(*prefs), d.defaultValue);
+    }
+    for (const Declared& d : declared) {
+        SCOPED_TRACE(d.field);
+        const QString key = d.declaration->key();
+        const QVariant before = prefs->valueForKey(key);
+        runTask(prefs->setValueForKey(key, d.otherValue));
+        const QVariant expected = isFixed(key) ? before : d.otherValue;
+        EXPECT_EQ(prefs->valueForKey(key), expected);
+        EXPECT_EQ(d.typedRead(*prefs), expected);
+        if (!UserPreferences::isSecretKey(key)) { // those live in the secret store only
+            const QString stored = d.scoped ? key + QStringLiteral("_srv_usr") : key;
+            const auto raw = store->getValue(stored);
+            ASSERT_TRUE(raw.has_value()) << stored.toStdString();
+            EXPECT_STREQ(preferenceValueTypeName(*raw), d.enumValues.isEmpty() ? qPrintable(d.type) : "string");
+            EXPECT_EQ(*raw, PreferenceStore::preferenceValueFromVariant(d.otherValue));
+            if (!d.scoped) {
+                EXPECT_FALSE(store->containsKey(key + QStringLiteral("_srv_usr")));
+            }
+        }
+        d.typedWriteDefault(*prefs);
+        EXPECT_EQ(prefs->valueForKey(key), isFixed(key) ? before : d.defaultValue);
+    }
 }
 
 // A sample of each domain table, written out by hand: key, type, default, scope.
