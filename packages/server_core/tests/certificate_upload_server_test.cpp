@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <curl/curl.h>
+
 #include <clock/virtual_clock.h>
 #include <orvane/testing/run_task.h>
 
@@ -162,7 +164,7 @@ TEST_F(UploadServerTest, CurlWalkThroughEndsClosed)
     EXPECT_FALSE(server.isListening());
     const CurlResult after = curl({url});
     EXPECT_EQ(after.status, 0);
-    EXPECT_EQ(after.exitCode, 7); // could not connect
+    EXPECT_EQ(after.exitCode, CURLE_COULDNT_CONNECT); // the curl command exits with its error code
 }
 
 TEST_F(UploadServerTest, StopsAfterTooManyWrongPasswords)
@@ -172,7 +174,7 @@ TEST_F(UploadServerTest, StopsAfterTooManyWrongPasswords)
         EXPECT_EQ(post(url, uploadJson(QStringLiteral("guess %1").arg(i))).status, 422);
         EXPECT_EQ(server.isListening(), i < CertificateUploadServer::kMaxFailedAttempts);
     }
-    EXPECT_EQ(curl({url}).exitCode, 7);
+    EXPECT_EQ(curl({url}).exitCode, CURLE_COULDNT_CONNECT);
     EXPECT_FALSE(server.result());
 }
 
@@ -189,7 +191,7 @@ TEST_F(UploadServerTest, ListensOnlyOnTheGivenAddressAndExpires)
     EXPECT_TRUE(server.isListening());
     clock.advance(std::chrono::seconds(1));
     EXPECT_FALSE(server.isListening());
-    EXPECT_EQ(curl({url}).exitCode, 7);
+    EXPECT_EQ(curl({url}).exitCode, CURLE_COULDNT_CONNECT);
     server.close(); // again: harmless
     EXPECT_THROW(server.start({QHostAddress(QHostAddress::LocalHost)}), std::runtime_error);
 }
