@@ -61,7 +61,6 @@ public:
 private:
     OptText fieldsValue(const OptText& fields) const;
     QCoro::Task<Json> getObject(QString path, QueryPairs query);
-    QCoro::Task<Json> getItemsFor(QString path, bool emby, ItemsQuery q);
 
     MediaBrowserFlavour flavour_;
     HttpClient& http_;
