@@ -240,85 +240,304 @@ QCoro::Task<void> UserPreferences::setEnumName(QString key, QString name)
 }
 
 // ---- the areas ----
-void UserPreferences::initLanguagePrefs(const UserConfiguration& configuration) { migrations_->initLanguagePrefs(configuration); }
-UserPreferences::AudioCapabilityProfile UserPreferences::detectedAudioCapabilities() const { return audioOutput_->detectedAudioCapabilities(); }
-bool UserPreferences::resolveAc3PassthroughEnabled(std::optional<AudioCapabilityProfile> profile) const { return audioOutput_->resolveAc3PassthroughEnabled(profile); }
-bool UserPreferences::resolveEac3PassthroughEnabled(std::optional<AudioCapabilityProfile> profile) const { return audioOutput_->resolveEac3PassthroughEnabled(profile); }
-bool UserPreferences::resolveDtsCorePassthroughEnabled(std::optional<AudioCapabilityProfile> profile) const { return audioOutput_->resolveDtsCorePassthroughEnabled(profile); }
-bool UserPreferences::resolveDtsHdPassthroughEnabled(std::optional<AudioCapabilityProfile> profile) const { return audioOutput_->resolveDtsHdPassthroughEnabled(profile); }
-bool UserPreferences::resolveTrueHdPassthroughEnabled(std::optional<AudioCapabilityProfile> profile) const { return audioOutput_->resolveTrueHdPassthroughEnabled(profile); }
-std::vector<PassthroughCodec> UserPreferences::resolvedPassthroughCodecs() const { return audioOutput_->resolvedPassthroughCodecs(); }
-QCoro::Task<void> UserPreferences::setAudioPassthroughMode(AudioPassthroughMode mode) { return audioOutput_->setAudioPassthroughMode(mode); }
-QCoro::Task<void> UserPreferences::seedAbsentPassthroughToggles() { return audioOutput_->seedAbsentPassthroughToggles(); }
-std::vector<QString> UserPreferences::resolveTranscodeAudioCodecs() const { return audioOutput_->resolveTranscodeAudioCodecs(); }
+// Each member below forwards to the object that keeps its area.
 
-SeriesTrackPreference UserPreferences::getSeriesAudioPreference(const QString& seriesId) const { return itemMemory_->getSeriesAudioPreference(seriesId); }
-SeriesTrackPreference UserPreferences::getSeriesSubtitlePreference(const QString& seriesId) const { return itemMemory_->getSeriesSubtitlePreference(seriesId); }
-QCoro::Task<void> UserPreferences::setSeriesAudioPreference(const QString& seriesId, const SeriesTrackPreference& choice) { return itemMemory_->setSeriesAudioPreference(seriesId, choice); }
-QCoro::Task<void> UserPreferences::setSeriesSubtitlePreference(const QString& seriesId, const SeriesTrackPreference& choice) { return itemMemory_->setSeriesSubtitlePreference(seriesId, choice); }
-std::int64_t UserPreferences::getItemAudioStreamIndex(const QString& itemId) const { return itemMemory_->getItemAudioStreamIndex(itemId); }
-std::int64_t UserPreferences::getItemSubtitleStreamIndex(const QString& itemId) const { return itemMemory_->getItemSubtitleStreamIndex(itemId); }
-QCoro::Task<void> UserPreferences::setItemAudioStreamIndex(const QString& itemId, std::optional<std::int64_t> index) { return itemMemory_->setItemAudioStreamIndex(itemId, index); }
-QCoro::Task<void> UserPreferences::setItemSubtitleStreamIndex(const QString& itemId, std::optional<std::int64_t> index) { return itemMemory_->setItemSubtitleStreamIndex(itemId, index); }
-std::optional<QVariantMap> UserPreferences::getItemSecondarySubtitleSelection(const QString& itemId) const { return itemMemory_->getItemSecondarySubtitleSelection(itemId); }
-QCoro::Task<void> UserPreferences::setItemSecondarySubtitleSelection(const QString& itemId, const QVariantMap& selection) { return itemMemory_->setItemSecondarySubtitleSelection(itemId, selection); }
-Preference<bool> UserPreferences::pluginSyncInitializedForServer(const QString& serverId) { return ItemMemory::pluginSyncInitializedForServer(serverId); }
-Preference<std::int64_t> UserPreferences::setupWizardVersionForServer(const QString& serverId) { return ItemMemory::setupWizardVersionForServer(serverId); }
-std::optional<double> UserPreferences::gameGridCellAspect(const QString& systemId) const { return itemMemory_->gameGridCellAspect(systemId); }
-void UserPreferences::setGameGridCellAspect(const QString& systemId, double aspect) { itemMemory_->setGameGridCellAspect(systemId, aspect); }
-void UserPreferences::setTouchPadControllerType(const QString& coreId, std::int64_t deviceType) { itemMemory_->setTouchPadControllerType(coreId, deviceType); }
+void UserPreferences::initLanguagePrefs(const UserConfiguration& configuration)
+{
+    migrations_->initLanguagePrefs(configuration);
+}
 
-std::map<QString, QString> UserPreferences::getHiddenNextUpSeries() const { return hiddenRows_->getHiddenNextUpSeries(); }
-std::map<QString, QString> UserPreferences::getHiddenContinueWatchingItems() const { return hiddenRows_->getHiddenContinueWatchingItems(); }
-QCoro::Task<void> UserPreferences::hideFromNextUp(const QString& seriesId) { return hiddenRows_->hideFromNextUp(seriesId); }
-QCoro::Task<void> UserPreferences::hideFromContinueWatching(const QString& id) { return hiddenRows_->hideFromContinueWatching(id); }
-QCoro::Task<void> UserPreferences::unhideFromNextUp(const QString& seriesId) { return hiddenRows_->unhideFromNextUp(seriesId); }
-QCoro::Task<void> UserPreferences::unhideFromContinueWatching(const QString& id) { return hiddenRows_->unhideFromContinueWatching(id); }
-std::map<QString, QString> UserPreferences::readHiddenMap(const Preference<QString>& preference) const { return hiddenRows_->readHiddenMap(preference); }
-void UserPreferences::startHiddenCleanup(const Preference<QString>& preference, const QStringList& ids) { hiddenRows_->startHiddenCleanup(preference, ids); }
+// ---- audio output and passthrough ----
 
-QSet<QString> UserPreferences::downloadKeptIdsFor(const QString& serverId) const { return downloads_->downloadKeptIdsFor(serverId); }
-bool UserPreferences::isDownloadKept(const QString& serverId, const QString& itemId) const { return downloads_->isDownloadKept(serverId, itemId); }
-QCoro::Task<void> UserPreferences::setDownloadKept(const QString& serverId, const QString& itemId, bool kept) { return downloads_->setDownloadKept(serverId, itemId, kept); }
-QCoro::Task<void> UserPreferences::setRemoveWatchedAfterHours(std::int64_t hours) { return downloads_->setRemoveWatchedAfterHours(hours); }
-std::int64_t UserPreferences::effectiveDownloadConcurrentCount() const { return downloads_->effectiveDownloadConcurrentCount(); }
+UserPreferences::AudioCapabilityProfile UserPreferences::detectedAudioCapabilities() const
+{
+    return audioOutput_->detectedAudioCapabilities();
+}
+bool UserPreferences::resolveAc3PassthroughEnabled(std::optional<AudioCapabilityProfile> profile) const
+{
+    return audioOutput_->resolveAc3PassthroughEnabled(profile);
+}
+bool UserPreferences::resolveEac3PassthroughEnabled(std::optional<AudioCapabilityProfile> profile) const
+{
+    return audioOutput_->resolveEac3PassthroughEnabled(profile);
+}
+bool UserPreferences::resolveDtsCorePassthroughEnabled(std::optional<AudioCapabilityProfile> profile) const
+{
+    return audioOutput_->resolveDtsCorePassthroughEnabled(profile);
+}
+bool UserPreferences::resolveDtsHdPassthroughEnabled(std::optional<AudioCapabilityProfile> profile) const
+{
+    return audioOutput_->resolveDtsHdPassthroughEnabled(profile);
+}
+bool UserPreferences::resolveTrueHdPassthroughEnabled(std::optional<AudioCapabilityProfile> profile) const
+{
+    return audioOutput_->resolveTrueHdPassthroughEnabled(profile);
+}
+std::vector<PassthroughCodec> UserPreferences::resolvedPassthroughCodecs() const
+{
+    return audioOutput_->resolvedPassthroughCodecs();
+}
+QCoro::Task<void> UserPreferences::setAudioPassthroughMode(AudioPassthroughMode mode)
+{
+    return audioOutput_->setAudioPassthroughMode(mode);
+}
+QCoro::Task<void> UserPreferences::seedAbsentPassthroughToggles()
+{
+    return audioOutput_->seedAbsentPassthroughToggles();
+}
+std::vector<QString> UserPreferences::resolveTranscodeAudioCodecs() const
+{
+    return audioOutput_->resolveTranscodeAudioCodecs();
+}
+
+// ---- per-item and per-series memory ----
+
+SeriesTrackPreference UserPreferences::getSeriesAudioPreference(const QString& seriesId) const
+{
+    return itemMemory_->getSeriesAudioPreference(seriesId);
+}
+SeriesTrackPreference UserPreferences::getSeriesSubtitlePreference(const QString& seriesId) const
+{
+    return itemMemory_->getSeriesSubtitlePreference(seriesId);
+}
+QCoro::Task<void> UserPreferences::setSeriesAudioPreference(
+    const QString& seriesId, const SeriesTrackPreference& choice)
+{
+    return itemMemory_->setSeriesAudioPreference(seriesId, choice);
+}
+QCoro::Task<void> UserPreferences::setSeriesSubtitlePreference(
+    const QString& seriesId, const SeriesTrackPreference& choice)
+{
+    return itemMemory_->setSeriesSubtitlePreference(seriesId, choice);
+}
+std::int64_t UserPreferences::getItemAudioStreamIndex(const QString& itemId) const
+{
+    return itemMemory_->getItemAudioStreamIndex(itemId);
+}
+std::int64_t UserPreferences::getItemSubtitleStreamIndex(const QString& itemId) const
+{
+    return itemMemory_->getItemSubtitleStreamIndex(itemId);
+}
+QCoro::Task<void> UserPreferences::setItemAudioStreamIndex(const QString& itemId, std::optional<std::int64_t> index)
+{
+    return itemMemory_->setItemAudioStreamIndex(itemId, index);
+}
+QCoro::Task<void> UserPreferences::setItemSubtitleStreamIndex(const QString& itemId, std::optional<std::int64_t> index)
+{
+    return itemMemory_->setItemSubtitleStreamIndex(itemId, index);
+}
+std::optional<QVariantMap> UserPreferences::getItemSecondarySubtitleSelection(const QString& itemId) const
+{
+    return itemMemory_->getItemSecondarySubtitleSelection(itemId);
+}
+QCoro::Task<void> UserPreferences::setItemSecondarySubtitleSelection(
+    const QString& itemId, const QVariantMap& selection)
+{
+    return itemMemory_->setItemSecondarySubtitleSelection(itemId, selection);
+}
+Preference<bool> UserPreferences::pluginSyncInitializedForServer(const QString& serverId)
+{
+    return ItemMemory::pluginSyncInitializedForServer(serverId);
+}
+Preference<std::int64_t> UserPreferences::setupWizardVersionForServer(const QString& serverId)
+{
+    return ItemMemory::setupWizardVersionForServer(serverId);
+}
+std::optional<double> UserPreferences::gameGridCellAspect(const QString& systemId) const
+{
+    return itemMemory_->gameGridCellAspect(systemId);
+}
+void UserPreferences::setGameGridCellAspect(const QString& systemId, double aspect)
+{
+    itemMemory_->setGameGridCellAspect(systemId, aspect);
+}
+void UserPreferences::setTouchPadControllerType(const QString& coreId, std::int64_t deviceType)
+{
+    itemMemory_->setTouchPadControllerType(coreId, deviceType);
+}
+
+// ---- hidden rows ----
+
+std::map<QString, QString> UserPreferences::getHiddenNextUpSeries() const
+{
+    return hiddenRows_->getHiddenNextUpSeries();
+}
+std::map<QString, QString> UserPreferences::getHiddenContinueWatchingItems() const
+{
+    return hiddenRows_->getHiddenContinueWatchingItems();
+}
+QCoro::Task<void> UserPreferences::hideFromNextUp(const QString& seriesId)
+{
+    return hiddenRows_->hideFromNextUp(seriesId);
+}
+QCoro::Task<void> UserPreferences::hideFromContinueWatching(const QString& id)
+{
+    return hiddenRows_->hideFromContinueWatching(id);
+}
+QCoro::Task<void> UserPreferences::unhideFromNextUp(const QString& seriesId)
+{
+    return hiddenRows_->unhideFromNextUp(seriesId);
+}
+QCoro::Task<void> UserPreferences::unhideFromContinueWatching(const QString& id)
+{
+    return hiddenRows_->unhideFromContinueWatching(id);
+}
+std::map<QString, QString> UserPreferences::readHiddenMap(const Preference<QString>& preference) const
+{
+    return hiddenRows_->readHiddenMap(preference);
+}
+void UserPreferences::startHiddenCleanup(const Preference<QString>& preference, const QStringList& ids)
+{
+    hiddenRows_->startHiddenCleanup(preference, ids);
+}
+
+// ---- downloads ----
+
+QSet<QString> UserPreferences::downloadKeptIdsFor(const QString& serverId) const
+{
+    return downloads_->downloadKeptIdsFor(serverId);
+}
+bool UserPreferences::isDownloadKept(const QString& serverId, const QString& itemId) const
+{
+    return downloads_->isDownloadKept(serverId, itemId);
+}
+QCoro::Task<void> UserPreferences::setDownloadKept(const QString& serverId, const QString& itemId, bool kept)
+{
+    return downloads_->setDownloadKept(serverId, itemId, kept);
+}
+QCoro::Task<void> UserPreferences::setRemoveWatchedAfterHours(std::int64_t hours)
+{
+    return downloads_->setRemoveWatchedAfterHours(hours);
+}
+std::int64_t UserPreferences::effectiveDownloadConcurrentCount() const
+{
+    return downloads_->effectiveDownloadConcurrentCount();
+}
+
+// ---- derived display settings ----
 
 QString UserPreferences::resolveMediaPreviewMode() const { return derivedDisplay_->resolveMediaPreviewMode(); }
 QCoro::Task<void> UserPreferences::reconcileMediaPreviewMode() { return derivedDisplay_->reconcileMediaPreviewMode(); }
-QString UserPreferences::normalizeMediaBarMode(const QString& text) { return DerivedDisplaySettings::normalizeMediaBarMode(text); }
-bool UserPreferences::isMediaBarModeEnabled(const QString& text) { return DerivedDisplaySettings::isMediaBarModeEnabled(text); }
-bool UserPreferences::mediaBarModeAllowsRowPeek(const QString& text) { return DerivedDisplaySettings::mediaBarModeAllowsRowPeek(text); }
-bool UserPreferences::mediaBarModeDrawsRatings(const QString& text) { return DerivedDisplaySettings::mediaBarModeDrawsRatings(text); }
-QString UserPreferences::normalizeMediaBarContentType(const QString& text) { return DerivedDisplaySettings::normalizeMediaBarContentType(text); }
-DevicePerformanceTier UserPreferences::resolveDevicePerformanceTier() const { return derivedDisplay_->resolveDevicePerformanceTier(); }
+QString UserPreferences::normalizeMediaBarMode(const QString& text)
+{
+    return DerivedDisplaySettings::normalizeMediaBarMode(text);
+}
+bool UserPreferences::isMediaBarModeEnabled(const QString& text)
+{
+    return DerivedDisplaySettings::isMediaBarModeEnabled(text);
+}
+bool UserPreferences::mediaBarModeAllowsRowPeek(const QString& text)
+{
+    return DerivedDisplaySettings::mediaBarModeAllowsRowPeek(text);
+}
+bool UserPreferences::mediaBarModeDrawsRatings(const QString& text)
+{
+    return DerivedDisplaySettings::mediaBarModeDrawsRatings(text);
+}
+QString UserPreferences::normalizeMediaBarContentType(const QString& text)
+{
+    return DerivedDisplaySettings::normalizeMediaBarContentType(text);
+}
+DevicePerformanceTier UserPreferences::resolveDevicePerformanceTier() const
+{
+    return derivedDisplay_->resolveDevicePerformanceTier();
+}
 bool UserPreferences::resolveMediaBarTrailerPreview() const { return derivedDisplay_->resolveMediaBarTrailerPreview(); }
 PosterSize UserPreferences::resolveLibraryPosterSize() const { return derivedDisplay_->resolveLibraryPosterSize(); }
 PosterSize UserPreferences::resolvePlaylistPosterSize() const { return derivedDisplay_->resolvePlaylistPosterSize(); }
-PosterSize UserPreferences::resolveScreenPosterSize(const EnumPreference<PosterSize>& preference) const { return derivedDisplay_->resolveScreenPosterSize(preference); }
+PosterSize UserPreferences::resolveScreenPosterSize(const EnumPreference<PosterSize>& preference) const
+{
+    return derivedDisplay_->resolveScreenPosterSize(preference);
+}
 QString UserPreferences::resolveHomeBackdropStyle() const { return derivedDisplay_->resolveHomeBackdropStyle(); }
-QCoro::Task<void> UserPreferences::reconcileHomeBackdropStyle() { return derivedDisplay_->reconcileHomeBackdropStyle(); }
-EnumPreference<ImageType> UserPreferences::homeRowImageType(HomeSectionType sectionType) { return DerivedDisplaySettings::homeRowImageType(sectionType); }
-std::optional<QString> UserPreferences::parseSeasonalRowCountry(const QString& text) { return DerivedDisplaySettings::parseSeasonalRowCountry(text); }
-std::optional<QString> UserPreferences::parseCountryCode(const QString& text) { return DerivedDisplaySettings::parseCountryCode(text); }
-std::optional<QString> UserPreferences::parseSeasonalDensity(const QString& text) { return DerivedDisplaySettings::parseSeasonalDensity(text); }
-QString UserPreferences::normalizeSeasonalDensity(const QString& text) { return DerivedDisplaySettings::normalizeSeasonalDensity(text); }
-std::optional<QString> UserPreferences::parseSeasonalSurprise(const QString& text) { return DerivedDisplaySettings::parseSeasonalSurprise(text); }
-QString UserPreferences::normalizeSeasonalSurprise(const QString& text) { return DerivedDisplaySettings::normalizeSeasonalSurprise(text); }
-QSet<QString> UserPreferences::parseSeasonalRowHiddenHolidays(const QString& text) { return DerivedDisplaySettings::parseSeasonalRowHiddenHolidays(text); }
-std::vector<HomeSectionConfig> UserPreferences::forKidsMode(std::vector<HomeSectionConfig> configs) const { return derivedDisplay_->forKidsMode(std::move(configs)); }
-bool UserPreferences::effectiveMergeContinueWatchingNextUp() const { return derivedDisplay_->effectiveMergeContinueWatchingNextUp(); }
-bool UserPreferences::effectiveRecommendationsApplyParentalRatingCap() const { return derivedDisplay_->effectiveRecommendationsApplyParentalRatingCap(); }
-RecommendationSystemSource UserPreferences::effectiveRecommendationSystemSource() const { return derivedDisplay_->effectiveRecommendationSystemSource(); }
-DetailScreenStyle UserPreferences::effectiveDetailScreenStyle() const { return derivedDisplay_->effectiveDetailScreenStyle(); }
-bool UserPreferences::effectiveDetailTrailersExternal() const { return derivedDisplay_->effectiveDetailTrailersExternal(); }
-bool UserPreferences::effectiveDetailUseSeriesThumbnails() const { return derivedDisplay_->effectiveDetailUseSeriesThumbnails(); }
+QCoro::Task<void> UserPreferences::reconcileHomeBackdropStyle()
+{
+    return derivedDisplay_->reconcileHomeBackdropStyle();
+}
+EnumPreference<ImageType> UserPreferences::homeRowImageType(HomeSectionType sectionType)
+{
+    return DerivedDisplaySettings::homeRowImageType(sectionType);
+}
+std::optional<QString> UserPreferences::parseSeasonalRowCountry(const QString& text)
+{
+    return DerivedDisplaySettings::parseSeasonalRowCountry(text);
+}
+std::optional<QString> UserPreferences::parseCountryCode(const QString& text)
+{
+    return DerivedDisplaySettings::parseCountryCode(text);
+}
+std::optional<QString> UserPreferences::parseSeasonalDensity(const QString& text)
+{
+    return DerivedDisplaySettings::parseSeasonalDensity(text);
+}
+QString UserPreferences::normalizeSeasonalDensity(const QString& text)
+{
+    return DerivedDisplaySettings::normalizeSeasonalDensity(text);
+}
+std::optional<QString> UserPreferences::parseSeasonalSurprise(const QString& text)
+{
+    return DerivedDisplaySettings::parseSeasonalSurprise(text);
+}
+QString UserPreferences::normalizeSeasonalSurprise(const QString& text)
+{
+    return DerivedDisplaySettings::normalizeSeasonalSurprise(text);
+}
+QSet<QString> UserPreferences::parseSeasonalRowHiddenHolidays(const QString& text)
+{
+    return DerivedDisplaySettings::parseSeasonalRowHiddenHolidays(text);
+}
+std::vector<HomeSectionConfig> UserPreferences::forKidsMode(std::vector<HomeSectionConfig> configs) const
+{
+    return derivedDisplay_->forKidsMode(std::move(configs));
+}
+bool UserPreferences::effectiveMergeContinueWatchingNextUp() const
+{
+    return derivedDisplay_->effectiveMergeContinueWatchingNextUp();
+}
+bool UserPreferences::effectiveRecommendationsApplyParentalRatingCap() const
+{
+    return derivedDisplay_->effectiveRecommendationsApplyParentalRatingCap();
+}
+RecommendationSystemSource UserPreferences::effectiveRecommendationSystemSource() const
+{
+    return derivedDisplay_->effectiveRecommendationSystemSource();
+}
+DetailScreenStyle UserPreferences::effectiveDetailScreenStyle() const
+{
+    return derivedDisplay_->effectiveDetailScreenStyle();
+}
+bool UserPreferences::effectiveDetailTrailersExternal() const
+{
+    return derivedDisplay_->effectiveDetailTrailersExternal();
+}
+bool UserPreferences::effectiveDetailUseSeriesThumbnails() const
+{
+    return derivedDisplay_->effectiveDetailUseSeriesThumbnails();
+}
 bool UserPreferences::effectiveShowDetailRatings() const { return derivedDisplay_->effectiveShowDetailRatings(); }
-bool UserPreferences::effectiveHideDetailsMediaDescription() const { return derivedDisplay_->effectiveHideDetailsMediaDescription(); }
-bool UserPreferences::canFetchEpisodeRatingsFor(const RatingSettings& ratings) const { return derivedDisplay_->canFetchEpisodeRatingsFor(ratings); }
+bool UserPreferences::effectiveHideDetailsMediaDescription() const
+{
+    return derivedDisplay_->effectiveHideDetailsMediaDescription();
+}
+bool UserPreferences::canFetchEpisodeRatingsFor(const RatingSettings& ratings) const
+{
+    return derivedDisplay_->canFetchEpisodeRatingsFor(ratings);
+}
 
-std::shared_ptr<const std::vector<HomeSectionConfig>> UserPreferences::homeSectionsConfig() const { return homeSections_->homeSectionsConfig(); }
-QCoro::Task<void> UserPreferences::setHomeSectionsConfig(const std::vector<HomeSectionConfig>& list) { return homeSections_->setHomeSectionsConfig(list); }
-std::vector<HomeSectionConfig> UserPreferences::activeHomeSectionConfigs() const { return homeSections_->activeHomeSectionConfigs(); }
+// ---- home sections ----
+
+std::shared_ptr<const std::vector<HomeSectionConfig>> UserPreferences::homeSectionsConfig() const
+{
+    return homeSections_->homeSectionsConfig();
+}
+QCoro::Task<void> UserPreferences::setHomeSectionsConfig(const std::vector<HomeSectionConfig>& list)
+{
+    return homeSections_->setHomeSectionsConfig(list);
+}
+std::vector<HomeSectionConfig> UserPreferences::activeHomeSectionConfigs() const
+{
+    return homeSections_->activeHomeSectionConfigs();
+}
 std::vector<HomeSectionType> UserPreferences::activeHomeSections() const { return homeSections_->activeHomeSections(); }
 
 // ---- secrets ----

@@ -75,12 +75,18 @@ public:
     const PreferencePlatform& platform() const { return platform_; }
 
     // The settings of each area, which the members below forward to.
-    AudioOutputSettings& audioOutput() const { return *audioOutput_; }
-    ItemMemory& itemMemory() const { return *itemMemory_; }
-    HiddenRows& hiddenRows() const { return *hiddenRows_; }
-    DownloadSettings& downloads() const { return *downloads_; }
-    DerivedDisplaySettings& derivedDisplay() const { return *derivedDisplay_; }
-    HomeSectionSettings& homeSections() const { return *homeSections_; }
+    AudioOutputSettings& audioOutput() { return *audioOutput_; }
+    const AudioOutputSettings& audioOutput() const { return *audioOutput_; }
+    ItemMemory& itemMemory() { return *itemMemory_; }
+    const ItemMemory& itemMemory() const { return *itemMemory_; }
+    HiddenRows& hiddenRows() { return *hiddenRows_; }
+    const HiddenRows& hiddenRows() const { return *hiddenRows_; }
+    DownloadSettings& downloads() { return *downloads_; }
+    const DownloadSettings& downloads() const { return *downloads_; }
+    DerivedDisplaySettings& derivedDisplay() { return *derivedDisplay_; }
+    const DerivedDisplaySettings& derivedDisplay() const { return *derivedDisplay_; }
+    HomeSectionSettings& homeSections() { return *homeSections_; }
+    const HomeSectionSettings& homeSections() const { return *homeSections_; }
 
     // ---- catalogue ----
 #define ORVANE_PREF(T, field, k, dflt, scope) static const Preference<T>& field();
