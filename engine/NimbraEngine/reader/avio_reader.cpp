@@ -366,15 +366,15 @@ AVIOReader::BufferedRange AVIOReader::bufferedRangeAhead() const
 {
     std::lock_guard lock(_winMutex);
     BufferedRange range;
-    range.windowBytes = _window.count();
-    range.aheadBytes = _window.count() - std::max<int64_t>(_position.load() - _winStart, 0);
+    range.windowBytes = _held.count();
+    range.aheadBytes = _held.readAhead(_position.load());
     range.endedByBackpressure = _connEndedByBackpressure;
     return range;
 }
 
 int64_t AVIOReader::readAheadLocked() const
 {
-    return _window.count() - std::max<int64_t>(_position.load() - _winStart, 0);
+    return _held.readAhead(_position.load());
 }
 
 std::optional<std::string> AVIOReader::resolvedURL() const
@@ -639,7 +639,7 @@ void AVIOReader::closeFully()
         _connEnded = true;
         transfer = std::move(_activeTransfer);
         _activeTransfer.reset();
-        _window = ChunkedByteWindow();
+        _held.clear();
         _headSpan.clear();
         _headSpan.shrink_to_fit();
         _tailSpan.reset();

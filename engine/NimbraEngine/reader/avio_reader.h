@@ -10,6 +10,7 @@
 #include "prewarm/source_prewarm_store.h"
 #include "reader/detour_block_cache.h"
 #include "reader/detour_reader.h"
+#include "reader/held_window.h"
 #include "reader/reconnection_streaks.h"
 #include "reader/source_size_probes.h"
 #include "reader/tail_prefetch.h"
@@ -369,8 +370,7 @@ private:
     mutable std::mutex _winMutex;
     std::condition_variable _winCond;
     double _heldPausedBudgetSeconds = 300;
-    ChunkedByteWindow _window;
-    int64_t _winStart = 0;
+    HeldWindow _held;
     bool _connEnded = true;
     int _connStatus = 0;
     std::optional<int> _connURLFailureCode;

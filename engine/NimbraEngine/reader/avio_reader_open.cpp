@@ -120,14 +120,14 @@ bool AVIOReader::awaitFirstData(double budget, const std::string& phase)
     const TimePoint started = now();
     const TimePoint deadline = started + duration(budget);
     _openAwaitedGeneration = _connGeneration;
-    while (_window.count() == 0 && !_connEnded) {
+    while (_held.count() == 0 && !_connEnded) {
         if (isClosed())
             break;
         if (!waitWindow(lock, deadline) && now() >= deadline)
             break;
     }
     _openAwaitedGeneration.reset();
-    const bool data = _window.count() > 0;
+    const bool data = _held.count() > 0;
     const char* result = data ? "data" : isClosed() ? "cancelled" : _connEnded ? "ended" : "timeout";
     const int64_t generation = _connGeneration;
     const int status = _connStatus;
@@ -148,7 +148,7 @@ bool AVIOReader::retryDataConnection(bool gotData)
     closedCheck();
     {
         std::lock_guard lock(_winMutex);
-        if (_fileSize > 0 || _connStatus != 0 || _window.count() > 0)
+        if (_fileSize > 0 || _connStatus != 0 || _held.count() > 0)
             return false;
     }
     failIfSourceRefused(0);
@@ -162,7 +162,7 @@ bool AVIOReader::retryDataConnection(bool gotData)
     bool ended = false;
     {
         std::lock_guard lock(_winMutex);
-        if (!(_fileSize <= 0 && _connStatus == 0 && _window.count() == 0))
+        if (!(_fileSize <= 0 && _connStatus == 0 && _held.count() == 0))
             return result;
         ended = _connEnded;
     }
@@ -189,7 +189,7 @@ void AVIOReader::failIfSourceRefused(int fallbackStatus)
     std::optional<int> connCode;
     {
         std::lock_guard lock(_winMutex);
-        if (_connEnded && _window.count() == 0) {
+        if (_connEnded && _held.count() == 0) {
             if (_connStatus >= 400)
                 connStatus = _connStatus;
             connCode = _connURLFailureCode;
@@ -220,11 +220,7 @@ std::optional<int> AVIOReader::credentialRefusalStatus()
 std::vector<uint8_t> AVIOReader::peekWindow(size_t count)
 {
     std::lock_guard lock(_winMutex);
-    const int64_t n = std::min<int64_t>(static_cast<int64_t>(count), _window.count());
-    std::vector<uint8_t> bytes(static_cast<size_t>(n));
-    if (n > 0)
-        _window.copy(bytes.data(), 0, n);
-    return bytes;
+    return _held.head(static_cast<int64_t>(count));
 }
 
 std::vector<uint8_t> AVIOReader::peekStreamHead(size_t count)
@@ -275,7 +271,7 @@ std::shared_ptr<PersistentTransfer> AVIOReader::retireConnectionLocked()
     ++_connGeneration;
     auto transfer = std::move(_activeTransfer);
     _activeTransfer.reset();
-    _window = ChunkedByteWindow();
+    _held.clear();
     _connEnded = true;
     _connURLFailureCode.reset();
     _winCond.notify_all();
@@ -419,7 +415,7 @@ void AVIOReader::openHeld()
         std::optional<int> status;
         {
             std::lock_guard lock(_winMutex);
-            if (_connEnded && _window.count() == 0 && _connStatus >= 500 && _connStatus != 503 && _connStatus != 509)
+            if (_connEnded && _held.count() == 0 && _connStatus >= 500 && _connStatus != 503 && _connStatus != 509)
                 status = _connStatus;
         }
         if (status) {
@@ -435,7 +431,7 @@ void AVIOReader::openHeld()
         std::optional<int> status;
         {
             std::lock_guard lock(_winMutex);
-            if (_connEnded && _window.count() == 0 && _connStatus >= 400)
+            if (_connEnded && _held.count() == 0 && _connStatus >= 400)
                 status = _connStatus;
         }
         if (status) {

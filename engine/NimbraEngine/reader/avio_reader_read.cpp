@@ -158,8 +158,8 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
         std::unique_lock lock(_winMutex);
         stats.lockWaitMs += seconds(now() - lockStart) * 1000;
         const int64_t P = _position.load();
-        const int64_t windowEnd = _winStart + _window.count();
-        const bool inWindow = P >= _winStart && P < windowEnd;
+        const int64_t windowEnd = _held.end();
+        const bool inWindow = _held.contains(P);
 
         if (!_openPhaseActive && !_indexPassActive && !_headSpan.empty()
             && (P < 0 || P >= static_cast<int64_t>(_headSpan.size()))) {
@@ -222,7 +222,7 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
             timedReconnect(true, P, stats);
             continue;
         }
-        if (P < _winStart) {
+        if (P < _held.start()) {
             const bool pending = _playbackRepositionPending;
             const int64_t size = _fileSize;
             lock.unlock();
@@ -312,20 +312,15 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
         _playbackRepositionPending = false;
         if (inWindow) {
             const int64_t n = std::min<int64_t>(count - done, windowEnd - P);
-            _window.copy(destination + done, P - _winStart, n);
+            _held.copy(destination + done, P, n);
             _position.store(P + n);
             done += n;
-            const int64_t behind = _position.load() - _winStart;
-            if (behind > 6291456) {
-                const int64_t drop = behind - 2097152;
-                _window.advance(drop);
-                _winStart += drop;
-            }
+            _held.trimBehind(_position.load(), 6291456, 2097152);
             const bool flowing = _connFirstDataSeen;
             if (flowing)
                 _streaks.noteProgress(true);
             const int64_t ahead = readAheadLocked();
-            const int64_t end = _winStart + _window.count();
+            const int64_t end = _held.end();
             bool reRequest = false;
             bool askFaulted = false;
             if (_activeTransfer || ahead > kEightMiB) {
@@ -391,9 +386,9 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
         const TimePoint waitStart = now();
         const TimePoint stallDeadline = std::min(now() + duration(_connStallTimeout), readDeadline);
         const int64_t generationBefore = _connGeneration;
-        const int64_t countBefore = _window.count();
+        const int64_t countBefore = _held.count();
         const bool woken = waitWindow(lock, stallDeadline);
-        const bool progressed = _connGeneration != generationBefore || _window.count() != countBefore || _connEnded
+        const bool progressed = _connGeneration != generationBefore || _held.count() != countBefore || _connEnded
             || _position.load() != P;
         lock.unlock();
         ++stats.stallWaits;

@@ -62,12 +62,7 @@ void AVIOReader::startHeldConnection(int64_t offset, std::optional<int64_t> leng
     if (!span)
         span = RangeRequests::connectionSpan(unbounded, offset, _heldConnectionEnabled, _isLive, _fileSize);
     const bool openEnded = !span;
-    if (_winStart <= offset && offset <= _winStart + _window.count()) {
-        _window.keep(offset - _winStart);
-    } else {
-        _winStart = offset;
-        _window = ChunkedByteWindow();
-    }
+    _held.restartAt(offset);
     _connRequestedOffset = offset;
     const int64_t headerOffset = (_isLive && _liveOffsetsUnsatisfiable) ? 0 : offset;
     _connEnded = false;
@@ -318,7 +313,7 @@ void AVIOReader::deliverHeldBytes(std::vector<uint8_t> bytes, int64_t generation
     }
     bool overrun = false;
     if (_connRangeEnd) {
-        const int64_t room = *_connRangeEnd - (_winStart + _window.count()) + 1;
+        const int64_t room = _held.roomBefore(*_connRangeEnd);
         if (static_cast<int64_t>(bytes.size()) > room) {
             bytes.resize(static_cast<size_t>(std::max<int64_t>(room, 0)));
             overrun = true;
@@ -344,16 +339,16 @@ void AVIOReader::deliverHeldBytes(std::vector<uint8_t> bytes, int64_t generation
             overshootMiB = _postEndDeliveryBytes / 1048576;
         }
     }
-    const int64_t countBefore = _window.count();
+    const int64_t countBefore = _held.count();
     if (length > 0) {
-        if (_openPhaseActive && _winStart == 0 && static_cast<int64_t>(_headSpan.size()) == countBefore
+        if (_openPhaseActive && _held.start() == 0 && static_cast<int64_t>(_headSpan.size()) == countBefore
             && _headSpan.size() < 4194304) {
             const size_t take = std::min<size_t>(4194304 - _headSpan.size(), bytes.size());
             _headSpan.insert(_headSpan.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
         }
-        _window.append(std::move(bytes));
+        _held.append(std::move(bytes));
     }
-    if (_connRangeEnd && _winStart + _window.count() > *_connRangeEnd) {
+    if (_connRangeEnd && _held.end() > *_connRangeEnd) {
         _connEndedAtRangeEnd = true;
         _connEnded = true;
         if (overrun) {
@@ -562,7 +557,7 @@ void AVIOReader::checkDelivery(int64_t generation)
     auto transfer = std::move(_activeTransfer);
     _activeTransfer.reset();
     const bool delivered = _connFirstDataSeen;
-    const int64_t windowEnd = _winStart + _window.count();
+    const int64_t windowEnd = _held.end();
     _winCond.notify_all();
     lock.unlock();
     transfer->cancel();
