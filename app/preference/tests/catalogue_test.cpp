@@ -24,40 +24,31 @@ const CatalogueEntry& entry(const char* key)
     return *e;
 }
 
+// How the test reaches the declarations of one value type, as plain functions, so that each
+// catalogue line below is a row of data and the test builds quickly.
+struct TypeOps {
+    const char* type;
+    QStringList (*enumValues)(const PreferenceKey& key);
+    QVariant (*defaultValue)(const PreferenceKey& key);
+    // A valid value other than the default (the default itself when there is none).
+    QVariant (*otherValue)(const PreferenceKey& key);
+    // The value read through the typed declaration, as the generic readers give it; none for
+    // enumerations, whose typed read the generic reader is.
+    QVariant (*typedRead)(const UserPreferences& u, const PreferenceKey& key);
+    // Writes the declared default through the typed declaration.
+    void (*typedWriteDefault)(UserPreferences& u, const PreferenceKey& key);
+};
+
 // What the catalogue file declares, line by line, as the test reads it.
 struct Declared {
     const char* field;
     const PreferenceKey* declaration;
-    QString type;
+    const TypeOps* ops;
     bool scoped;
-    QStringList enumValues;
-    // The declared default as the generic readers give it.
-    QVariant defaultValue;
-    // The value read through the typed declaration, in the generic readers' form.
-    std::function<QVariant(const UserPreferences&)> typedRead;
-    // Writes the declared default through the typed declaration.
-    std::function<void(UserPreferences&)> typedWriteDefault;
-    // A valid value other than the default (the default itself when there is none).
-    QVariant otherValue;
 };
 
 constexpr bool SCOPED = true;
 constexpr bool DEVICE = false;
-
-template <typename T>
-const char* expectedTypeName()
-{
-    if constexpr (std::is_same_v<T, bool>)
-        return "bool";
-    else if constexpr (std::is_same_v<T, std::int64_t>)
-        return "int";
-    else if constexpr (std::is_same_v<T, double>)
-        return "double";
-    else if constexpr (std::is_same_v<T, QString>)
-        return "string";
-    else
-        return "stringList";
-}
 
 template <typename T>
 QVariant asVariant(const T& value)
@@ -83,23 +74,54 @@ QVariant otherThan(const T& value)
         return asVariant(value + QStringList{QStringLiteral("changed")});
 }
 
-template <typename E>
-QVariant otherEnumThan(const EnumPreference<E>& p)
+template <typename T>
+const TypeOps* opsOf(const Preference<T>&)
 {
-    for (E v : p.values()) {
-        if (v != p.defaultValue())
-            return QVariant(enumName(v));
-    }
-    return QVariant(enumName(p.defaultValue()));
+    using P = Preference<T>;
+    static const TypeOps ops{
+        std::is_same_v<T, bool>           ? "bool"
+        : std::is_same_v<T, std::int64_t> ? "int"
+        : std::is_same_v<T, double>       ? "double"
+        : std::is_same_v<T, QString>      ? "string"
+                                          : "stringList",
+        [](const PreferenceKey&) { return QStringList(); },
+        [](const PreferenceKey& k) { return asVariant(static_cast<const P&>(k).defaultValue()); },
+        [](const PreferenceKey& k) { return otherThan(static_cast<const P&>(k).defaultValue()); },
+        [](const UserPreferences& u, const PreferenceKey& k) { return asVariant(u.get(static_cast<const P&>(k))); },
+        [](UserPreferences& u, const PreferenceKey& k) {
+            const auto& p = static_cast<const P&>(k);
+            runTask(u.set(p, p.defaultValue()));
+        }};
+    return &ops;
 }
 
 template <typename E>
-QStringList namesOf(const EnumPreference<E>& p)
+const TypeOps* opsOf(const EnumPreference<E>&)
 {
-    QStringList names;
-    for (E v : p.values())
-        names.append(enumName(v));
-    return names;
+    using P = EnumPreference<E>;
+    static const TypeOps ops{
+        enumTypeName(E{}),
+        [](const PreferenceKey& k) {
+            QStringList names;
+            for (E v : static_cast<const P&>(k).values())
+                names.append(enumName(v));
+            return names;
+        },
+        [](const PreferenceKey& k) { return QVariant(enumName(static_cast<const P&>(k).defaultValue())); },
+        [](const PreferenceKey& k) {
+            const auto& p = static_cast<const P&>(k);
+            for (E v : p.values()) {
+                if (v != p.defaultValue())
+                    return QVariant(enumName(v));
+            }
+            return QVariant(enumName(p.defaultValue()));
+        },
+        nullptr,
+        [](UserPreferences& u, const PreferenceKey& k) {
+            const auto& p = static_cast<const P&>(k);
+            runTask(u.set(p, p.defaultValue()));
+        }};
+    return &ops;
 }
 
 // Settings whose value this build fixes whatever is stored: writes land, reads keep the value.
@@ -120,23 +142,13 @@ bool isFixed(const QString& key)
 
 std::vector<Declared> declaredSettings()
 {
-    std::vector<Declared> out;
-#define ORVANE_PREF(T, field, k, dflt, scope)                                                                  \
-    out.push_back(Declared{#field, &U::field(), QString::fromLatin1(expectedTypeName<T>()), scope, {},           \
-                           asVariant(U::field().defaultValue()),                                               \
-                           [](const UserPreferences& u) { return asVariant(u.get(U::field())); },              \
-                           [](UserPreferences& u) { runTask(u.set(U::field(), U::field().defaultValue())); }, \
-                           otherThan(U::field().defaultValue())});
-#define ORVANE_ENUM_PREF(E, field, k, dflt, vals, scope)                                                       \
-    out.push_back(Declared{#field, &U::field(), QString::fromLatin1(enumTypeName(E{})), scope,                 \
-                           namesOf(U::field()), QVariant(enumName(U::field().defaultValue())),                 \
-                           [](const UserPreferences& u) { return QVariant(enumName(u.get(U::field()))); },     \
-                           [](UserPreferences& u) { runTask(u.set(U::field(), U::field().defaultValue())); }, \
-                           otherEnumThan(U::field())});
+#define ORVANE_PREF(T, field, k, dflt, scope) {#field, &U::field(), opsOf(U::field()), scope},
+#define ORVANE_ENUM_PREF(E, field, k, dflt, vals, scope) {#field, &U::field(), opsOf(U::field()), scope},
+    return {
 #include "app/preference/preference_catalogue.inc"
+    };
 #undef ORVANE_PREF
 #undef ORVANE_ENUM_PREF
-    return out;
 }
 
 // Each declaration has exactly one catalogue entry that describes it as declared.
@@ -154,9 +166,9 @@ TEST(Catalogue, EveryDeclarationHasOneEntryDescribingIt)
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->declaration, d.declaration);
         EXPECT_STREQ(e->field, d.field);
-        EXPECT_EQ(QString::fromLatin1(e->type), d.type);
+        EXPECT_STREQ(e->type, d.ops->type);
         EXPECT_EQ(e->scoped, d.scoped);
-        EXPECT_EQ(e->enumValues, d.enumValues);
+        EXPECT_EQ(e->enumValues, d.ops->enumValues(*d.declaration));
     }
 }
 
@@ -213,29 +225,36 @@ TEST_F(CatalogueValues, EveryDeclaredKeyReadsWritesAndRoundTripsItsType)
         if (isFixed(d.declaration->key()))
             continue;
         SCOPED_TRACE(d.field);
-        EXPECT_EQ(prefs->valueForKey(d.declaration->key()), d.defaultValue);
-        EXPECT_EQ(d.typedRead(*prefs), d.defaultValue);
+        const QVariant dflt = d.ops->defaultValue(*d.declaration);
+        EXPECT_EQ(prefs->valueForKey(d.declaration->key()), dflt);
+        if (d.ops->typedRead) {
+            EXPECT_EQ(d.ops->typedRead(*prefs, *d.declaration), dflt);
+        }
     }
     for (const Declared& d : declared) {
         SCOPED_TRACE(d.field);
         const QString key = d.declaration->key();
         const QVariant before = prefs->valueForKey(key);
-        runTask(prefs->setValueForKey(key, d.otherValue));
-        const QVariant expected = isFixed(key) ? before : d.otherValue;
+        const QVariant other = d.ops->otherValue(*d.declaration);
+        runTask(prefs->setValueForKey(key, other));
+        const QVariant expected = isFixed(key) ? before : other;
         EXPECT_EQ(prefs->valueForKey(key), expected);
-        EXPECT_EQ(d.typedRead(*prefs), expected);
+        if (d.ops->typedRead) {
+            EXPECT_EQ(d.ops->typedRead(*prefs, *d.declaration), expected);
+        }
         if (!UserPreferences::isSecretKey(key)) { // those live in the secret store only
             const QString stored = d.scoped ? key + QStringLiteral("_srv_usr") : key;
             const auto raw = store->getValue(stored);
             ASSERT_TRUE(raw.has_value()) << stored.toStdString();
-            EXPECT_STREQ(preferenceValueTypeName(*raw), d.enumValues.isEmpty() ? qPrintable(d.type) : "string");
-            EXPECT_EQ(*raw, PreferenceStore::preferenceValueFromVariant(d.otherValue));
+            const bool enumerated = !d.ops->enumValues(*d.declaration).isEmpty();
+            EXPECT_STREQ(preferenceValueTypeName(*raw), enumerated ? "string" : d.ops->type);
+            EXPECT_EQ(*raw, PreferenceStore::preferenceValueFromVariant(other));
             if (!d.scoped) {
                 EXPECT_FALSE(store->containsKey(key + QStringLiteral("_srv_usr")));
             }
         }
-        d.typedWriteDefault(*prefs);
-        EXPECT_EQ(prefs->valueForKey(key), isFixed(key) ? before : d.defaultValue);
+        d.ops->typedWriteDefault(*prefs, *d.declaration);
+        EXPECT_EQ(prefs->valueForKey(key), isFixed(key) ? before : d.ops->defaultValue(*d.declaration));
     }
 }
 
