@@ -85,6 +85,19 @@ std::unique_ptr<Started<T>> start(QCoro::Task<T> task)
     return started;
 }
 
+// A 20 s limit on the clock: nothing at 19.999 s, a receive time-out at 20 s.
+template <typename T>
+void expectReceiveTimeoutAtTheLimit(VirtualClock& clock, Started<T>& started)
+{
+    clock.advance(19999ms);
+    orvane::testing::processPendingEvents();
+    EXPECT_FALSE(started.done);
+    clock.advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return started.done; }));
+    ASSERT_TRUE(started.error);
+    EXPECT_EQ(started.error->kind(), HttpErrorKind::receiveTimeout);
+}
+
 QUrl urlOf(const FakeHttpServer& server, const std::string& path)
 {
     return QUrl(QString::fromStdString(server.url(path)));
@@ -143,13 +156,7 @@ TEST(BoundedImageFetch, HeadTimeoutFailsWithoutRetry)
     auto get = start(fetch.service.get(urlOf(server, "/slow.jpg"), {}));
     ASSERT_TRUE(server.waitForStalled(1, 20s));
     ASSERT_TRUE(waitUntil([&] { return fetch.clock.pendingCount() == 1; }));
-    fetch.clock.advance(19999ms);
-    orvane::testing::processPendingEvents();
-    EXPECT_FALSE(get->done);
-    fetch.clock.advance(1ms);
-    ASSERT_TRUE(waitUntil([&] { return get->done; }));
-    ASSERT_TRUE(get->error);
-    EXPECT_EQ(get->error->kind(), HttpErrorKind::receiveTimeout);
+    expectReceiveTimeoutAtTheLimit(fetch.clock, *get);
     EXPECT_EQ(fetch.scheduler.released, 1);
     EXPECT_EQ(server.requestCount(), 1u);
     ArtworkTimings::flushWindow();
@@ -173,13 +180,7 @@ TEST(BoundedImageFetch, StalledBodyFailsTheContent)
         const auto due = fetch.clock.nextDue();
         return fetch.clock.pendingCount() == 1 && due && *due - fetch.clock.now() == 20s;
     }));
-    fetch.clock.advance(19999ms);
-    orvane::testing::processPendingEvents();
-    EXPECT_FALSE(read->done);
-    fetch.clock.advance(1ms);
-    ASSERT_TRUE(waitUntil([&] { return read->done; }));
-    ASSERT_TRUE(read->error);
-    EXPECT_EQ(read->error->kind(), HttpErrorKind::receiveTimeout);
+    expectReceiveTimeoutAtTheLimit(fetch.clock, *read);
     EXPECT_EQ(fetch.scheduler.released, 1);
     ArtworkTimings::flushWindow();
     ASSERT_EQ(log.size(), 1u);
