@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     const int started = orvane::appMain(window);
     if (started != 0)
         return started;
+    zerivu::installTestFirstFrameHook(window);
     window.show();
     zerivu::installTestCloseHook(window);
     return application.exec();
