@@ -32,6 +32,12 @@ CrashCapture::CrashCapture(ServiceLocator& locator, Clock& clock, ConsoleSink co
         console_ = [](const QString& line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); };
 }
 
+CrashCapture::~CrashCapture()
+{
+    if (g_terminateTarget == this)
+        g_terminateTarget = nullptr;
+}
+
 QString CrashCapture::signature(const QString& error, const std::optional<QString>& stack)
 {
     return firstLine(error) + QStringLiteral(" @ ") + (stack ? firstLine(*stack).trimmed() : QString());

@@ -44,6 +44,7 @@ public:
     using ConsoleSink = std::function<void(const QString& line)>;
 
     CrashCapture(ServiceLocator& locator, Clock& clock, ConsoleSink console = {}, QObject* parent = nullptr);
+    ~CrashCapture() override;
 
     // The first line of the error, " @ ", the first line of the stack trimmed (empty without one).
     static QString signature(const QString& error, const std::optional<QString>& stack);

@@ -1,0 +1,102 @@
+#include "app/startup/app_startup.h"
+
+#include "app/di/service_locator.h"
+#include "app/platform/secure_storage.h"
+#include "app/preference/user_preferences.h"
+#include "app/startup/platform_detection.h"
+
+#include <orvane/testing/run_task.h>
+#include <toolkit/method_channel.h>
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace orvane;
+using orvane::testing::runTask;
+
+namespace {
+
+class NoSecrets : public SecretStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> write(QString, QString) override { co_return false; }
+    QCoro::Task<void> remove(QString) override { co_return; }
+    bool available() const override { return false; }
+};
+
+TEST(ImageCacheLimitsTest, ByLayoutAndTier)
+{
+    struct Case {
+        bool tv;
+        DevicePerformanceTier tier;
+        int images;
+        std::int64_t bytes;
+    };
+    const Case cases[] = {{false, DevicePerformanceTier::standard, 600, 268435456},
+                          {false, DevicePerformanceTier::reduced, 600, 33554432},
+                          {true, DevicePerformanceTier::standard, 500, 100663296},
+                          {true, DevicePerformanceTier::reduced, 500, 33554432}};
+    for (const auto& c : cases) {
+        const ImageCacheLimits limits = imageCacheLimitsFor(c.tv, c.tier);
+        EXPECT_EQ(limits.maxImages, c.images);
+        EXPECT_EQ(limits.maxBytes, c.bytes);
+    }
+}
+
+TEST(AppStartupTest, ReachesTheFirstFrameWithTheServicesWired)
+{
+    PlatformDetection::resetForTesting();
+    QTemporaryDir dir;
+    const QString scene = dir.path() + QStringLiteral("/Root.qml");
+    {
+        QFile file(scene);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nimport Orvane.App 1.0\nimport Orvane.Design\n"
+                   "Rectangle { objectName: \"root\"; width: 200; height: 100\n"
+                   "  property var layout: Preferences.value(\"pref_interface_layout\")\n"
+                   "  property string glass: Theme.glassTier }\n");
+    }
+    BinaryMessenger messenger;
+    MethodChannel engine(QStringLiteral("orvane/ios_nimbra_control"), &messenger);
+    engine.setMethodCallHandler([](const MethodCall&, MethodResultReply reply) {
+        reply.success(ChannelMap{{"supportsHevc", false}, {"avcMainLevel", 41}});
+    });
+
+    ServiceLocator locator;
+    std::vector<std::pair<std::int64_t, bool>> sweeps;
+    StartupEnvironment env;
+    env.locator = &locator;
+    env.messenger = &messenger;
+    env.capabilityCacheDirectory = dir.path() + QStringLiteral("/cache");
+    env.dependencies.preferencesFile = dir.path() + QStringLiteral("/config/preferences.json");
+    env.dependencies.secrets = std::make_shared<NoSecrets>();
+    env.rootScene = QUrl::fromLocalFile(scene);
+    env.imageCache.enforceImageCacheBudget = [&](std::int64_t bytes, bool throttle) { sweeps.emplace_back(bytes, throttle); };
+
+    QQuickView window;
+    runTask(runStartup(window, env));
+    ASSERT_NE(window.rootObject(), nullptr);
+    EXPECT_EQ(window.rootObject()->property("layout").toString(), QStringLiteral("automatic"));
+    // The software renderer draws no blur: the glass tier is capped to solid.
+    EXPECT_EQ(window.rootObject()->property("glass").toString(), QStringLiteral("solid"));
+    EXPECT_FALSE(PlatformDetection::supportsHevc());
+    EXPECT_EQ(PlatformDetection::avcMainLevel(), 41);
+    EXPECT_EQ(configuredImageCacheLimits().maxBytes, 268435456);
+    EXPECT_TRUE(locator.isBuilt<UserPreferences>());
+    EXPECT_TRUE(sweeps.empty()); // only after the first frame
+
+    QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+    window.show();
+    ASSERT_TRUE(frames.wait(10000));
+    QCoreApplication::processEvents();
+    // The unthrottled sweep after the first frame (a throttled one follows the application
+    // becoming active).
+    EXPECT_NE(std::find(sweeps.begin(), sweeps.end(), std::make_pair(std::int64_t{350} * 1048576, false)), sweeps.end());
+    PlatformDetection::resetForTesting();
+}
+
+} // namespace
