@@ -14,7 +14,8 @@ int appMain(QQuickView& window)
     try {
         // Nothing else runs before the start-up sequence has finished: the host shows the
         // window once this returns.
-        QCoro::waitFor(runStartup(window));
+        StartupEnvironment environment;
+        QCoro::waitFor(runStartup(window, environment));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvane: start-up failed: %s\n", e.what());
         return 1;

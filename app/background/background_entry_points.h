@@ -40,9 +40,9 @@ struct BackgroundRun {
 QCoro::Task<std::shared_ptr<MediaServerClient>> restoreHeadlessSession(ServiceLocator& locator, bool orThrow,
                                                                        bool ignoreAutoLogin);
 
-QCoro::Task<void> autoDownloadBackgroundMain(BackgroundRun run = {});
+QCoro::Task<void> autoDownloadBackgroundMain(BackgroundRun run);
 // Yields true when the check ended without error (nothing to do counts as success).
 QCoro::Task<bool> runAutoDownloadBackgroundRefresh(ServiceLocator& locator, std::chrono::milliseconds budget);
-QCoro::Task<void> watchNextBackgroundMain(BackgroundRun run = {});
+QCoro::Task<void> watchNextBackgroundMain(BackgroundRun run);
 
 } // namespace orvane

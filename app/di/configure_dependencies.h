@@ -23,11 +23,11 @@ struct DependencyOptions {
 };
 
 // Runs once per process, before any screen exists. Any failure ends it with that error.
-QCoro::Task<void> configureDependencies(ServiceLocator& locator, DependencyOptions options = {});
+QCoro::Task<void> configureDependencies(ServiceLocator& locator, DependencyOptions options);
 
 // The reduced set a headless background run needs; does nothing when a DeviceInfo is already
 // registered. A new device identifier is not stored here.
-QCoro::Task<void> configureBackgroundDependencies(ServiceLocator& locator, bool offline = false,
-                                                  DependencyOptions options = {});
+QCoro::Task<void> configureBackgroundDependencies(ServiceLocator& locator, bool offline,
+                                                  DependencyOptions options);
 
 } // namespace orvane

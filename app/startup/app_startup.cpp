@@ -126,7 +126,9 @@ QCoro::Task<void> runStartup(QQuickView& window, StartupEnvironment env)
     co_await readPerformanceModeOverride(preferencesFile);
     CapabilityCache cache(env.capabilityCacheDirectory);
     seedCapabilitiesFromCache(cache);
-    co_await detectAndSetEngineCapabilities(EngineCapabilityQuery{env.messenger, &cache, operatingSystemBuildMark()});
+    // Coroutine arguments are passed as named values (GCC 12 destroys a braced temporary twice).
+    const EngineCapabilityQuery query{env.messenger, &cache, operatingSystemBuildMark()};
+    co_await detectAndSetEngineCapabilities(query);
     configureImageCache(imageCacheLimitsFor(PlatformDetection::isTV(), PlatformDetection::resolvedTier()));
 
     co_await configureDependencies(locator, env.dependencies);

@@ -47,7 +47,7 @@ struct StartupEnvironment {
 
 // Runs the sequence and loads the root scene into `window`. Throws when a step that does not
 // guard itself fails (the root scene is then not loaded).
-QCoro::Task<void> runStartup(QQuickView& window, StartupEnvironment environment = {});
+QCoro::Task<void> runStartup(QQuickView& window, StartupEnvironment environment);
 
 // The services started after the first frame, each in its own guard.
 QCoro::Task<void> initDeferredStartupServices(ServiceLocator& locator);

@@ -45,7 +45,8 @@ protected:
 
     void detect(CapabilityCache& cache, const QString& mark)
     {
-        runTask(detectAndSetEngineCapabilities(EngineCapabilityQuery{&messenger, &cache, mark}));
+        const EngineCapabilityQuery query{&messenger, &cache, mark};
+        runTask(detectAndSetEngineCapabilities(query));
     }
 };
 
