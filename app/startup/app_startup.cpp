@@ -37,7 +37,10 @@ ServerLogLevel serverLevel(ArtworkLogLevel level)
     return ServerLogLevel::debug;
 }
 
-// The artwork timings write to the server log while diagnostic logging is on.
+double g_scrollMultiplier = 1.0;
+
+} // namespace
+
 void followDiagnosticLogging(UserPreferences& preferences)
 {
     auto sync = [&preferences] {
@@ -54,6 +57,31 @@ void followDiagnosticLogging(UserPreferences& preferences)
     sync();
     preferences.addListener(sync);
 }
+
+double ScrollSensitivity::multiplier()
+{
+    return g_scrollMultiplier;
+}
+
+void ScrollSensitivity::setMultiplier(double multiplier)
+{
+    g_scrollMultiplier = multiplier;
+}
+
+void bindScrollSensitivity(UserPreferences& preferences)
+{
+    if (!PlatformDetection::useDesktopUi())
+        return;
+    auto apply = [&preferences] {
+        const double quotient = static_cast<double>(preferences.get(UserPreferences::desktopScrollSensitivity())) / 100.0;
+        if (quotient > 0)
+            ScrollSensitivity::setMultiplier(quotient);
+    };
+    apply();
+    preferences.addListener(apply);
+}
+
+namespace {
 
 // The glass tier follows the setting and what the window's renderer can draw.
 void wireGlass(QQuickView& window, UserPreferences& preferences, Clock& clock)
@@ -138,6 +166,7 @@ QCoro::Task<void> runStartup(QQuickView& window, StartupEnvironment env)
     crashes->installTerminateHandler();
 
     UserPreferences& preferences = locator.get<UserPreferences>();
+    bindScrollSensitivity(preferences);
     auto* lifecycle = new AppLifecycle(&window);
     lifecycle->addObserver(std::make_unique<PreferenceWriteFlushObserver>(preferences));
     lifecycle->addObserver(std::make_unique<ImageCacheSweepObserver>(preferences, env.imageCache));

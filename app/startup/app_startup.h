@@ -24,6 +24,7 @@ namespace orvane {
 
 class BinaryMessenger;
 class ServiceLocator;
+class UserPreferences;
 
 struct ImageCacheLimits {
     int maxImages = 0;
@@ -44,6 +45,19 @@ struct StartupEnvironment {
     QUrl rootScene = QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/Main.qml"));
     ImageCacheMaintenance imageCache = ImageCacheMaintenance::pending();
 };
+
+// The artwork timings write to the server log ("artwork") while diagnostic logging is on.
+void followDiagnosticLogging(UserPreferences& preferences);
+
+// The desktop scroll-wheel multiplier: "pref_desktop_scroll_sensitivity" / 100, followed while
+// the preference changes (a quotient not above zero is ignored). Only in the desktop layout;
+// elsewhere it stays 1.
+class ScrollSensitivity {
+public:
+    static double multiplier();
+    static void setMultiplier(double multiplier);
+};
+void bindScrollSensitivity(UserPreferences& preferences);
 
 // Runs the sequence and loads the root scene into `window`. Throws when a step that does not
 // guard itself fails (the root scene is then not loaded).

@@ -281,3 +281,26 @@ TEST_F(StartupTest, SelfSignedSwitchTrustsOnlyThePinnedCertificate)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ServerModuleTest, JellyfinClientsCarryTheRefusalHook)
+{
+    using orvane::testing::FakeHttpServer;
+    using orvane::testing::Response;
+    FakeHttpServer server;
+    server.on("GET", "/System/Info").respond(Response::status(403));
+    server.on("GET", "/System/Info/Public").respond(Response::status(500));
+    int refusals = 0;
+    DeviceInfo device{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("client"), QStringLiteral("1")};
+    auto client = createRawServerClient(QString::fromStdString(server.origin()), ServerType::jellyfin, device,
+                                        [&] { ++refusals; });
+    EXPECT_ANY_THROW(runTask(client->systemApi().getPublicSystemInfo()));
+    EXPECT_EQ(refusals, 0);
+    EXPECT_ANY_THROW(runTask(client->systemApi().getSystemInfo()));
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(createRawServerClient(QStringLiteral("http://a"), ServerType::plex, device, {})->serverType(), ServerType::plex);
+    EXPECT_EQ(createRawServerClient(QStringLiteral("http://a"), ServerType::emby, device, {})->serverType(), ServerType::emby);
+}
+
+} // namespace

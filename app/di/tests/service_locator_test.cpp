@@ -22,8 +22,8 @@ struct Other {};
 class ServiceLocatorTest : public ::testing::Test {
 protected:
     void SetUp() override { Counted::built = 0; }
-    ServiceLocator sl;
     std::vector<int> disposed;
+    ServiceLocator sl; // last: its dispose actions record into `disposed`
     std::function<void(Counted&)> recordDispose() { return [this](Counted& c) { disposed.push_back(c.value); }; }
 };
 

@@ -23,9 +23,9 @@ struct FakeSearchRepository {
 
 class UserScopedTest : public ::testing::Test {
 protected:
-    ServiceLocator sl;
     std::vector<QString> events;
     std::vector<UserScopedSingleton> entries;
+    ServiceLocator sl; // last: its dispose actions record into `events`
 
     void SetUp() override
     {

@@ -4,6 +4,9 @@
 #include "app/platform/secure_storage.h"
 #include "app/preference/user_preferences.h"
 #include "app/startup/platform_detection.h"
+#include "app/util/artwork_timings.h"
+
+#include <server_core/diagnostics/server_log.h>
 
 #include <orvane/testing/run_task.h>
 #include <toolkit/method_channel.h>
@@ -97,6 +100,68 @@ TEST(AppStartupTest, ReachesTheFirstFrameWithTheServicesWired)
     // becoming active).
     EXPECT_NE(std::find(sweeps.begin(), sweeps.end(), std::make_pair(std::int64_t{350} * 1048576, false)), sweeps.end());
     PlatformDetection::resetForTesting();
+}
+
+} // namespace
+
+namespace {
+
+class WiredPreferencesTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<PreferenceStore> store;
+    std::unique_ptr<UserPreferences> prefs;
+    void SetUp() override
+    {
+        PlatformDetection::resetForTesting();
+        store = std::make_unique<PreferenceStore>(dir.path() + QStringLiteral("/p.json"));
+        runTask(store->init());
+        prefs = std::make_unique<UserPreferences>(*store);
+    }
+    void TearDown() override
+    {
+        ArtworkTimings::clearLogSink();
+        ServerLog::clearSink();
+        ScrollSensitivity::setMultiplier(1.0);
+        PlatformDetection::resetForTesting();
+    }
+};
+
+TEST_F(WiredPreferencesTest, ArtworkTimingsReachTheServerLogWhileDiagnosticLoggingIsOn)
+{
+    std::vector<std::pair<QString, QString>> lines;
+    ServerLog::setSink([&](const QString& category, ServerLogLevel, const QString& message, const std::optional<QString>&) {
+        lines.emplace_back(category, message);
+    });
+    followDiagnosticLogging(*prefs);
+    EXPECT_FALSE(ArtworkTimings::isLogging());
+    runTask(prefs->set(UserPreferences::diagnosticLoggingEnabled(), true));
+    EXPECT_TRUE(ArtworkTimings::isLogging());
+    ArtworkTimings::emitIndex(ArtworkLogLevel::info, QStringLiteral("index ready"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].first, QStringLiteral("artwork"));
+    EXPECT_TRUE(lines[0].second.endsWith(QStringLiteral("index ready"))) << lines[0].second.toStdString();
+    runTask(prefs->set(UserPreferences::diagnosticLoggingEnabled(), false));
+    EXPECT_FALSE(ArtworkTimings::isLogging());
+}
+
+TEST_F(WiredPreferencesTest, ScrollSensitivityFollowsThePreferenceOnTheDesktop)
+{
+    runTask(prefs->set(UserPreferences::desktopScrollSensitivity(), std::int64_t{150}));
+    bindScrollSensitivity(*prefs);
+    EXPECT_DOUBLE_EQ(ScrollSensitivity::multiplier(), 1.5);
+    runTask(prefs->set(UserPreferences::desktopScrollSensitivity(), std::int64_t{80}));
+    EXPECT_DOUBLE_EQ(ScrollSensitivity::multiplier(), 0.8);
+    runTask(prefs->set(UserPreferences::desktopScrollSensitivity(), std::int64_t{0}));
+    EXPECT_DOUBLE_EQ(ScrollSensitivity::multiplier(), 0.8);
+}
+
+TEST_F(WiredPreferencesTest, NoScrollBindingInTheTvLayout)
+{
+    PlatformDetection::setInterfaceLayout(InterfaceLayout::tv);
+    runTask(prefs->set(UserPreferences::desktopScrollSensitivity(), std::int64_t{150}));
+    bindScrollSensitivity(*prefs);
+    EXPECT_DOUBLE_EQ(ScrollSensitivity::multiplier(), 1.0);
 }
 
 } // namespace
