@@ -104,30 +104,36 @@ QVariantMap fallbackCodecCapabilities()
     };
 }
 
-QCoro::Task<void> applyInterfaceLayoutOverride(QString preferencesFile)
+namespace {
+
+// A preference read before any service exists, from a store opened for it alone; the
+// declaration's default when the store cannot be opened.
+template <typename E>
+QCoro::Task<E> readStartupPreference(QString preferencesFile, EnumPreference<E> preference)
 {
-    InterfaceLayout layout = InterfaceLayout::automatic;
     try {
         PreferenceStore store(preferencesFile);
         co_await store.init();
-        layout = store.get(UserPreferences::interfaceLayout());
+        co_return store.get(preference);
     } catch (...) {
-        layout = InterfaceLayout::automatic;
     }
+    co_return preference.defaultValue();
+}
+
+} // namespace
+
+QCoro::Task<void> applyInterfaceLayoutOverride(QString preferencesFile)
+{
+    const EnumPreference<InterfaceLayout> preference = UserPreferences::interfaceLayout();
+    const InterfaceLayout layout = co_await readStartupPreference(preferencesFile, preference);
     PlatformDetection::setInterfaceLayout(layout);
     setProcessFormFactor(FormFactor{PlatformDetection::isTV(), PlatformDetection::useMobileUi()});
 }
 
 QCoro::Task<void> readPerformanceModeOverride(QString preferencesFile)
 {
-    DevicePerformanceMode mode = DevicePerformanceMode::auto_;
-    try {
-        PreferenceStore store(preferencesFile);
-        co_await store.init();
-        mode = store.get(UserPreferences::performanceMode());
-    } catch (...) {
-        mode = DevicePerformanceMode::auto_;
-    }
+    const EnumPreference<DevicePerformanceMode> preference = UserPreferences::performanceMode();
+    const DevicePerformanceMode mode = co_await readStartupPreference(preferencesFile, preference);
     PlatformDetection::setStartupPerformanceMode(mode);
 }
 

@@ -6,6 +6,7 @@
 #include <server_core/api/media_server_client.h>
 #include <server_core/client/media_server_client_factory.h>
 
+#include <orvane/testing/memory_secret_store.h>
 #include <orvane/testing/run_task.h>
 #include <toolkit/method_channel.h>
 
@@ -17,14 +18,6 @@ using namespace orvane;
 using orvane::testing::runTask;
 
 namespace {
-
-class NoSecrets : public SecretStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> write(QString, QString) override { co_return false; }
-    QCoro::Task<void> remove(QString) override { co_return; }
-    bool available() const override { return false; }
-};
 
 class BackgroundTest : public ::testing::Test {
 protected:
@@ -53,7 +46,7 @@ protected:
         r.locator = &locator;
         r.messenger = &messenger;
         r.dependencies.preferencesFile = dir.path() + QStringLiteral("/p.json");
-        r.dependencies.secrets = std::make_shared<NoSecrets>();
+        r.dependencies.secrets = std::make_shared<orvane::testing::MemorySecretStore>();
         r.console = [this](const QString& line) { console.append(line); };
         return r;
     }

@@ -21,6 +21,17 @@ std::size_t rankIn(const std::vector<QString>& order, const QString& name)
     return static_cast<std::size_t>(it - order.begin());
 }
 
+std::vector<const UserScopedSingleton*> sortedBy(const std::vector<UserScopedSingleton>& entries,
+                                                 const std::vector<QString>& order)
+{
+    std::vector<const UserScopedSingleton*> sorted;
+    for (const auto& entry : entries)
+        sorted.push_back(&entry);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const auto* a, const auto* b) { return rankIn(order, a->name) < rankIn(order, b->name); });
+    return sorted;
+}
+
 } // namespace
 
 const std::vector<QString>& userScopedRegistrationOrder()
@@ -52,14 +63,7 @@ std::vector<UserScopedSingleton> userScopedSingletons()
 
 void registerUserScopedSingletons(ServiceLocator& locator, const std::vector<UserScopedSingleton>& entries)
 {
-    std::vector<const UserScopedSingleton*> ordered;
-    for (const auto& entry : entries)
-        ordered.push_back(&entry);
-    const auto& order = userScopedRegistrationOrder();
-    std::stable_sort(ordered.begin(), ordered.end(), [&](const auto* a, const auto* b) {
-        return rankIn(order, a->name) < rankIn(order, b->name);
-    });
-    for (const auto* entry : ordered)
+    for (const auto* entry : sortedBy(entries, userScopedRegistrationOrder()))
         entry->registerLazy(locator);
 }
 
@@ -71,13 +75,8 @@ void registerUserScopedSingletons(ServiceLocator& locator)
 void resetUserScopedSingletons(ServiceLocator& locator, const std::vector<UserScopedSingleton>& entries,
                                const UserScopedResetHooks& hooks)
 {
-    std::vector<const UserScopedSingleton*> ordered;
-    for (const auto& entry : entries)
-        ordered.push_back(&entry);
     const auto& order = userScopedResetOrder();
-    std::stable_sort(ordered.begin(), ordered.end(), [&](const auto* a, const auto* b) {
-        return rankIn(order, a->name) < rankIn(order, b->name);
-    });
+    const std::vector<const UserScopedSingleton*> ordered = sortedBy(entries, order);
     const std::size_t cacheRank = rankIn(order, QStringLiteral("RowDataSource"));
     bool cacheCleared = false;
     auto clearCache = [&] {

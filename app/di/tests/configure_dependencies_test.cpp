@@ -14,6 +14,7 @@
 
 #include <fake_http/fake_http_server.h>
 #include <fake_http/test_certificates.h>
+#include <orvane/testing/memory_secret_store.h>
 #include <orvane/testing/run_task.h>
 
 #include <QSignalSpy>
@@ -26,28 +27,6 @@ using orvane::testing::runTask;
 
 namespace {
 
-class MemorySecrets : public SecretStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        if (values.contains(key))
-            co_return values.value(key);
-        co_return std::nullopt;
-    }
-    QCoro::Task<bool> write(QString key, QString value) override
-    {
-        values.insert(key, value);
-        co_return false;
-    }
-    QCoro::Task<void> remove(QString key) override
-    {
-        values.remove(key);
-        co_return;
-    }
-    bool available() const override { return false; }
-    QHash<QString, QString> values;
-};
-
 class StartupTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -59,7 +38,7 @@ protected:
         o.preferencesFile = file();
         o.identity.packageVersion = [] { return QStringLiteral(" 2.3.4 "); };
         o.identity.deviceDetails = [] { return std::make_pair(QStringLiteral(" den "), QStringLiteral("ThinkPad ")); };
-        o.secrets = std::make_shared<MemorySecrets>();
+        o.secrets = std::make_shared<orvane::testing::MemorySecretStore>();
         return o;
     }
 

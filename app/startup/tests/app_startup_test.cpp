@@ -1,5 +1,7 @@
 #include "app/startup/app_startup.h"
 
+#include "app/preference/tests/preference_fixture.h"
+
 #include "app/di/service_locator.h"
 #include "app/platform/secure_storage.h"
 #include "app/preference/user_preferences.h"
@@ -8,6 +10,7 @@
 
 #include <server_core/diagnostics/server_log.h>
 
+#include <orvane/testing/memory_secret_store.h>
 #include <orvane/testing/run_task.h>
 #include <toolkit/method_channel.h>
 
@@ -22,14 +25,6 @@ using namespace orvane;
 using orvane::testing::runTask;
 
 namespace {
-
-class NoSecrets : public SecretStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> write(QString, QString) override { co_return false; }
-    QCoro::Task<void> remove(QString) override { co_return; }
-    bool available() const override { return false; }
-};
 
 TEST(ImageCacheLimitsTest, ByLayoutAndTier)
 {
@@ -76,7 +71,7 @@ TEST(AppStartupTest, ReachesTheFirstFrameWithTheServicesWired)
     env.messenger = &messenger;
     env.capabilityCacheDirectory = dir.path() + QStringLiteral("/cache");
     env.dependencies.preferencesFile = dir.path() + QStringLiteral("/config/preferences.json");
-    env.dependencies.secrets = std::make_shared<NoSecrets>();
+    env.dependencies.secrets = std::make_shared<orvane::testing::MemorySecretStore>();
     env.rootScene = QUrl::fromLocalFile(scene);
     env.imageCache.enforceImageCacheBudget = [&](std::int64_t bytes, bool throttle) { sweeps.emplace_back(bytes, throttle); };
 
@@ -106,17 +101,14 @@ TEST(AppStartupTest, ReachesTheFirstFrameWithTheServicesWired)
 
 namespace {
 
-class WiredPreferencesTest : public ::testing::Test {
+class WiredPreferencesTest : public orvane::testing::PreferenceFixture {
 protected:
-    QTemporaryDir dir;
-    std::unique_ptr<PreferenceStore> store;
     std::unique_ptr<UserPreferences> prefs;
     void SetUp() override
     {
+        PreferenceFixture::SetUp();
         PlatformDetection::resetForTesting();
-        store = std::make_unique<PreferenceStore>(dir.path() + QStringLiteral("/p.json"));
-        runTask(store->init());
-        prefs = std::make_unique<UserPreferences>(*store);
+        prefs = makePrefs();
     }
     void TearDown() override
     {

@@ -1,5 +1,7 @@
 #include "app/startup/lifecycle_observers.h"
 
+#include "app/preference/tests/preference_fixture.h"
+
 #include "app/preference/user_preferences.h"
 
 #include <clock/virtual_clock.h>
@@ -14,10 +16,8 @@ using orvane::testing::runTask;
 
 namespace {
 
-class LifecycleTest : public ::testing::Test {
+class LifecycleTest : public orvane::testing::PreferenceFixture {
 protected:
-    QTemporaryDir dir;
-    std::unique_ptr<PreferenceStore> store;
     std::unique_ptr<UserPreferences> prefs;
     std::vector<std::pair<std::int64_t, bool>> imageSweeps;
     std::vector<bool> gameSweeps;
@@ -25,9 +25,8 @@ protected:
 
     void SetUp() override
     {
-        store = std::make_unique<PreferenceStore>(dir.path() + QStringLiteral("/p.json"));
-        runTask(store->init());
-        prefs = std::make_unique<UserPreferences>(*store);
+        PreferenceFixture::SetUp();
+        prefs = makePrefs();
     }
     ImageCacheMaintenance cache()
     {

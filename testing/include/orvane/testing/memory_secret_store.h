@@ -1,0 +1,34 @@
+#pragma once
+// A secret store that keeps secrets in memory and reports itself unavailable, like the
+// platform store when no secret service answers. For tests of code that takes a SecretStore.
+#include "app/platform/secure_storage.h"
+
+#include <QHash>
+
+namespace orvane::testing {
+
+class MemorySecretStore : public SecretStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        std::optional<QString> value;
+        if (values.contains(key))
+            value = values.value(key);
+        co_return value;
+    }
+    QCoro::Task<bool> write(QString key, QString value) override
+    {
+        values.insert(key, value);
+        co_return false;
+    }
+    QCoro::Task<void> remove(QString key) override
+    {
+        values.remove(key);
+        co_return;
+    }
+    bool available() const override { return false; }
+
+    QHash<QString, QString> values;
+};
+
+} // namespace orvane::testing
