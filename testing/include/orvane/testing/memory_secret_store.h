@@ -1,6 +1,7 @@
 #pragma once
-// A secret store that keeps secrets in memory and reports itself unavailable, like the
-// platform store when no secret service answers. For tests of code that takes a SecretStore.
+// A secret store that keeps secrets in memory, with a switch for "no secret service" (then
+// writes answer false and the store reports itself unavailable, like the platform store when no
+// secret service answers). For tests of code that takes a SecretStore.
 #include "app/platform/secure_storage.h"
 
 #include <QHash>
@@ -19,16 +20,17 @@ public:
     QCoro::Task<bool> write(QString key, QString value) override
     {
         values.insert(key, value);
-        co_return false;
+        co_return durable;
     }
     QCoro::Task<void> remove(QString key) override
     {
         values.remove(key);
         co_return;
     }
-    bool available() const override { return false; }
+    bool available() const override { return durable; }
 
     QHash<QString, QString> values;
+    bool durable = true;
 };
 
 } // namespace orvane::testing
