@@ -283,3 +283,22 @@ TEST(ServerModuleTest, JellyfinClientsCarryTheRefusalHook)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StartupTest, KidsModeAndAdminAreObservableProperties)
+{
+    auto locator = start();
+    auto& providers = locator->get<AppStateProviders>();
+    QSignalSpy kids(&providers, &AppStateProviders::kidsModeChanged);
+    EXPECT_FALSE(providers.kidsMode());
+    EXPECT_FALSE(providers.isAdmin()); // no user source yet
+    runTask(locator->get<UserPreferences>().set(UserPreferences::kidsModeEnabled(), true));
+    EXPECT_TRUE(providers.kidsMode());
+    EXPECT_EQ(providers.property("kidsMode").toBool(), true);
+    runTask(locator->get<UserPreferences>().set(UserPreferences::diagnosticLoggingEnabled(), true));
+    EXPECT_EQ(kids.count(), 1); // other settings do not signal
+    EXPECT_EQ(providers.property("userPreferences").value<QObject*>(), &locator->get<UserPreferences>());
+}
+
+} // namespace
