@@ -70,17 +70,13 @@ TEST_F(LifecycleTest, OverlappingPausesRunOneFlush)
 {
     PreferenceWriteFlushObserver observer(*prefs);
     store->setString(QStringLiteral("k"), QStringLiteral("v")); // a pending write
-    observer.didChangeAppLifecycleState(AppLifecycleState::paused);
-    const bool flushingAfterFirst = observer.flushing();
-    observer.didChangeAppLifecycleState(AppLifecycleState::paused); // returns at once
-    runTask(store->flushPendingWrites());
-    QCoreApplication::processEvents();
-    if (flushingAfterFirst)
-        EXPECT_FALSE(observer.flushing());
-    EXPECT_EQ(store->pendingWriteCount(), 0u);
-    // Resumed and hidden do not flush.
     observer.didChangeAppLifecycleState(AppLifecycleState::resumed);
-    EXPECT_FALSE(observer.flushing());
+    EXPECT_FALSE(observer.flushing()); // resumed does not flush
+    observer.didChangeAppLifecycleState(AppLifecycleState::paused);
+    ASSERT_TRUE(observer.flushing());
+    observer.didChangeAppLifecycleState(AppLifecycleState::detached); // returns at once
+    ASSERT_TRUE(orvane::testing::waitUntil([&] { return !observer.flushing(); }));
+    EXPECT_EQ(store->pendingWriteCount(), 0u);
 }
 
 } // namespace
