@@ -10,7 +10,7 @@
 #include "app/di/startup_migrations.h"
 #include "app/preference/user_preferences.h"
 #include "app/util/build_info.h"
-#include "app/util/http_overrides_io.h"
+#include "orvane_net/http_overrides_io.h"
 
 #include <jellyfin_preference/store/preference_store.h>
 #include <server_core/models/device_info.h>

@@ -7,7 +7,7 @@
 #include "app/startup/platform_detection.h"
 #include "app/startup/theme_wiring.h"
 #include "app/util/artwork_timings.h"
-#include "app/util/http_overrides_io.h"
+#include "orvane_net/http_overrides_io.h"
 
 #include <orvane_design/design_fonts.h>
 #include <orvane_design/glass_quality_monitor.h>

@@ -6,7 +6,7 @@
 // font, the settings for QML, the artwork log), then the root scene. Work not needed for the
 // first frame runs after it, one guarded step at a time.
 #include "app/di/configure_dependencies.h"
-#include "app/preference/preference_constants.h"
+#include "app/preference_constants/preference_constants.h"
 #include "app/startup/capability_probes.h"
 #include "app/startup/lifecycle_observers.h"
 

@@ -3,7 +3,7 @@
 // answers are process-wide and gathered once at start-up (layout, performance mode, the codec
 // map of the playback engine, display and audio capabilities); afterwards they change only
 // through the setters. Every answer is a plain read that never waits and never fails.
-#include "app/preference/preference_constants.h"
+#include "app/preference_constants/preference_constants.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include <orvane_design/app_theme_controller.h>
 #include <orvane_design/glass_settings.h>
 
-#include "app/preference/preference_constants.h"
+#include "app/preference_constants/preference_constants.h"
 
 namespace orvane {
 

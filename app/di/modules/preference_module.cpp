@@ -3,7 +3,7 @@
 #include "app/di/service_locator.h"
 #include "app/platform/secure_storage.h"
 #include "app/preference/user_preferences.h"
-#include "app/util/http_overrides_io.h"
+#include "orvane_net/http_overrides_io.h"
 
 namespace orvane {
 

@@ -6,7 +6,7 @@
 #include "app/platform/secure_storage.h"
 #include "app/startup/platform_facades.h"
 #include "app/preference/user_preferences.h"
-#include "app/util/http_overrides_io.h"
+#include "orvane_net/http_overrides_io.h"
 
 #include <jellyfin_preference/store/preference_store.h>
 #include <server_core/client/media_server_client_factory.h>
