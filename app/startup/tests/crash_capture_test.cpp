@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 
 #include <gtest/gtest.h>
+#include <orvane/testing/qt_message_capture.h>
 
 using namespace orvane;
 
@@ -125,6 +126,8 @@ TEST_F(CrashCaptureTest, WithoutTheServicesOnlyTheConsoleLineIsWritten)
 
 TEST_F(CrashCaptureTest, QmlErrorsAreCaptured)
 {
+    orvane::testing::QtMessageCapture messages;
+    messages.expect("undefinedFunction is not defined");
     QQmlEngine engine;
     capture->watchQmlEngine(engine);
     QQmlComponent component(&engine);
