@@ -1,18 +1,23 @@
 #include "app_main.h"
 
-#include <QQmlEngine>
+#include "app/startup/app_startup.h"
+
+#include <QCoroTask>
 #include <QQuickView>
-#include <QUrl>
+
+#include <cstdio>
 
 namespace orvane {
 
 int appMain(QQuickView& window)
 {
-    window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/Main.qml")));
-    if (window.status() != QQuickView::Ready || !window.rootObject()) {
-        for (const QQmlError& error : window.errors())
-            qWarning("orvane: %s", qPrintable(error.toString()));
+    try {
+        // Nothing else runs before the start-up sequence has finished: the host shows the
+        // window once this returns.
+        StartupEnvironment environment;
+        QCoro::waitFor(runStartup(window, environment));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvane: start-up failed: %s\n", e.what());
         return 1;
     }
     return 0;

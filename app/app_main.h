@@ -7,9 +7,10 @@ class QQuickView;
 
 namespace orvane {
 
-// Loads the application's root scene ("qrc:/qt/qml/Orvane/App/Main.qml") into `window`, on
+// Runs the start-up sequence (services, capability probes, crash capture, the wiring of the
+// libraries) and loads the application's root scene ("qrc:/qt/qml/Orvane/App/Main.qml") into
 // the window's own QML engine. Answers 0 when the scene is loaded, else non-zero after
-// logging the QML errors.
+// logging why start-up failed.
 Q_DECL_EXPORT int appMain(QQuickView& window);
 
 } // namespace orvane

@@ -1,9 +1,12 @@
 // The host program: creates the application object and the main window, sets up the host's
 // channels, starts the application library and runs the event loop until the window closes.
+#include "capabilities.h"
 #include "main_window.h"
 #include "test_close_hook.h"
 
 #include <app/app_main.h>
+
+#include <toolkit/method_channel.h>
 
 #include <QGuiApplication>
 
@@ -21,9 +24,19 @@ int main(int argc, char** argv)
 
     zerivu::MainWindow window;
     window.setUp();
+    // The engine control channel answers the engine's capability report, which the
+    // application asks for at start-up, until the player's channel takes the channel over.
+    orvane::MethodChannel engineControl(QStringLiteral("orvane/ios_nimbra_control"));
+    engineControl.setMethodCallHandler([](const orvane::MethodCall& call, orvane::MethodResultReply reply) {
+        if (call.method == QLatin1String("getCapabilities"))
+            reply.success(zerivu::buildCapabilities());
+        else
+            reply.notImplemented();
+    });
     const int started = orvane::appMain(window);
     if (started != 0)
         return started;
+    zerivu::installTestFirstFrameHook(window);
     window.show();
     zerivu::installTestCloseHook(window);
     return application.exec();

@@ -31,4 +31,18 @@ void installTestCloseHook(QQuickView& window)
     });
 }
 
+void installTestFirstFrameHook(QQuickView& window)
+{
+    if (!qEnvironmentVariableIsSet("ORVANE_TEST_EXIT_AFTER_FIRST_FRAME"))
+        return;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [view = QPointer<QQuickView>(&window)] {
+        if (!view)
+            return;
+        QQuickItem* root = view->rootObject();
+        std::fprintf(stderr, "zerivu: first frame, root %s\n", root ? qPrintable(root->objectName()) : "none");
+        std::fflush(stderr);
+        QCoreApplication::exit(root ? 0 : 3);
+    }, Qt::SingleShotConnection);
+}
+
 } // namespace zerivu

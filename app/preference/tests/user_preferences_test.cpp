@@ -1,6 +1,7 @@
 #include "preference_fixture.h"
 
 #include "app/platform/secure_storage.h"
+#include <orvane/testing/memory_secret_store.h>
 #include "app/preference/preferences_bridge.h"
 
 #include <QSignalSpy>
@@ -179,27 +180,7 @@ TEST_F(UserPreferencesTest, AlwaysAuthenticateIsReadable)
     EXPECT_TRUE(prefs->alwaysAuthenticateRequired());
 }
 
-// Secret store kept in memory, with a switch for "no secret service".
-class MemorySecrets : public SecretStore {
-public:
-    QHash<QString, QString> values;
-    bool durable = true;
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        co_return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
-    }
-    QCoro::Task<bool> write(QString key, QString value) override
-    {
-        values.insert(key, value);
-        co_return durable;
-    }
-    QCoro::Task<void> remove(QString key) override
-    {
-        values.remove(key);
-        co_return;
-    }
-    bool available() const override { return durable; }
-};
+using MemorySecrets = orvane::testing::MemorySecretStore;
 
 TEST_F(UserPreferencesTest, AccessKeysLiveInTheSecretStoreAndLeaveThePlainStore)
 {

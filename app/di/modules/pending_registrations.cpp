@@ -1,0 +1,53 @@
+#include "app/di/modules/pending_registrations.h"
+
+#include "app/di/service_locator.h"
+
+namespace orvane {
+
+void registerRecentSearchesStore(ServiceLocator&) {}
+
+void registerOfflineStorageServices(ServiceLocator&) {}
+
+QCoro::Task<void> warmOfflineCatalog(ServiceLocator&)
+{
+    co_return;
+}
+
+void registerConnectivityService(ServiceLocator&) {}
+
+void registerServerModuleServices(ServiceLocator&) {}
+
+void noteServerRefusedUser(ServiceLocator&) {}
+
+std::shared_ptr<MediaServerClient> wrapActiveServerClient(ServiceLocator&, std::shared_ptr<MediaServerClient> raw)
+{
+    return raw;
+}
+
+void repointActiveServerDependants(ServiceLocator&, const std::shared_ptr<MediaServerClient>&, bool) {}
+
+void registerAuthStores(ServiceLocator&) {}
+
+void registerAuthRepositories(ServiceLocator&) {}
+
+QCoro::Task<void> initAuthenticationStore(ServiceLocator&)
+{
+    co_return;
+}
+
+QCoro::Task<void> installStoredClientCertificates(ServiceLocator&, bool)
+{
+    co_return;
+}
+
+void registerPlaybackServices(ServiceLocator&) {}
+
+void registerAppModuleServices(ServiceLocator&) {}
+
+void clearRecommendationCache(ServiceLocator&) {}
+
+void resetUserDataSync(ServiceLocator&) {}
+
+void registerDiagnosticsServices(ServiceLocator&) {}
+
+} // namespace orvane

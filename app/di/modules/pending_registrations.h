@@ -1,0 +1,68 @@
+#pragma once
+// Registration points of services whose subsystems are not built yet. Each function is called
+// by its module at the place its services take in the registration order, and registers
+// nothing until the subsystem that owns those services fills it in. Nothing here pretends to
+// register a service: a lookup of one of these types fails until then.
+#include <QCoroTask>
+
+#include <memory>
+
+namespace orvane {
+
+class ServiceLocator;
+class MediaServerClient;
+
+// Preference module: nothing pending.
+
+// After the preference module: RecentSearchesStore (search and recent searches, lazy over the
+// raw preference store).
+void registerRecentSearchesStore(ServiceLocator& locator);
+
+// Offline storage (downloads and offline store): StoragePathService, OfflineDatabase,
+// OfflineRepository, OfflineCatalog, PendingRatingStore; then warming the offline catalogue.
+void registerOfflineStorageServices(ServiceLocator& locator);
+QCoro::Task<void> warmOfflineCatalog(ServiceLocator& locator);
+
+// Connectivity (live server session): ConnectivityService, created, initialised and registered.
+void registerConnectivityService(ServiceLocator& locator);
+
+// Server module rows 2 to 6: DownloadNotificationService, BackgroundDownloadCoordinator,
+// SeerrNotificationService, PushMessagingService, ServerTranscodeCapabilities (each only if
+// absent).
+void registerServerModuleServices(ServiceLocator& locator);
+// The 403 hook of Jellyfin clients: AccessScheduleService.noteRefused on the registered
+// access-schedule service.
+void noteServerRefusedUser(ServiceLocator& locator);
+// The active-server switch's dependants: wraps the raw client for offline use (the raw client
+// itself until the offline catalogue exists), and re-points the download service, the saved
+// media presence, the transcode capabilities and the connectivity service.
+std::shared_ptr<MediaServerClient> wrapActiveServerClient(ServiceLocator& locator,
+                                                           std::shared_ptr<MediaServerClient> raw);
+void repointActiveServerDependants(ServiceLocator& locator, const std::shared_ptr<MediaServerClient>& raw,
+                                   bool background);
+
+// Authentication module rows 1 to 4 (CredentialStore, ClientCertificateStore,
+// AuthenticationStore, AuthenticationPreferences) and rows 7 to 13 (UserRepository,
+// ServerRepository, ServerUserRepository, SessionRepository, AuthRepository,
+// EmbyConnectRepository, PlexRepository); then loading the authentication store and, after the
+// app module, installing the client certificates.
+void registerAuthStores(ServiceLocator& locator);
+void registerAuthRepositories(ServiceLocator& locator);
+QCoro::Task<void> initAuthenticationStore(ServiceLocator& locator);
+QCoro::Task<void> installStoredClientCertificates(ServiceLocator& locator, bool handToBackgroundTransfers);
+
+// Playback module after PipService: NimbraBackend/PlayerBackend, PlaybackManager with its
+// hooks, PlaybackArbiter and the lazy playback services.
+void registerPlaybackServices(ServiceLocator& locator);
+
+// App module rows 1 to 23.
+void registerAppModuleServices(ServiceLocator& locator);
+// The process-wide caches dropped with the user-scoped singletons: the row data's
+// recommendation cache (after RowDataSource) and the user-data fan-out (at the end).
+void clearRecommendationCache(ServiceLocator& locator);
+void resetUserDataSync(ServiceLocator& locator);
+
+// Diagnostics (live server session): LogService, then CrashReportService.
+void registerDiagnosticsServices(ServiceLocator& locator);
+
+} // namespace orvane

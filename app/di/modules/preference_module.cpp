@@ -1,0 +1,26 @@
+#include "app/di/modules/preference_module.h"
+
+#include "app/di/service_locator.h"
+#include "app/platform/secure_storage.h"
+#include "app/preference/user_preferences.h"
+#include "orvane_net/http_overrides_io.h"
+
+namespace orvane {
+
+void registerPreferenceModule(ServiceLocator& locator, std::shared_ptr<PreferenceStore> store,
+                              PreferencePlatform platform, std::shared_ptr<SecretStore> secrets)
+{
+    setAllowSelfSignedCertificates(store->get(UserPreferences::allowSelfSignedCerts()));
+    locator.registerSingleton<PreferenceStore>(store);
+    locator.registerLazySingleton<UserPreferences>(
+        [store, platform = std::move(platform), secrets = std::move(secrets)]() {
+            // The settings object keeps the store and the secret store it was given alive.
+            std::shared_ptr<SecretStore> keys = secrets;
+            if (!keys)
+                keys = std::make_shared<SecureStorage>();
+            auto* prefs = new UserPreferences(*store, platform, keys.get());
+            return std::shared_ptr<UserPreferences>(prefs, [store, keys](UserPreferences* p) { delete p; });
+        });
+}
+
+} // namespace orvane
