@@ -74,6 +74,11 @@ MessageTable MessageTable::fromJson(const QByteArray& json) {
     const QJsonObject object = document.object();
     table.entries_.reserve(object.size());
     for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key().startsWith(QLatin1Char('@'))) {
+            if (it.key() == QLatin1String("@derived"))
+                for (const QJsonValue& key : it.value().toArray()) table.derivedKeys_.append(key.toString());
+            continue;
+        }
         MessageEntry entry;
         if (it.value().isString()) {
             entry.text = it.value().toString();

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -32,15 +33,19 @@ class MessageTable {
 public:
     // Parses a data file: one JSON object mapping each key to a text or to
     // {"a": argument kinds, "t": [segments]}, a segment being a string, an argument number or
-    // {"plural": argument number, "<category>": [segments], ...}. Throws std::runtime_error on
-    // malformed data.
+    // {"plural": argument number, "<category>": [segments], ...}. Names starting with "@" are
+    // notes about the data, not keys. Throws std::runtime_error on malformed data.
     static MessageTable fromJson(const QByteArray& json);
 
     const MessageEntry* find(QStringView key) const;
     const QHash<QString, MessageEntry>& entries() const { return entries_; }
+    // Keys whose text was worded from the key's name and the screen that shows it rather than
+    // taken from an agreed English text (the file's "@derived" list), for review.
+    const QStringList& derivedKeys() const { return derivedKeys_; }
 
 private:
     QHash<QString, MessageEntry> entries_;
+    QStringList derivedKeys_;
 };
 
 // The tables bundled with the application, by locale name ("en", "en_GB"); loaded once on first

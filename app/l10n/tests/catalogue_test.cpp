@@ -24,6 +24,7 @@ TEST(CatalogueTest, EnglishHoldsEveryKey) {
         }
     }
     EXPECT_EQ(en->entries().size(), 4099);
+    for (const QString& key : en->derivedKeys()) EXPECT_NE(en->find(key), nullptr) << key.toStdString();
     EXPECT_EQ(messages, 456);
     // 50 plural messages, plus trackCount, audiobookSleepMinutes and spotlightItemsCount, whose
     // English wording is ours and says "1 track" rather than "1 tracks".
