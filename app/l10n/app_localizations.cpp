@@ -70,9 +70,13 @@ UnsupportedLocaleError::UnsupportedLocaleError(const QString& locale)
 AppLocalizations::AppLocalizations(QString localeName, std::vector<const MessageTable*> tables)
     : localeName_(std::move(localeName)), tables_(std::move(tables)) {}
 
-const MessageEntry* AppLocalizations::find(QStringView key) const {
-    for (const MessageTable* table : tables_)
-        if (const MessageEntry* entry = table->find(key)) return entry;
+const MessageEntry* AppLocalizations::find(QStringView key, const MessageTable** from) const {
+    for (const MessageTable* table : tables_) {
+        if (const MessageEntry* entry = table->find(key)) {
+            if (from) *from = table;
+            return entry;
+        }
+    }
     return nullptr;
 }
 
@@ -81,14 +85,19 @@ bool AppLocalizations::contains(QStringView key) const { return find(key) != nul
 QString AppLocalizations::tr(QStringView key) const { return message(key, {}); }
 
 QString AppLocalizations::message(QStringView key, const QVariantList& args) const {
-    const MessageEntry* entry = find(key);
+    const MessageTable* table = nullptr;
+    const MessageEntry* entry = find(key, &table);
     if (!entry) {
         qWarning() << "AppLocalizations: no text for the key" << key;
         return key.toString();
     }
     if (!entry->isMessage) return entry->text;
+    // Plural forms follow the rules of the language the text is written in: an English text
+    // that stands in for a missing translation keeps English forms ("1 book" is never chosen
+    // for 21 under another language's "one").
+    const QString& rulesLocale = table->localeName().isEmpty() ? localeName_ : table->localeName();
     QString out;
-    appendSegments(out, entry->segments, args, localeName_);
+    appendSegments(out, entry->segments, args, rulesLocale);
     return out;
 }
 

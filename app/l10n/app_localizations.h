@@ -47,7 +47,7 @@ public:
 private:
     friend AppLocalizations lookupAppLocalizations(const AppLocale& locale);
     AppLocalizations(QString localeName, std::vector<const MessageTable*> tables);
-    const MessageEntry* find(QStringView key) const;
+    const MessageEntry* find(QStringView key, const MessageTable** from = nullptr) const;
 
     QString localeName_;
     std::vector<const MessageTable*> tables_; // most specific first, English last

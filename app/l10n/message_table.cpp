@@ -65,12 +65,13 @@ bool anyPlural(const std::vector<MessageSegment>& segments) {
 
 bool MessageEntry::hasPlural() const { return isMessage && anyPlural(segments); }
 
-MessageTable MessageTable::fromJson(const QByteArray& json) {
+MessageTable MessageTable::fromJson(const QByteArray& json, QString localeName) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         throw std::runtime_error("catalogue data is not a JSON object: " + error.errorString().toStdString());
     MessageTable table;
+    table.localeName_ = std::move(localeName);
     const QJsonObject object = document.object();
     table.entries_.reserve(object.size());
     for (auto it = object.begin(); it != object.end(); ++it) {
@@ -108,7 +109,7 @@ const MessageTable* bundledMessageTable(const QString& localeName) {
         for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
             QFile file(info.filePath());
             if (!file.open(QIODevice::ReadOnly)) continue;
-            out.insert(info.completeBaseName(), std::make_shared<const MessageTable>(MessageTable::fromJson(file.readAll())));
+            out.insert(info.completeBaseName(), std::make_shared<const MessageTable>(MessageTable::fromJson(file.readAll(), info.completeBaseName())));
         }
         return out;
     }();

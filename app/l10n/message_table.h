@@ -35,7 +35,10 @@ public:
     // {"a": argument kinds, "t": [segments]}, a segment being a string, an argument number or
     // {"plural": argument number, "<category>": [segments], ...}. Names starting with "@" are
     // notes about the data, not keys. Throws std::runtime_error on malformed data.
-    static MessageTable fromJson(const QByteArray& json);
+    static MessageTable fromJson(const QByteArray& json, QString localeName = {});
+
+    // The locale the texts are written in; their plural forms follow its rules.
+    const QString& localeName() const { return localeName_; }
 
     const MessageEntry* find(QStringView key) const;
     const QHash<QString, MessageEntry>& entries() const { return entries_; }
@@ -44,6 +47,7 @@ public:
     const QStringList& derivedKeys() const { return derivedKeys_; }
 
 private:
+    QString localeName_;
     QHash<QString, MessageEntry> entries_;
     QStringList derivedKeys_;
 };

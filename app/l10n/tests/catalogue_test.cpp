@@ -1,5 +1,6 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/message_table.h"
+#include "app/l10n/plural_category.h"
 
 #include <orvane/testing/qt_message_capture.h>
 
@@ -96,6 +97,16 @@ TEST(CatalogueTest, PluralsPickZeroOneAndOther) {
         {"trackCount", 1, "1 track"},
     };
     for (const auto& c : cases) EXPECT_EQ(en.plural(QString::fromLatin1(c.key), c.n), c.text) << c.key << " " << c.n;
+}
+
+TEST(CatalogueTest, EnglishFallbackTextsKeepEnglishPluralForms) {
+    // Under Russian rules 21 is "one"; the English forms stand in and must still say "21 books".
+    EXPECT_EQ(pluralCategory(QStringLiteral("ru"), 21), "one");
+    EXPECT_EQ(pluralCategory(QStringLiteral("ru"), 3), "few");
+    EXPECT_EQ(pluralCategory(QStringLiteral("en"), 0), "other");
+    const AppLocalizations ru = catalogue("ru");
+    EXPECT_EQ(ru.plural(u"bookSeriesItemCount", 21), "21 books");
+    EXPECT_EQ(ru.plural(u"bookSeriesItemCount", 1), "1 book");
 }
 
 TEST(CatalogueTest, PluralInsideALongerText) {
