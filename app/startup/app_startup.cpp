@@ -1,5 +1,8 @@
 #include "app/startup/app_startup.h"
 
+#include "app/l10n/app_localizations_qml.h"
+#include "app/l10n/current_app_locale.h"
+
 #include "app/di/service_locator.h"
 #include "app/preference/preferences_bridge.h"
 #include "app/preference/user_preferences.h"
@@ -40,6 +43,21 @@ ServerLogLevel serverLevel(ArtworkLogLevel level)
 double g_scrollMultiplier = 1.0;
 
 } // namespace
+
+// The message catalogue follows the language preference: services read it through
+// currentAppLocalizations(), QML through the L10n singleton, which swaps its catalogue when
+// the preference changes.
+void wireLocalizations(QQuickView& window, UserPreferences& preferences)
+{
+    setAppLocaleSources({[&preferences] { return preferences.get(UserPreferences::languageOverride()); }, {}});
+    auto* l10n = new AppLocalizationsQml(currentAppLocalizations(), &window);
+    registerAppLocalizationsQml(l10n);
+    preferences.addListener([l10n] {
+        AppLocalizations next = currentAppLocalizations();
+        if (next.localeName() != l10n->localeName())
+            l10n->setCatalogue(std::move(next));
+    });
+}
 
 void followDiagnosticLogging(UserPreferences& preferences)
 {
@@ -192,6 +210,7 @@ QCoro::Task<void> runStartup(QQuickView& window, StartupEnvironment env)
     }
     auto* bridge = new PreferencesBridge(preferences, &window);
     qmlRegisterSingletonInstance("Orvane.App", 1, 0, "Preferences", bridge);
+    wireLocalizations(window, preferences);
     followDiagnosticLogging(preferences);
 
     ImageCacheMaintenance imageCache = env.imageCache;

@@ -1,5 +1,7 @@
 #include "app/startup/app_startup.h"
 
+#include "app/l10n/current_app_locale.h"
+
 #include "app/preference/tests/preference_fixture.h"
 
 #include "app/di/service_locator.h"
@@ -53,9 +55,11 @@ TEST(AppStartupTest, ReachesTheFirstFrameWithTheServicesWired)
     {
         QFile file(scene);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("import QtQuick\nimport Orvane.App 1.0\nimport Orvane.Design\n"
+        file.write("import QtQuick\nimport Orvane.App 1.0\nimport Orvane.Design\nimport Orvane.L10n\n"
                    "Rectangle { objectName: \"root\"; width: 200; height: 100\n"
                    "  property var layout: Preferences.value(\"pref_interface_layout\")\n"
+                   "  property string favorites: L10n.tr(\"favorites\")\n"
+                   "  property string locale: L10n.localeName\n"
                    "  property string glass: Theme.glassTier }\n");
     }
     BinaryMessenger messenger;
@@ -86,6 +90,14 @@ TEST(AppStartupTest, ReachesTheFirstFrameWithTheServicesWired)
     EXPECT_EQ(configuredImageCacheLimits().maxBytes, 268435456);
     EXPECT_TRUE(locator.isBuilt<UserPreferences>());
     EXPECT_TRUE(sweeps.empty()); // only after the first frame
+
+    // The catalogue follows the language preference, in QML and for services alike.
+    auto& preferences = locator.get<UserPreferences>();
+    runTask(preferences.set(UserPreferences::languageOverride(), QStringLiteral("en_US")));
+    EXPECT_EQ(window.rootObject()->property("favorites").toString(), QStringLiteral("Favorites"));
+    runTask(preferences.set(UserPreferences::languageOverride(), QStringLiteral("en_GB")));
+    EXPECT_EQ(window.rootObject()->property("locale").toString(), QStringLiteral("en_GB"));
+    EXPECT_EQ(currentAppLocalizations().tr(QStringLiteral("favorites")), QStringLiteral("Favourites"));
 
     QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
     window.show();
