@@ -1,7 +1,15 @@
 import QtQuick
+import Orvane.Shell
 
-// The root scene of the application. The shell (router, chrome) replaces this content.
+// The root scene of the application: the shell that shows the router's pages and the app-wide
+// overlays.
 Item {
     id: root
     objectName: "orvaneRoot"
+    required property QtObject appShell
+
+    RootShell {
+        anchors.fill: parent
+        shell: root.appShell
+    }
 }

@@ -4,6 +4,7 @@
 #include "destinations.h"
 #include "global_redirect.h"
 #include "system_ui.h"
+#include "window_geometry.h"
 #include "window_manager.h"
 
 #include <QQuickWindow>
@@ -60,6 +61,24 @@ void AppShell::attachWindow(QQuickWindow* window)
     windowManager_ = std::make_unique<QuickWindowManager>(window);
     AppExit::setWindow(windowManager_.get());
     FullscreenHelper::setWindow(windowManager_.get());
+}
+
+void AppShell::restoreAndKeepWindowGeometry(UserPreferences& prefs)
+{
+    if (!windowManager_ || !window_)
+        return;
+    QPointer<QQuickWindow> window = window_;
+    restoreWindowGeometry(prefs, *windowManager_, [window](std::function<void()> task) {
+        if (!window)
+            return;
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection, task] {
+            QObject::disconnect(*connection);
+            task();
+        });
+    });
+    geometryKeeper_ = std::make_unique<WindowGeometryKeeper>(
+        prefs, *windowManager_, [] { return AppExit::prepareForExit(); }, clock_);
 }
 
 bool AppShell::chromeFree() const

@@ -23,6 +23,8 @@ class QQuickWindow;
 namespace orvane {
 
 class HomeRefreshBus;
+class UserPreferences;
+class WindowGeometryKeeper;
 class WindowManager;
 
 class AppShell : public QObject {
@@ -66,6 +68,9 @@ public:
     // manager serves full screen and the orderly exit.
     void attachWindow(QQuickWindow* window);
     WindowManager* windowManager() const { return windowManager_.get(); }
+    // Restores the window where the user left it (full screen after the first frame) and keeps
+    // the stored frame up to date from then on; closing the window saves it and exits in order.
+    void restoreAndKeepWindowGeometry(UserPreferences& prefs);
 
     bool chromeFree() const;
     bool tvLayout() const { return session_.tvLayout(); }
@@ -101,6 +106,7 @@ private:
     std::unique_ptr<DeepLinkNavigator> deepLinkNavigator_;
     std::unique_ptr<DeepLinkService> deepLinks_;
     std::unique_ptr<WindowManager> windowManager_;
+    std::unique_ptr<WindowGeometryKeeper> geometryKeeper_;
     QPointer<QQuickWindow> window_;
 };
 

@@ -75,7 +75,12 @@ void QuickWindowManager::maximize()
         window_->showMaximized();
 }
 
-QRectF QuickWindowManager::frame() const { return window_ ? QRectF(window_->geometry()) : QRectF(); }
+QRectF QuickWindowManager::frame() const
+{
+    // The position is the window's outer top-left corner (decorations included); the size is the
+    // content's.
+    return window_ ? QRectF(QPointF(window_->framePosition()), QSizeF(window_->size())) : QRectF();
+}
 
 void QuickWindowManager::setSize(const QSizeF& size)
 {
@@ -86,7 +91,7 @@ void QuickWindowManager::setSize(const QSizeF& size)
 void QuickWindowManager::setPosition(const QPointF& topLeft)
 {
     if (window_)
-        window_->setPosition(topLeft.toPoint());
+        window_->setFramePosition(topLeft.toPoint());
 }
 
 void QuickWindowManager::center()
@@ -97,7 +102,7 @@ void QuickWindowManager::center()
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    window_->setPosition(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
+    window_->setFramePosition(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
 }
 
 void QuickWindowManager::setMinimumSize(const QSizeF& size)

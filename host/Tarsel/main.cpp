@@ -19,11 +19,17 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
     QGuiApplication::setQuitOnLastWindowClosed(true);
 
+    // A second start (a link opened through the desktop entry) hands its links to the running
+    // instance and ends.
+    if (orvane::forwardToRunningInstance(QGuiApplication::arguments()))
+        return 0;
+
     zerivu::MainWindow window;
     window.setUp();
     const int started = orvane::appMain(window);
     if (started != 0)
         return started;
+    orvane::listenForDeepLinks(window, QGuiApplication::arguments());
     window.show();
     zerivu::installTestCloseHook(window);
     return application.exec();

@@ -8,6 +8,7 @@
 #include <orvane/testing/wait_until.h>
 
 #include <QSignalSpy>
+#include <QWindow>
 
 namespace orvane {
 namespace {
@@ -148,6 +149,27 @@ TEST_F(WindowRestoreTest, KeeperSavesOnceAfterTheLastMoveAndOnClose)
               (QStringList{QStringLiteral("close"), QStringLiteral("hide"), QStringLiteral("destroy")}));
     clock.advance(std::chrono::seconds(1));
     EXPECT_EQ(saved.count(), 3); // the cancelled timer did not save again
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(WindowRestoreTest, RealWindowLandsInsideTheVisibleScreen)
+{
+    QWindow real;
+    QuickWindowManager manager(&real);
+    save(5000, 3000, 1000, 600); // saved on a display that is gone
+    std::vector<std::function<void()>> frames;
+    restoreWindowGeometry(*prefs, manager, [&](std::function<void()> f) { frames.push_back(std::move(f)); });
+    ASSERT_FALSE(manager.workAreas().empty());
+    const QRectF screen = manager.workAreas().front();
+    const QRectF placed = manager.frame();
+    EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+    EXPECT_EQ(placed, fitBoundsToWorkAreas(QRectF(5000, 3000, 1000, 600), manager.workAreas()));
+    EXPECT_TRUE(real.isVisible());
 }
 
 } // namespace
