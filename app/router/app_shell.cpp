@@ -7,6 +7,7 @@
 #include "window_geometry.h"
 #include "window_manager.h"
 
+#include <QGuiApplication>
 #include <QQuickWindow>
 
 namespace orvane {
@@ -39,6 +40,9 @@ AppShell::AppShell(Options options, QObject* parent)
                 windowManager_->close();
         };
     shortcuts_ = std::make_unique<GlobalShortcutScope>(*router_, *exitConfirmation_, hooks, clock_);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, shortcuts_.get(),
+                &GlobalShortcutScope::handleApplicationState);
 
     deepLinkNavigator_ = std::make_unique<DeepLinkNavigator>(*router_, options.deepLinkSession, clock_);
     deepLinks_ = std::make_unique<DeepLinkService>(

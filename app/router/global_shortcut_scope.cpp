@@ -245,6 +245,21 @@ bool GlobalShortcutScope::handlePlatformBack()
     return true;
 }
 
+void GlobalShortcutScope::handleApplicationState(Qt::ApplicationState state)
+{
+    hooks_.screensaverActivityPaused(state != Qt::ApplicationActive);
+    if (!hooks_.tvLayout() || (state != Qt::ApplicationSuspended && state != Qt::ApplicationHidden))
+        return;
+    bool audio = false;
+    try {
+        audio = hooks_.currentItemIsAudio();
+    } catch (...) {
+        audio = false; // unreadable counts as not audio: the video is paused rather than left running
+    }
+    if (!audio && !hooks_.castActive())
+        hooks_.pauseForBackground();
+}
+
 void GlobalShortcutScope::toggleKeyboardShortcuts()
 {
     if (shortcutsShowing_) {

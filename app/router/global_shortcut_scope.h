@@ -46,6 +46,13 @@ struct ShortcutScopeHooks {
     std::function<void(std::function<void()>)> afterNextFrame;
     std::function<void()> toggleFullscreen;
     std::function<void()> closeWindow;
+    // Application lifecycle: the screensaver pauses outside the active state; in the TV layout a
+    // video pauses when the application goes to the background (music and audiobooks go on,
+    // nothing pauses while casting).
+    std::function<void(bool paused)> screensaverActivityPaused = [](bool) {};
+    std::function<bool()> currentItemIsAudio = [] { return false; };
+    std::function<bool()> castActive = [] { return false; };
+    std::function<void()> pauseForBackground = [] {};
 };
 
 enum class ShortcutContext { browse, player, reader };
@@ -65,6 +72,7 @@ public:
     void handlePointerDown(Qt::MouseButtons buttons);
     // The platform asks the application to go back: true when handled.
     bool handlePlatformBack();
+    void handleApplicationState(Qt::ApplicationState state);
 
     bool handleMouseBackNavigation();
     bool handleMouseForwardNavigation();

@@ -4,6 +4,8 @@
 
 #include <orvane_design/app_theme_controller.h>
 
+#include <cmath>
+
 namespace orvane {
 
 const QStringList& supportedLocaleTags()
@@ -45,6 +47,16 @@ QString resolveSystemLocale(const QLocale& device)
     }
     return QStringLiteral("en");
 }
+
+double tvUiScale(double width) { return width > 0 || std::isnan(width) ? width / kTvDesignWidth : 1.0; }
+
+QSizeF tvUiLogicalSize(const QSizeF& size)
+{
+    const double scale = tvUiScale(size.width());
+    return QSizeF(size.width() / scale, size.height() / scale);
+}
+
+bool tvUiScaleIsNegligible(double width) { return std::abs(tvUiScale(width) - 1.0) < 0.005; }
 
 OrvaneAppState::OrvaneAppState(UserPreferences& prefs, Platform platform, ThemePreferences* themePrefs, QObject* parent)
     : QObject(parent), prefs_(prefs), platform_(std::move(platform)), themePrefs_(themePrefs)

@@ -8,6 +8,7 @@
 #include "system_ui.h"
 
 #include <QLocale>
+#include <QSizeF>
 #include <QObject>
 
 #include <functional>
@@ -26,6 +27,13 @@ const QStringList& supportedLocaleTags();
 std::optional<QString> resolveLanguageOverride(const QString& value);
 // The system locale's match: the same tag, else the first with the same language, else "en".
 QString resolveSystemLocale(const QLocale& device);
+
+// The TV layout is designed 1150 wide: the scale to the screen's width, the logical size it lays
+// out in, and whether the scale is too close to 1 to apply.
+inline constexpr double kTvDesignWidth = 1150.0;
+double tvUiScale(double width);
+QSizeF tvUiLogicalSize(const QSizeF& size);
+bool tvUiScaleIsNegligible(double width);
 
 class OrvaneAppState : public QObject {
     Q_OBJECT

@@ -236,6 +236,35 @@ TEST_F(ShortcutScopeTest, ThumbButtonsAreThrottledAndReplayTheHistory)
     EXPECT_EQ(router->currentLocation(), QStringLiteral("/item/b"));
 }
 
+TEST_F(ShortcutScopeTest, BackgroundPausesVideoOnlyInTheTvLayout)
+{
+    bool tv = false, audio = false, casting = false;
+    int pauses = 0;
+    std::vector<bool> screensaver;
+    ShortcutScopeHooks hooks;
+    hooks.tvLayout = [&] { return tv; };
+    hooks.currentItemIsAudio = [&] { return audio; };
+    hooks.castActive = [&] { return casting; };
+    hooks.pauseForBackground = [&] { ++pauses; };
+    hooks.screensaverActivityPaused = [&](bool paused) { screensaver.push_back(paused); };
+    GlobalShortcutScope lifecycle(*router, exitDialog, hooks, clock);
+    lifecycle.handleApplicationState(Qt::ApplicationHidden);
+    EXPECT_EQ(pauses, 0); // desktop layout: nothing pauses
+    tv = true;
+    lifecycle.handleApplicationState(Qt::ApplicationInactive);
+    EXPECT_EQ(pauses, 0);
+    lifecycle.handleApplicationState(Qt::ApplicationSuspended);
+    EXPECT_EQ(pauses, 1);
+    audio = true;
+    lifecycle.handleApplicationState(Qt::ApplicationHidden);
+    audio = false;
+    casting = true;
+    lifecycle.handleApplicationState(Qt::ApplicationHidden);
+    EXPECT_EQ(pauses, 1);
+    lifecycle.handleApplicationState(Qt::ApplicationActive);
+    EXPECT_EQ(screensaver, (std::vector<bool>{true, true, true, true, true, false}));
+}
+
 TEST(RouteHistory, KeepsTwoHundredEntriesAndFollowsPops)
 {
     RouteHistory history;

@@ -266,6 +266,15 @@ TEST(HomeRefreshBus, RequestsNowOrLater)
     EXPECT_EQ(reloads, 4);
 }
 
+TEST(TvUiScale, LaysOutAt1150Wide)
+{
+    EXPECT_DOUBLE_EQ(tvUiLogicalSize(QSizeF(1920, 1080)).width(), 1150.0);
+    EXPECT_NEAR(tvUiLogicalSize(QSizeF(1920, 1080)).height(), 1080 * 1150.0 / 1920, 1e-9);
+    EXPECT_FALSE(tvUiScaleIsNegligible(1920));
+    EXPECT_TRUE(tvUiScaleIsNegligible(1152));
+    EXPECT_DOUBLE_EQ(tvUiScale(0), 1.0);
+}
+
 class RootStateTest : public testing::PreferenceFixture {};
 
 TEST_F(RootStateTest, LocaleIdiomAndGlassFollowThePreferences)
