@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QTimer>
 
 namespace orvane {
 
@@ -65,22 +66,31 @@ void AppShell::attachWindow(QQuickWindow* window)
     windowManager_ = std::make_unique<QuickWindowManager>(window);
     AppExit::setWindow(windowManager_.get());
     FullscreenHelper::setWindow(windowManager_.get());
+    const auto afterFrame = [this](std::function<void()> task) { afterNextFrame(std::move(task)); };
+    shortcuts_->setAfterNextFrame(afterFrame);
+    deepLinkNavigator_->setAfterNextFrame(afterFrame);
+}
+
+void AppShell::afterNextFrame(std::function<void()> task)
+{
+    QQuickWindow* window = window_;
+    if (!window) {
+        QTimer::singleShot(0, this, std::move(task));
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(window, &QQuickWindow::frameSwapped, this, [connection, task] {
+        QObject::disconnect(*connection);
+        task();
+    }, Qt::QueuedConnection);
+    window->update();
 }
 
 void AppShell::restoreAndKeepWindowGeometry(UserPreferences& prefs)
 {
     if (!windowManager_ || !window_)
         return;
-    QPointer<QQuickWindow> window = window_;
-    restoreWindowGeometry(prefs, *windowManager_, [window](std::function<void()> task) {
-        if (!window)
-            return;
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection, task] {
-            QObject::disconnect(*connection);
-            task();
-        });
-    });
+    restoreWindowGeometry(prefs, *windowManager_, [this](std::function<void()> task) { afterNextFrame(std::move(task)); });
     geometryKeeper_ = std::make_unique<WindowGeometryKeeper>(
         prefs, *windowManager_, [] { return AppExit::prepareForExit(); }, clock_);
 }

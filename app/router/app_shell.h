@@ -72,6 +72,9 @@ public:
     // the stored frame up to date from then on; closing the window saves it and exits in order.
     void restoreAndKeepWindowGeometry(UserPreferences& prefs);
 
+    // Runs `task` once the window has drawn its next frame (at once without a window).
+    void afterNextFrame(std::function<void()> task);
+
     bool chromeFree() const;
     bool tvLayout() const { return session_.tvLayout(); }
 

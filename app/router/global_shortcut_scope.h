@@ -81,6 +81,11 @@ public:
     void toggleKeyboardShortcuts();
     Q_INVOKABLE void keyboardShortcutsClosed();
 
+    void setAfterNextFrame(std::function<void(std::function<void()>)> afterNextFrame)
+    {
+        hooks_.afterNextFrame = std::move(afterNextFrame);
+    }
+
     bool shortcutsShowing() const { return shortcutsShowing_; }
     ShortcutContext shortcutsContext() const { return shortcutsContext_; }
     QString shortcutsContextName() const;
