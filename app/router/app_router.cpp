@@ -261,11 +261,11 @@ RouterPage AppRouter::buildPage(const RouteMatch& match, const Location& locatio
     page.extra = leaf ? extra : QVariant();
     RouteState state = stateFor(location, &match, extra);
     state.pageKey = page.pageKey;
-    PageSpec spec = route.build(state);
-    page.kind = spec.kind.value_or(route.kind);
-    page.screen = spec.screen;
-    page.args = spec.args;
-    page.screenKey = spec.key;
+    PageContent content = route.build(state);
+    page.kind = content.kind.value_or(route.kind);
+    page.screen = content.screen;
+    page.args = content.args;
+    page.screenKey = content.key;
     page.name = page.kind == PageKind::opaqueFullScreen ? location.path : route.pattern;
     return page;
 }

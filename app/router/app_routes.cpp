@@ -18,12 +18,12 @@ RouteDef page(const QString& pattern, const QString& screen, std::function<Args(
     def.pattern = pattern;
     def.kind = kind;
     def.build = [screen, args](const RouteState& s) {
-        return PageSpec{screen, args ? args(s) : Args{}, std::nullopt, std::nullopt};
+        return PageContent{screen, args ? args(s) : Args{}, std::nullopt, std::nullopt};
     };
     return def;
 }
 
-RouteDef keyed(const QString& pattern, std::function<PageSpec(const RouteState&)> build,
+RouteDef keyed(const QString& pattern, std::function<PageContent(const RouteState&)> build,
                PageKind kind = PageKind::standard)
 {
     RouteDef def;
@@ -55,7 +55,7 @@ QVariant stringOrNull(const QVariant& value)
 }
 
 // The live-TV player page: a channel list from the extra, else the loader for `channelId`.
-PageSpec liveTvPlayer(const RouteState& s)
+PageContent liveTvPlayer(const RouteState& s)
 {
     const QVariantMap extra = extraMap(s.extra);
     const QVariant channels = extra.value(QStringLiteral("channels"));
@@ -175,19 +175,19 @@ std::vector<RouteDef> appRoutes(const RouterSession& session)
         r.push_back(login);
     }
     r.push_back(keyed(QStringLiteral("/home"), [session](const RouteState&) {
-        return PageSpec{QStringLiteral("HomeScreen"), {}, session.currentUserId().value_or(QString()), std::nullopt};
+        return PageContent{QStringLiteral("HomeScreen"), {}, session.currentUserId().value_or(QString()), std::nullopt};
     }));
     r.push_back(keyed(QStringLiteral("/search"), [q](const RouteState& s) {
-        PageSpec spec{QStringLiteral("SearchScreen"),
+        PageContent content{QStringLiteral("SearchScreen"),
                       {{QStringLiteral("query"), q("query")(s)}, {QStringLiteral("libraryId"), q("libraryId")(s)}},
                       std::nullopt, std::nullopt};
         // Only a remote search session is passed on (and keys the screen); any other extra is ignored.
         QObject* object = s.extra.value<QObject*>();
         if (object && object->inherits("orvane::RemoteSearchSession")) {
-            spec.args.insert(QStringLiteral("remoteSession"), s.extra);
-            spec.key = QStringLiteral("remote-%1").arg(quintptr(object), 0, 16);
+            content.args.insert(QStringLiteral("remoteSession"), s.extra);
+            content.key = QStringLiteral("remote-%1").arg(quintptr(object), 0, 16);
         }
-        return spec;
+        return content;
     }));
     {
         RouteDef library = page(QStringLiteral("/library/:libraryId"), QStringLiteral("LibraryBrowseScreen"),
@@ -271,7 +271,7 @@ std::vector<RouteDef> appRoutes(const RouterSession& session)
         RouteDef item = keyed(QStringLiteral("/item/:itemId"), [pv, q](const RouteState& s) {
             const QString id = pv(s, "itemId");
             const QString season = s.queryOr(QStringLiteral("seasonContext"));
-            return PageSpec{QStringLiteral("ItemDetailScreen"),
+            return PageContent{QStringLiteral("ItemDetailScreen"),
                             {{QStringLiteral("itemId"), id},
                              {QStringLiteral("serverId"), q("serverId")(s)},
                              {QStringLiteral("autoPlay"), s.queryIs(QStringLiteral("autoPlay"), QStringLiteral("true"))},
@@ -283,7 +283,7 @@ std::vector<RouteDef> appRoutes(const RouterSession& session)
         r.push_back(item);
     }
     r.push_back(keyed(QStringLiteral("/games/:libraryId/system/:systemId"), [pv, q](const RouteState& s) {
-        return PageSpec{QStringLiteral("GameSystemScreen"),
+        return PageContent{QStringLiteral("GameSystemScreen"),
                         {{QStringLiteral("libraryId"), pv(s, "libraryId")},
                          {QStringLiteral("systemId"), pv(s, "systemId")},
                          {QStringLiteral("name"), q("name")(s)}},
@@ -291,12 +291,12 @@ std::vector<RouteDef> appRoutes(const RouterSession& session)
                         std::nullopt};
     }));
     r.push_back(keyed(QStringLiteral("/games/:libraryId"), [pv, q](const RouteState& s) {
-        return PageSpec{QStringLiteral("GameLibraryScreen"),
+        return PageContent{QStringLiteral("GameLibraryScreen"),
                         {{QStringLiteral("libraryId"), pv(s, "libraryId")}, {QStringLiteral("title"), q("title")(s)}},
                         QStringLiteral("game-lib-") + pv(s, "libraryId"), std::nullopt};
     }));
     r.push_back(keyed(QStringLiteral("/game/:libraryId/:gameId"), [pv](const RouteState& s) {
-        return PageSpec{QStringLiteral("GameDetailScreen"),
+        return PageContent{QStringLiteral("GameDetailScreen"),
                         {{QStringLiteral("libraryId"), pv(s, "libraryId")}, {QStringLiteral("gameId"), pv(s, "gameId")}},
                         QStringLiteral("game-") + pv(s, "gameId"), std::nullopt};
     }));
@@ -325,11 +325,11 @@ std::vector<RouteDef> appRoutes(const RouterSession& session)
                       {QStringLiteral("fresh"), fresh}};
             if (!web && session.usesNativeGameBackendFor(core)) {
                 args.insert(QStringLiteral("hardwareRendering"), hw);
-                return PageSpec{QStringLiteral("NativeGamePlayerScreen"), args, std::nullopt, std::nullopt};
+                return PageContent{QStringLiteral("NativeGamePlayerScreen"), args, std::nullopt, std::nullopt};
             }
             args.insert(QStringLiteral("romFile"), q("romFile")(s));
             args.insert(QStringLiteral("bios"), q("bios")(s));
-            return PageSpec{QStringLiteral("GameEmulatorScreen"), args, std::nullopt, std::nullopt};
+            return PageContent{QStringLiteral("GameEmulatorScreen"), args, std::nullopt, std::nullopt};
         },
         PageKind::opaqueFullScreen));
     r.push_back(page(QStringLiteral("/tarsel/requests"), QStringLiteral("TarselRequestsScreen")));
@@ -348,9 +348,9 @@ std::vector<RouteDef> appRoutes(const RouterSession& session)
         }));
         liveTv.children.push_back(keyed(QStringLiteral("tag"), [session](const RouteState& s) {
             if (session.tvLayout())
-                return PageSpec{QStringLiteral("LiveTvScreen"), {{QStringLiteral("tag"), s.queryOr(QStringLiteral("id"))}},
+                return PageContent{QStringLiteral("LiveTvScreen"), {{QStringLiteral("tag"), s.queryOr(QStringLiteral("id"))}},
                                 std::nullopt, std::nullopt};
-            return PageSpec{QStringLiteral("LiveTvTagChannelsScreen"),
+            return PageContent{QStringLiteral("LiveTvTagChannelsScreen"),
                             {{QStringLiteral("id"), s.queryOr(QStringLiteral("id"))},
                              {QStringLiteral("name"), s.queryOr(QStringLiteral("name"))}},
                             std::nullopt, std::nullopt};
@@ -399,7 +399,7 @@ std::vector<RouteDef> appRoutes(const RouterSession& session)
                                                                                               : QStringLiteral("movie"),
                                  raw);
         const QString itemId = QStringLiteral("tmdb:") + ref->first + QLatin1Char(':') + ref->second;
-        return PageSpec{QStringLiteral("ItemDetailScreen"),
+        return PageContent{QStringLiteral("ItemDetailScreen"),
                         {{QStringLiteral("itemId"), itemId}, {QStringLiteral("autoPlay"), false},
                          {QStringLiteral("title"), q("title")(s)}},
                         itemId, std::nullopt};
@@ -409,10 +409,10 @@ std::vector<RouteDef> appRoutes(const RouterSession& session)
     r.push_back(keyed(QStringLiteral("/seerr/person/:personId"), [session, pv](const RouteState& s) {
         const QString id = pv(s, "personId");
         if (session.classicDetailStyle())
-            return PageSpec{QStringLiteral("SeerrPersonScreen"), {{QStringLiteral("personId"), id}}, std::nullopt,
+            return PageContent{QStringLiteral("SeerrPersonScreen"), {{QStringLiteral("personId"), id}}, std::nullopt,
                             std::nullopt};
         const QString itemId = QStringLiteral("tmdb:") + id;
-        return PageSpec{QStringLiteral("ItemDetailScreen"),
+        return PageContent{QStringLiteral("ItemDetailScreen"),
                         {{QStringLiteral("itemId"), itemId}, {QStringLiteral("autoPlay"), false}}, itemId, std::nullopt};
     }));
     return r;

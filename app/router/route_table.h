@@ -1,6 +1,6 @@
 #pragma once
 // The route table's building blocks: a route's inputs (location, path and query values, extra,
-// page key), what its builder produces (a page spec naming the screen and its arguments), and
+// page key), what its builder produces (the screen a page shows and its arguments), and
 // the matching of a location's path against nested path patterns.
 #include <QHash>
 #include <QString>
@@ -55,14 +55,14 @@ struct RouteState {
 
 // The screen a page shows. `screen` names the screen (a placeholder seam until its screen is
 // built); `key` rebuilds the screen's state when it changes while the route stays.
-struct PageSpec {
+struct PageContent {
     QString screen;
     QVariantMap args;
     std::optional<QString> key;
     std::optional<PageKind> kind; // overrides the route's kind
 };
 
-using RouteBuilder = std::function<PageSpec(const RouteState&)>;
+using RouteBuilder = std::function<PageContent(const RouteState&)>;
 using RouteRedirect = std::function<std::optional<QString>(const RouteState&)>;
 using RedirectDone = std::function<void(std::optional<QString>)>;
 using AsyncRouteRedirect = std::function<void(const RouteState&, RedirectDone)>;

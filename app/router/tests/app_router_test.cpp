@@ -92,7 +92,7 @@ TEST(AppRouterRedirects, ALoopStopsAtTheRedirectLimit)
 {
     RouteDef a;
     a.pattern = QStringLiteral("/a");
-    a.build = [](const RouteState&) { return PageSpec{QStringLiteral("A"), {}, {}, {}}; };
+    a.build = [](const RouteState&) { return PageContent{QStringLiteral("A"), {}, {}, {}}; };
     RouteDef b = a;
     b.pattern = QStringLiteral("/b");
     int calls = 0;
