@@ -1,12 +1,15 @@
 import QtQuick
-import Orvane.App
-import Orvane.Design
+import Orvane.Shell
 
-// The root scene of the application. The shell (router, chrome) replaces this content; it
-// already reads the settings and the theme that start-up wires.
-Rectangle {
+// The root scene of the application: the shell that shows the router's pages and the app-wide
+// overlays.
+Item {
     id: root
     objectName: "orvaneRoot"
-    color: Theme.colors.background
-    readonly property string interfaceLayout: Preferences.revision >= 0 ? Preferences.value("pref_interface_layout") : ""
+    required property QtObject appShell
+
+    RootShell {
+        anchors.fill: parent
+        shell: root.appShell
+    }
 }

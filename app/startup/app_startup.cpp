@@ -9,6 +9,7 @@
 #include "app/startup/crash_capture.h"
 #include "app/startup/platform_detection.h"
 #include "app/startup/theme_wiring.h"
+#include "app/router/system_ui.h"
 #include "app/util/artwork_timings.h"
 #include "orvane_net/http_overrides_io.h"
 
@@ -106,9 +107,11 @@ void wireGlass(QQuickView& window, UserPreferences& preferences, Clock& clock)
 {
     auto* monitor = new GlassQualityMonitor(clock, GlassQuality::standard, &window);
     monitor->attach(&window);
-    auto apply = [monitor, &preferences] {
-        GlassCapability::apply(preferences.get(UserPreferences::glassQuality()),
-                               [monitor](GlassTier tier) { return monitor->effectiveTier(tier); });
+    GlassCapability::setRendererCap([monitor](GlassTier tier) { return monitor->effectiveTier(tier); });
+    QObject::connect(monitor, &QObject::destroyed, [] { GlassCapability::setRendererCap({}); });
+    auto apply = [&preferences] {
+        GlassCapability::apply(preferences.get(UserPreferences::glassQuality()), PlatformDetection::isTV(),
+                               PlatformDetection::osMajor());
     };
     apply();
     preferences.addListener(apply);

@@ -38,24 +38,4 @@ QCoro::Task<void> UserThemePreferences::setFocusColor(design::FocusColor value)
     co_await preferences_.set(UserPreferences::focusColor(), color.value_or(AppTheme::white));
 }
 
-GlassTier GlassCapability::resolve(GlassQualityMode mode, bool tv, int osMajor)
-{
-    if (mode == GlassQualityMode::reduced)
-        return GlassTier::sheen;
-    if (tv)
-        return mode == GlassQualityMode::full ? GlassTier::frost : GlassTier::sheen;
-    return osMajor < 26 ? GlassTier::frost : GlassTier::liquid;
-}
-
-GlassTier GlassCapability::resolve(GlassQualityMode mode)
-{
-    return resolve(mode, PlatformDetection::isTV(), PlatformDetection::osMajor());
-}
-
-void GlassCapability::apply(GlassQualityMode mode, const std::function<GlassTier(GlassTier)>& cap)
-{
-    const GlassTier wanted = resolve(mode);
-    GlassSettings::setTier(cap ? cap(wanted) : wanted);
-}
-
 } // namespace orvane

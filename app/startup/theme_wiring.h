@@ -28,14 +28,4 @@ private:
 // Registers the design system's QML module and theme fonts (before any QML is loaded).
 void startDesignSystem();
 
-class GlassCapability {
-public:
-    // reduced: sheen; TV layout: full gives frost, auto sheen; desktop: frost below operating
-    // system version 26, liquid from it.
-    static GlassTier resolve(GlassQualityMode mode);
-    static GlassTier resolve(GlassQualityMode mode, bool tv, int osMajor);
-    // Sets the tier: the resolved one capped by what the renderer draws (`cap`; none: no cap).
-    static void apply(GlassQualityMode mode, const std::function<GlassTier(GlassTier)>& cap = {});
-};
-
 } // namespace orvane

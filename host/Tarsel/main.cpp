@@ -22,6 +22,11 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
     QGuiApplication::setQuitOnLastWindowClosed(true);
 
+    // A second start (a link opened through the desktop entry) hands its links to the running
+    // instance and ends.
+    if (orvane::forwardToRunningInstance(QGuiApplication::arguments()))
+        return 0;
+
     zerivu::MainWindow window;
     window.setUp();
     // The engine control channel answers the engine's capability report, which the
@@ -37,6 +42,7 @@ int main(int argc, char** argv)
     if (started != 0)
         return started;
     zerivu::installTestFirstFrameHook(window);
+    orvane::listenForDeepLinks(window, QGuiApplication::arguments());
     window.show();
     zerivu::installTestCloseHook(window);
     return application.exec();

@@ -1,4 +1,5 @@
 #include "app/startup/theme_wiring.h"
+#include "app/router/system_ui.h"
 
 #include "app/preference/user_preferences.h"
 
@@ -33,10 +34,12 @@ TEST(GlassCapabilityTest, TierFromModeLayoutAndOsVersion)
 
 TEST(GlassCapabilityTest, TheRendererCapsTheTier)
 {
-    GlassCapability::apply(GlassQualityMode::full, [](GlassTier) { return GlassTier::solid; });
+    GlassCapability::setRendererCap([](GlassTier) { return GlassTier::solid; });
+    GlassCapability::apply(GlassQualityMode::full, false, 26);
     EXPECT_EQ(GlassSettings::tier(), GlassTier::solid);
     EXPECT_FALSE(GlassSettings::blursBackdrop());
-    GlassCapability::apply(GlassQualityMode::reduced);
+    GlassCapability::setRendererCap({});
+    GlassCapability::apply(GlassQualityMode::reduced, false, 26);
     EXPECT_EQ(GlassSettings::tier(), GlassTier::sheen);
     GlassSettings::resetForTesting();
 }

@@ -1,0 +1,15 @@
+#include "shell_qml.h"
+
+void qml_register_types_Orvane_Shell();
+
+namespace orvane {
+
+void registerShellQmlTypes()
+{
+    // Referencing the generated registration function pulls the module's registration (and its
+    // resources) out of the static library into the binary.
+    static void (*volatile keep)() = &qml_register_types_Orvane_Shell;
+    (void)keep;
+}
+
+} // namespace orvane

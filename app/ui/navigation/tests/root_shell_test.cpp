@@ -1,0 +1,152 @@
+// The root scene offscreen: the router's pages in the stack, the offline banner, a notification
+// card, Back through the window's key handling, and the times-up screen. Grabbed to PNG for review
+// under the build folder's screenshots/shell; any QML warning fails the test.
+#include "app/router/app_shell.h"
+#include "app/ui/navigation/shell_qml.h"
+
+#include <orvane/testing/wait_until.h>
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+constexpr const char* kScene = R"(
+import QtQuick
+import Orvane.Shell
+
+Window {
+    width: 1440
+    height: 810
+    visible: true
+    color: "black"
+    property QtObject appShell
+    RootShell { anchors.fill: parent; shell: appShell }
+}
+)";
+
+class RootShellTest : public ::testing::Test {
+protected:
+    std::optional<QString> userId = QStringLiteral("u1");
+    bool allowed = true;
+    QQmlEngine engine;
+    std::unique_ptr<AppShell> shell;
+    std::unique_ptr<QQuickWindow> window;
+
+    void SetUp() override
+    {
+        registerShellQmlTypes();
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        AppShell::Options options;
+        options.session.currentUserId = [this] { return userId; };
+        options.timesUp.status = [this] {
+            return AccessScheduleStatus{allowed, QDateTime::currentDateTime().addDays(1)};
+        };
+        shell = std::make_unique<AppShell>(options);
+        shell->router().go(QStringLiteral("/home"));
+        QQmlComponent component(&engine);
+        component.setData(kScene, QUrl(QStringLiteral("qrc:/root_shell_test.qml")));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        QObject* created = component.createWithInitialProperties({{QStringLiteral("appShell"), QVariant::fromValue<QObject*>(shell.get())}});
+        window.reset(qobject_cast<QQuickWindow*>(created));
+        ASSERT_TRUE(window);
+        shell->attachWindow(window.get());
+        ASSERT_TRUE(testing::waitUntil([&] { return window->isExposed(); }));
+    }
+
+    static QQuickItem* findIn(QQuickItem* item, const QString& name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = findIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem* find(const char* name) const { return findIn(window->contentItem(), QString::fromLatin1(name)); }
+    QString topScreen() const
+    {
+        auto* stack = find("pageStack");
+        auto* top = stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
+        return top ? top->objectName() : QString();
+    }
+    void settle()
+    {
+        // Lets the entrance animations finish before a grab.
+        QEventLoop loop;
+        QTimer::singleShot(450, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QString save(const char* name)
+    {
+        const QImage image = window->grabWindow();
+        EXPECT_FALSE(image.isNull());
+        QDir().mkpath(QStringLiteral(ORVANE_SCREENSHOT_DIR));
+        const QString path = QStringLiteral(ORVANE_SCREENSHOT_DIR "/") + QLatin1String(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+};
+
+TEST_F(RootShellTest, HomeWithTheOfflineBannerAndANotificationCard)
+{
+    EXPECT_EQ(topScreen(), QStringLiteral("page:HomeScreen"));
+    shell->offlineBanner().update(false, true);
+    shell->notifications().show(QStringLiteral("New message"), QStringLiteral("Sam: are we still on for movie night?"),
+                                [] {}, QStringLiteral("chat"));
+    settle();
+    QQuickItem* banner = find("offlineBanner");
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_DOUBLE_EQ(banner->opacity(), 1.0);
+    QQuickItem* card = find("notificationCard");
+    ASSERT_TRUE(card);
+    EXPECT_GT(card->x(), window->width() / 2.0); // top right
+    save("root_offline_banner_notification.png");
+
+    shell->offlineBanner().update(true, false);
+    settle();
+    save("root_server_unreachable.png");
+}
+
+TEST_F(RootShellTest, PagesFollowTheRouterAndBackKeysPopThem)
+{
+    shell->router().push(QStringLiteral("/item/abc?serverId=s1"));
+    ASSERT_TRUE(testing::waitUntil([&] { return topScreen() == QLatin1String("page:ItemDetailScreen"); }));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &escape);
+    ASSERT_TRUE(testing::waitUntil([&] { return shell->router().currentPath() == QLatin1String("/home"); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return topScreen() == QLatin1String("page:HomeScreen"); }));
+
+    shell->router().go(QStringLiteral("/library/L/genres"));
+    ASSERT_TRUE(testing::waitUntil([&] { return topScreen() == QLatin1String("page:LibraryGenresScreen"); }));
+    EXPECT_EQ(find("pageStack")->property("depth").toInt(), 2);
+}
+
+TEST_F(RootShellTest, TimesUpScreenCoversTheApplication)
+{
+    allowed = false;
+    shell->timesUp().statusChanged();
+    settle();
+    QQuickItem* gate = find("timesUp");
+    ASSERT_TRUE(gate);
+    EXPECT_TRUE(gate->isVisible());
+    save("root_times_up.png");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &escape);
+    EXPECT_EQ(shell->router().currentPath(), QStringLiteral("/home"));
+    EXPECT_FALSE(shell->exitConfirmation().showing());
+}
+
+} // namespace
+} // namespace orvane
