@@ -24,4 +24,19 @@ LoginState LoginState::invalidAuthResponse()
     return apiClientError(QStringLiteral("Invalid auth response"), std::nullopt, std::nullopt);
 }
 
+QString loginStateText(const LoginState& s)
+{
+    static const char* const names[] = {"Authenticating",          "Authenticated",        "ApiClientError",
+                                        "SignInForbidden",         "ClientCertificateRequired",
+                                        "UntrustedCertificate",    "ServerUnavailable"};
+    QString text = QString::fromLatin1(names[static_cast<int>(s.kind)]);
+    if (s.kind == LoginState::Kind::Authenticated)
+        text += QStringLiteral("(%1, %2)").arg(s.userId, s.serverId);
+    if (s.kind == LoginState::Kind::ApiClientError)
+        text += QStringLiteral("(%1, %2, %3)")
+                    .arg(s.message, s.code.value_or(QStringLiteral("-")),
+                         s.statusCode ? QString::number(*s.statusCode) : QStringLiteral("-"));
+    return text;
+}
+
 } // namespace orvane

@@ -33,4 +33,7 @@ struct LoginState {
     bool operator==(const LoginState&) const = default;
 };
 
+// "ApiClientError(message, code, status)" and the like, for logs and test output.
+QString loginStateText(const LoginState& state);
+
 } // namespace orvane

@@ -70,8 +70,11 @@ QCoro::Task<LoginState> AuthRepository::signIn(MediaServerClient& client, QStrin
     publish(LoginState::of(LoginState::Kind::Authenticating));
     Json answer;
     try {
-        answer = quickConnect ? co_await client.authApi().authenticateWithQuickConnect(credential)
-                              : co_await client.authApi().authenticateByName(typedName, credential);
+        // (co_await in both arms of a conditional is miscompiled by g++ 12.)
+        if (quickConnect)
+            answer = co_await client.authApi().authenticateWithQuickConnect(credential);
+        else
+            answer = co_await client.authApi().authenticateByName(typedName, credential);
     } catch (const HttpClientException& e) {
         co_return publish(resultForFailure(e));
     } catch (const std::exception& e) {

@@ -258,9 +258,13 @@ QCoro::Task<void> SessionRepository::postLoginSync(std::shared_ptr<MediaServerCl
                                                    QString serverId, std::optional<QString> username,
                                                    std::optional<QString> password, std::shared_ptr<ServerUser> serverUser)
 {
+    // A sync overtaken by a newer switch or by the end of the session stops at its next wait,
+    // so it never writes a signed-out user back.
     QPointer<SessionRepository> alive(this);
+    const std::uint64_t generation = sessionGeneration_;
+    const auto stale = [&] { return !alive || sessionGeneration_ != generation; };
     co_await reportCapabilities(client);
-    if (!alive)
+    if (stale())
         co_return;
     try {
         callIf(deps_.companion.flushCrashReports);
@@ -271,13 +275,13 @@ QCoro::Task<void> SessionRepository::postLoginSync(std::shared_ptr<MediaServerCl
     try {
         if (!serverUser)
             serverUser = std::make_shared<ServerUser>(co_await client->usersApi().getCurrentUser());
-        if (!alive)
+        if (stale())
             co_return;
         const UserRights rights = UserRights::fromPolicy(serverUser->policy ? &*serverUser->policy : nullptr);
         if (rights != user.rights()) {
             user = user.copyWith(rights);
             co_await deps_.store->putUser(user);
-            if (!alive)
+            if (stale())
                 co_return;
             deps_.users->setCurrentUser(user);
         }
@@ -287,7 +291,7 @@ QCoro::Task<void> SessionRepository::postLoginSync(std::shared_ptr<MediaServerCl
         rejected = e.status() == 401;
     } catch (...) {
     }
-    if (!alive)
+    if (stale())
         co_return;
     if (rejected) {
         qCWarning(lcSession) << "The server rejected the token after sign-in; signing out";
@@ -303,14 +307,14 @@ QCoro::Task<void> SessionRepository::postLoginSync(std::shared_ptr<MediaServerCl
         } catch (...) {
         }
     }
-    if (client->serverType() == ServerType::plex || !alive)
+    if (client->serverType() == ServerType::plex || stale())
         co_return;
     if (deps_.companion.syncOnLogin)
         co_await deps_.companion.syncOnLogin(client, serverId);
-    if (deps_.companion.configureSeerr && alive) {
+    if (deps_.companion.configureSeerr && !stale()) {
         const bool enabled =
             co_await deps_.companion.configureSeerr(client, password.value_or(QString()), username.value_or(user.name));
-        if (enabled && alive)
+        if (enabled && !stale())
             callIf(deps_.companion.requestHomeRefresh);
     }
 }

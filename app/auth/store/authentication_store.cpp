@@ -114,7 +114,8 @@ PrivateUser AuthenticationStore::withTokens(PrivateUser user) const
 std::vector<Server> AuthenticationStore::getServers() const
 {
     std::vector<Server> out;
-    for (const auto& [id, entry] : serverMap().items())
+    const Json servers = serverMap();
+    for (const auto& [id, entry] : servers.items())
         out.push_back(Server::fromJson(QString::fromStdString(id), entry.is_object() ? entry : Json::object()));
     return out;
 }
