@@ -8,6 +8,13 @@
 
 #include <QSignalSpy>
 
+#include <atomic>
+#include <thread>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <clock/virtual_clock.h>
+
 #include <nlohmann/json.hpp>
 
 namespace orvane {
@@ -159,6 +166,102 @@ TEST_F(SessionRepositoryTest, SignOutLogsOutAndDropsTheUserAndTheToken)
     EXPECT_FALSE(w.clients->getClientIfExists("s1"));
     EXPECT_FALSE(w.users->currentUser());
     EXPECT_EQ(w.authPreferences->savedLastServerId(), "");
+}
+
+TEST(BestAddressTest, ASlowProbeLetsTheSwitchGoOnAndStillStoresTheBetterAddress)
+{
+    FakeHttpServer closed;
+    const QString stored = QString::fromStdString(closed.origin());
+    closed.stop();
+    // The LAN address answers only when the test lets it.
+    std::atomic<bool> asked{false};
+    std::atomic<bool> answer{false};
+    FakeHttpServer lan;
+    lan.on("GET", "/identity").handle([&](const testing::RecordedRequest&) {
+        asked = true;
+        while (!answer)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Response::json(R"({"MediaContainer":{"machineIdentifier":"m1"}})");
+    });
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; } // never leaves the server's thread waiting
+    } release{answer};
+    const QString better = QString::fromStdString(lan.origin());
+
+    testing::VirtualClock clock;
+    auto plex = std::make_shared<PlexTvService>(testing::authTestDevice());
+    SessionWorld w(nullptr, &clock, plex);
+    Server server = testing::AuthWorld::server("m1", stored, ServerType::plex);
+    server.candidateAddresses = {better, stored};
+    runTask(w.servers->saveServer(server));
+    runTask(w.store->putUser(testing::AuthWorld::user("m1", "u1", "Ann", "tok")));
+
+    auto switching = w.sessions->switchCurrentSession("m1", "u1");
+    ASSERT_TRUE(waitUntil([&] { return asked.load(); }));
+    clock.advance(std::chrono::milliseconds(1999));
+    testing::processPendingEvents();
+    EXPECT_EQ(w.sessions->state(), SessionState::switching);
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(runTask(std::move(switching)));
+    EXPECT_EQ(w.clients->getClientIfExists("m1")->baseUrl(), stored);
+
+    answer = true;
+    EXPECT_TRUE(waitUntil([&] { return w.store->getServer("m1")->address == better; }));
+    EXPECT_EQ(w.servers->getServer("m1")->address, better);
+}
+
+TEST(BestAddressTest, OneCandidateIsNeverProbed)
+{
+    FakeHttpServer lan;
+    auto plex = std::make_shared<PlexTvService>(testing::authTestDevice());
+    SessionWorld w(nullptr, nullptr, plex);
+    Server server = testing::AuthWorld::server("m1", QString::fromStdString(lan.origin()), ServerType::plex);
+    server.candidateAddresses = {QString::fromStdString(lan.origin())};
+    runTask(w.servers->saveServer(server));
+    runTask(w.store->putUser(testing::AuthWorld::user("m1", "u1", "Ann", "tok")));
+    EXPECT_TRUE(runTask(w.sessions->switchCurrentSession("m1", "u1")));
+    testing::processPendingEvents();
+    for (const auto& r : lan.requests())
+        EXPECT_NE(r.path, "/identity");
+}
+
+TEST(SocketHandlerTest, ConnectsToTheServerSocketAndTypesItsMessages)
+{
+    QWebSocketServer wsServer(QStringLiteral("fake"), QWebSocketServer::NonSecureMode);
+    ASSERT_TRUE(wsServer.listen(QHostAddress::LocalHost, 0));
+    QWebSocket* peer = nullptr;
+    QObject::connect(&wsServer, &QWebSocketServer::newConnection, [&] { peer = wsServer.nextPendingConnection(); });
+
+    auto client = std::make_shared<JellyfinMediaServerClient>(
+        QStringLiteral("http://127.0.0.1:%1").arg(wsServer.serverPort()), testing::authTestDevice());
+    client->setAccessToken(QStringLiteral("tok"));
+    SocketHandler handler;
+    QSignalSpy connected(&handler, &SocketHandler::connected);
+    QSignalSpy messages(&handler, &SocketHandler::messageReceived);
+    handler.connectTo(client);
+    ASSERT_TRUE(waitUntil([&] { return peer && connected.count() == 1; }));
+    EXPECT_EQ(peer->requestUrl().path(), "/socket");
+    EXPECT_EQ(peer->requestUrl().query(), "api_key=tok&deviceId=dev-1");
+
+    peer->sendTextMessage(R"({"MessageType":"Playstate","Data":{"Command":"Seek","SeekPositionTicks":50000000}})");
+    peer->sendTextMessage(R"(not json)");
+    peer->sendTextMessage(R"({"MessageType":"OrvaneEvent","Data":{"Kind":"themes"}})");
+    ASSERT_TRUE(waitUntil([&] { return messages.count() == 2; }));
+    const auto seek = messages[0][0].value<ServerWebSocketMessage>();
+    EXPECT_EQ(seek.type, ServerWebSocketMessage::Type::playstate);
+    EXPECT_EQ(ticksToMilliseconds(seek.seekPositionTicks), 5000);
+    const auto event = messages[1][0].value<ServerWebSocketMessage>();
+    EXPECT_EQ(event.messageType, "OrvaneEvent");
+    EXPECT_EQ(event.data.value("Kind").toString(), "themes");
+
+    // A dropped connection is opened again when asked.
+    peer->close();
+    ASSERT_TRUE(waitUntil([&] { return !handler.isConnected(); }));
+    peer = nullptr;
+    handler.retryNow();
+    EXPECT_TRUE(waitUntil([&] { return peer && connected.count() == 2; }));
+    handler.disconnect();
 }
 
 TEST(SocketHandlerTest, SocketAddressCarriesTheTokenForJellyfinAndEmby)

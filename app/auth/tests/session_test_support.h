@@ -8,6 +8,8 @@
 #include "app/auth/services/socket_handler.h"
 #include "app/auth/store/client_certificate_store.h"
 
+#include <server_plex/plex_tv_service.h>
+
 namespace orvane::testing {
 
 class RecordingSocket : public SocketHandler {
@@ -22,7 +24,8 @@ public:
 
 class SessionWorld : public AuthWorld {
 public:
-    explicit SessionWorld(std::shared_ptr<RemoteControlHost> remote = nullptr)
+    explicit SessionWorld(std::shared_ptr<RemoteControlHost> remote = nullptr, Clock* clock = nullptr,
+                          std::shared_ptr<PlexTvService> plex = nullptr)
     {
         socket->steps = steps;
         SessionRepositoryDependencies deps;
@@ -34,6 +37,9 @@ public:
         deps.servers = servers;
         deps.users = users;
         deps.remote = std::move(remote);
+        deps.clock = clock;
+        if (plex)
+            deps.plexAccountService = [plex] { return plex; };
         auto log = steps;
         deps.companion.setActiveServerClient = [log](std::shared_ptr<MediaServerClient>) { log->push_back("activeClient"); };
         deps.companion.resetUserScopedSingletons = [log] { log->push_back("userScopedReset"); };
