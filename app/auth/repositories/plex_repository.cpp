@@ -12,6 +12,16 @@
 
 namespace orvane {
 
+QString plexPinLinkUrl(const PlexServiceAddresses& services, const PlexPin& pin)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QUrl(services.account).host());
+    url.setPath(QStringLiteral("/link/"));
+    url.setQuery(QStringLiteral("pin=") + QString::fromLatin1(QUrl::toPercentEncoding(pin.code)));
+    return url.toString(QUrl::FullyEncoded);
+}
+
 PlexServer plexServerWithLanUris(const PlexServer& server, const QStringList& uris)
 {
     PlexServer copy = server;

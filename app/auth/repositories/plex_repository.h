@@ -21,6 +21,9 @@ class ServerDiscoveryService;
 class ServerRepository;
 class SessionRepository;
 
+// The account service's device-link page for a PIN: "https://<account host>/link/?pin=<code>".
+QString plexPinLinkUrl(const PlexServiceAddresses& services, const PlexPin& pin);
+
 // A copy whose connections start with one for each given base address.
 PlexServer plexServerWithLanUris(const PlexServer& server, const QStringList& uris);
 

@@ -108,6 +108,10 @@ TEST(EmbyConnectTest, ExchangeAtTheSecondAddressAddsTheServerAndStartsTheSession
 
 TEST(PlexRepositoryTest, LanAddressesComeFirst)
 {
+    PlexPin pin;
+    pin.code = QStringLiteral("AB12");
+    EXPECT_EQ(plexPinLinkUrl(PlexServiceAddresses{}, pin), "https://plex.tv/link/?pin=AB12");
+
     PlexServer server;
     server.clientIdentifier = QStringLiteral("m1");
     server.connections = {{QStringLiteral("1.2.3.4:32400"), QStringLiteral("https://1-2-3-4.plex.direct:32400")}};

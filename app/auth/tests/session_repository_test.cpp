@@ -168,6 +168,34 @@ TEST_F(SessionRepositoryTest, SignOutLogsOutAndDropsTheUserAndTheToken)
     EXPECT_EQ(w.authPreferences->savedLastServerId(), "");
 }
 
+TEST_F(SessionRepositoryTest, SignOutKeepsTheAutoLoginTargetOnlyForAChosenUser)
+{
+    for (UserSelectBehavior behavior : {UserSelectBehavior::currentUser, UserSelectBehavior::lastUser}) {
+        SCOPED_TRACE(enumName(behavior).toStdString());
+        SessionWorld world;
+        world.addServerAndUser(origin(), "Ann", "tok");
+        runTask(world.preferences->set(AuthenticationPreferences::autoLoginUserBehavior(), behavior));
+        ASSERT_TRUE(runTask(world.sessions->switchCurrentSession("s1", "u1")));
+        runTask(world.sessions->applyAutoLoginForBehavior(UserSelectBehavior::currentUser));
+        EXPECT_TRUE(world.sessions->activeUserIsAutoLoginTarget());
+        EXPECT_EQ(world.sessions->autoLoginTargetDisplayName(), QStringLiteral("Ann"));
+        runTask(world.sessions->destroyCurrentSession());
+        EXPECT_EQ(world.authPreferences->savedAutoLoginUserId(),
+                  behavior == UserSelectBehavior::currentUser ? "u1" : "");
+    }
+}
+
+TEST_F(SessionRepositoryTest, ValidatingAgainstAnUnreachableServerStillOpensTheSession)
+{
+    const QString address = origin();
+    server.stop();
+    w.addServerAndUser(address, "Ann", "tok");
+    SessionRepository::SwitchOptions options;
+    options.validateToken = true;
+    EXPECT_TRUE(runTask(w.sessions->switchCurrentSession("s1", "u1", options)));
+    EXPECT_FALSE(w.sessions->loginRedirect());
+}
+
 TEST(BestAddressTest, ASlowProbeLetsTheSwitchGoOnAndStillStoresTheBetterAddress)
 {
     FakeHttpServer closed;
