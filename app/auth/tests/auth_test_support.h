@@ -11,6 +11,7 @@
 #include <jellyfin_preference/store/preference_store.h>
 #include <orvane/testing/memory_secret_store.h>
 #include <orvane/testing/run_task.h>
+#include <orvane/testing/wait_until.h>
 #include <server_core/client/media_server_client_factory.h>
 #include <server_emby/emby_media_server_client.h>
 #include <server_jellyfin/jellyfin_media_server_client.h>
@@ -45,6 +46,15 @@ inline std::shared_ptr<MediaServerClientFactory> makeClientFactory()
 class AuthWorld {
 public:
     AuthWorld() { reopen(); }
+    // Work still running in the background (a late address update) may be saving: let its
+    // writes land before the folder goes.
+    ~AuthWorld()
+    {
+        processPendingEvents();
+        runTask(preferences->flushPendingWrites());
+    }
+    AuthWorld(const AuthWorld&) = delete;
+    AuthWorld& operator=(const AuthWorld&) = delete;
 
     // A new store over the same files, as at the next start.
     void reopen()
