@@ -4,6 +4,7 @@
 
 #include "app/auth/services/signal_latch.h"
 
+#include <fake_http/fake_http_server.h>
 #include <orvane/testing/wait_until.h>
 #include <qcorosignal.h>
 
@@ -181,6 +182,111 @@ TEST(RemoteCommandsTest, VolumeCommandQueuedBeforeASessionEndIsDropped)
     runTask(std::move(second));
     EXPECT_EQ(player->volumeCalls, 1);
     EXPECT_EQ(player->volume_, 30);
+}
+
+// A player with a queue, for the play commands.
+class QueuePlayer : public ScriptedPlayer {
+public:
+    void insertNext(RemotePlayItem item) override { queue.insert(queue.begin() + 1, item.id); }
+    void addItems(std::vector<RemotePlayItem> items) override
+    {
+        for (const auto& i : items)
+            queue.push_back(i.id);
+    }
+    QCoro::Task<void> playItems(std::vector<RemotePlayItem> items, RemotePlayOptions o) override
+    {
+        played.clear();
+        for (const auto& i : items)
+            played.push_back(i.id);
+        options = o;
+        co_return;
+    }
+    QString currentLocation() const override { return location; }
+    void push(const QString& path, std::shared_ptr<RemoteSearchSession>) override { location = path; }
+
+    std::vector<QString> queue = {"C"};
+    std::vector<QString> played;
+    RemotePlayOptions options;
+    QString location = QStringLiteral("/home");
+};
+
+TEST(RemoteCommandsTest, PlayCommands)
+{
+    testing::FakeHttpServer server;
+    server.onPrefix("GET", "/Users/u1/Items/").handle([](const testing::RecordedRequest& r) {
+        const std::string id = r.path.substr(r.path.rfind('/') + 1);
+        if (id == "gone")
+            return testing::Response::status(404);
+        const std::string type = id == "tv" ? "TvChannel" : id == "song" ? "Audio" : "Movie";
+        return testing::Response::json(R"({"Id":")" + id + R"(","Type":")" + type + R"("})");
+    });
+    auto player = std::make_shared<QueuePlayer>();
+    SessionWorld w(player);
+    w.addServerAndUser(QString::fromStdString(server.origin()), "Ann", "tok");
+    ASSERT_TRUE(runTask(w.sessions->switchCurrentSession("s1", "u1")));
+    const auto play = [](QString command, QStringList ids, int start = 0) {
+        ServerWebSocketMessage m;
+        m.type = ServerWebSocketMessage::Type::play;
+        m.playCommand = std::move(command);
+        m.itemIds = std::move(ids);
+        m.startIndex = start;
+        m.startPositionTicks = 600000000;
+        return m;
+    };
+
+    runTask(w.sessions->handleRemoteMessage(play("PlayNext", {"A", "B"})));
+    EXPECT_EQ(player->queue, (std::vector<QString>{"C", "A", "B"}));
+    runTask(w.sessions->handleRemoteMessage(play("PlayLast", {"D"})));
+    EXPECT_EQ(player->queue, (std::vector<QString>{"C", "A", "B", "D"}));
+    EXPECT_TRUE(player->played.empty());
+
+    // An item that cannot be fetched is left out; the start index is kept inside the list.
+    runTask(w.sessions->handleRemoteMessage(play("PlayNow", {"A", "gone", "B", "song"}, 7)));
+    EXPECT_EQ(player->played, (std::vector<QString>{"A", "B", "song"}));
+    EXPECT_EQ(player->options.startIndex, 2);
+    EXPECT_EQ(player->options.startPositionMs, 60000);
+    EXPECT_EQ(player->location, "/player/audio");
+    EXPECT_TRUE(player->options.enableDirectPlay && player->options.enableTranscoding);
+
+    // Live TV without direct play allowed is transcoded only.
+    player->location = QStringLiteral("/home");
+    runTask(w.sessions->handleRemoteMessage(play("PlayNow", {"tv"})));
+    EXPECT_FALSE(player->options.enableDirectPlay);
+    EXPECT_FALSE(player->options.enableDirectStream);
+    EXPECT_TRUE(player->options.enableTranscoding);
+    EXPECT_EQ(player->location, "/player/video");
+}
+
+TEST(RemoteCommandsTest, RemoteSearch)
+{
+    auto player = std::make_shared<QueuePlayer>();
+    SessionWorld w(player);
+    // Typing for a remote keyboard whose session is gone is ignored.
+    runTask(w.sessions->handleRemoteMessage(command("SendString", {{"String", "dune"}, {"OrvaneInputId", "k1"}})));
+    EXPECT_EQ(player->location, "/home");
+    // Plain typing opens search with the text.
+    runTask(w.sessions->handleRemoteMessage(command("SendString", {{"String", "dune"}})));
+    EXPECT_EQ(player->location, "/search");
+    ASSERT_TRUE(w.sessions->remoteSearchSession());
+    EXPECT_EQ(w.sessions->remoteSearchSession()->text(), "dune");
+
+    // A keyboard session takes only newer revisions of its own input.
+    runTask(w.sessions->handleRemoteMessage(command("GoToSearch", {{"OrvaneInputId", "k2"}})));
+    auto session = w.sessions->remoteSearchSession();
+    const auto type = [&](const char* text, const char* id, const char* revision) {
+        runTask(w.sessions->handleRemoteMessage(
+            command("SendString", {{"String", text}, {"OrvaneInputId", id}, {"OrvaneRevision", revision}})));
+    };
+    type("al", "k2", "1");
+    type("alien", "k2", "3");
+    type("ali", "k2", "2");
+    type("other", "k9", "4");
+    EXPECT_EQ(session->text(), "alien");
+
+    // Back while the search screen has not attached yet closes the session.
+    runTask(w.sessions->handleRemoteMessage(command("Back")));
+    EXPECT_FALSE(session->isOpen());
+    EXPECT_FALSE(w.sessions->remoteSearchSession());
 }
 
 TEST(RemoteCommandsTest, SocketMessagesReachTheCommands)
