@@ -26,20 +26,6 @@ std::shared_ptr<MediaServerClient> wrapActiveServerClient(ServiceLocator&, std::
 
 void repointActiveServerDependants(ServiceLocator&, const std::shared_ptr<MediaServerClient>&, bool) {}
 
-void registerAuthStores(ServiceLocator&) {}
-
-void registerAuthRepositories(ServiceLocator&) {}
-
-QCoro::Task<void> initAuthenticationStore(ServiceLocator&)
-{
-    co_return;
-}
-
-QCoro::Task<void> installStoredClientCertificates(ServiceLocator&, bool)
-{
-    co_return;
-}
-
 void registerPlaybackServices(ServiceLocator&) {}
 
 void registerAppModuleServices(ServiceLocator&) {}

@@ -41,16 +41,6 @@ std::shared_ptr<MediaServerClient> wrapActiveServerClient(ServiceLocator& locato
 void repointActiveServerDependants(ServiceLocator& locator, const std::shared_ptr<MediaServerClient>& raw,
                                    bool background);
 
-// Authentication module rows 1 to 4 (CredentialStore, ClientCertificateStore,
-// AuthenticationStore, AuthenticationPreferences) and rows 7 to 13 (UserRepository,
-// ServerRepository, ServerUserRepository, SessionRepository, AuthRepository,
-// EmbyConnectRepository, PlexRepository); then loading the authentication store and, after the
-// app module, installing the client certificates.
-void registerAuthStores(ServiceLocator& locator);
-void registerAuthRepositories(ServiceLocator& locator);
-QCoro::Task<void> initAuthenticationStore(ServiceLocator& locator);
-QCoro::Task<void> installStoredClientCertificates(ServiceLocator& locator, bool handToBackgroundTransfers);
-
 // Playback module after PipService: NimbraBackend/PlayerBackend, PlaybackManager with its
 // hooks, PlaybackArbiter and the lazy playback services.
 void registerPlaybackServices(ServiceLocator& locator);

@@ -12,12 +12,14 @@ void registerPreferenceModule(ServiceLocator& locator, std::shared_ptr<Preferenc
 {
     setAllowSelfSignedCertificates(store->get(UserPreferences::allowSelfSignedCerts()));
     locator.registerSingleton<PreferenceStore>(store);
+    // One secret store serves the settings, the tokens and the client certificates.
+    locator.registerLazySingleton<SecretStore>([secrets = std::move(secrets)]() -> std::shared_ptr<SecretStore> {
+        return secrets ? secrets : std::make_shared<SecureStorage>();
+    });
     locator.registerLazySingleton<UserPreferences>(
-        [store, platform = std::move(platform), secrets = std::move(secrets)]() {
+        [store, platform = std::move(platform), &locator]() {
             // The settings object keeps the store and the secret store it was given alive.
-            std::shared_ptr<SecretStore> keys = secrets;
-            if (!keys)
-                keys = std::make_shared<SecureStorage>();
+            std::shared_ptr<SecretStore> keys = locator.getShared<SecretStore>();
             auto* prefs = new UserPreferences(*store, platform, keys.get());
             return std::shared_ptr<UserPreferences>(prefs, [store, keys](UserPreferences* p) { delete p; });
         });

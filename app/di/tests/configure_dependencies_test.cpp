@@ -184,8 +184,12 @@ TEST_F(StartupTest, MigrationsRunThroughStartUpOnceAndChangeNothingTheSecondTime
 TEST_F(StartupTest, ModulesRegisterInTheirOrder)
 {
     auto locator = start();
-    const std::vector<QString> expected = {"DeviceInfo", "PreferenceStore", "UserPreferences",
-                                           "MediaServerClientFactory", "EmbyConnectService", "PlexTvService",
+    const std::vector<QString> expected = {"DeviceInfo", "PreferenceStore", "SecretStore", "UserPreferences",
+                                           "MediaServerClientFactory", "CredentialStore", "ClientCertificateStore",
+                                           "AuthenticationStore", "AuthenticationPreferences", "EmbyConnectService",
+                                           "PlexTvService", "UserRepository", "ServerRepository",
+                                           "ServerUserRepository", "SocketHandler", "SessionRepository",
+                                           "AuthRepository", "EmbyConnectRepository", "PlexRepository",
                                            "PipService", "AppStateProviders"};
     EXPECT_EQ(locator->registrationLog(), expected);
     // The settings object is built during start-up (its secrets are read), the others lazily.
