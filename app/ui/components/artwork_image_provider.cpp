@@ -91,13 +91,13 @@ QCoro::Task<void> load(ArtworkResponse* response, ImageCacheManager* manager, QS
     const QString address = credentialFreeImageUrl(url);
     const QString key = DecodedImageCache::keyFor(address, requested.width(), requested.height());
     if (auto hit = DecodedImageCache::instance().find(key)) {
-        response->finish(*hit, {});
+        response->finish(*hit, QString());
         co_return;
     }
     if (!manager)
         manager = defaultImageCacheManager();
     if (!manager) {
-        response->finish({}, QStringLiteral("no image cache"));
+        response->finish(QImage(), QStringLiteral("no image cache"));
         co_return;
     }
     QString path;
@@ -105,11 +105,11 @@ QCoro::Task<void> load(ArtworkResponse* response, ImageCacheManager* manager, QS
         QHash<QString, QString> headers = artworkFetchHeaders(url, priority);
         path = co_await manager->getSingleFile(url, headers);
     } catch (const std::exception& e) {
-        response->finish({}, QString::fromUtf8(e.what()));
+        response->finish(QImage(), QString::fromUtf8(e.what()));
         co_return;
     }
     if (response->cancelled()) {
-        response->finish({}, QStringLiteral("cancelled"));
+        response->finish(QImage(), QStringLiteral("cancelled"));
         co_return;
     }
     const Decoded decoded = co_await QtConcurrent::run(decodeFile, path, requested);

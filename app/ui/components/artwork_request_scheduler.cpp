@@ -28,6 +28,7 @@ struct ArtworkRequestScheduler::Completer {
     }
 
     struct Awaiter {
+        explicit Awaiter(std::shared_ptr<Completer> c) : completer(std::move(c)) {}
         std::shared_ptr<Completer> completer;
         bool await_ready() const noexcept { return completer->value.has_value(); }
         void await_suspend(std::coroutine_handle<> h) noexcept { completer->waiting = h; }
@@ -103,24 +104,33 @@ void ArtworkRequestScheduler::admitWaiters()
     }
 }
 
-QCoro::Task<ArtworkSlotScheduler::Admission> ArtworkRequestScheduler::acquire(QUrl url, ImageFetchPriority priority)
+std::shared_ptr<ArtworkRequestScheduler::Completer> ArtworkRequestScheduler::place(const QUrl& url,
+                                                                                ImageFetchPriority priority)
 {
     const auto now = clock_.now();
     touchBatch(now);
     auto waiter = std::make_shared<Waiter>(Waiter{url.toString(QUrl::FullyEncoded), priority, currentBatch_,
                                                   waitingCount(), now, std::make_shared<Completer>()});
-    if (inFlight_ < maxInFlight_ && waitersByUrl_.isEmpty()) {
-        bool anyQueued = false;
-        for (const auto& q : queues_)
-            anyQueued = anyQueued || !q.empty();
-        if (!anyQueued) {
-            ++inFlight_;
-            co_return Admission{waiter->batch, waiter->queueDepth};
-        }
+    bool anyQueued = false;
+    for (const auto& q : queues_)
+        anyQueued = anyQueued || !q.empty();
+    if (inFlight_ < maxInFlight_ && !anyQueued) {
+        ++inFlight_;
+        waiter->completer->complete(Admission{waiter->batch, waiter->queueDepth});
+    } else {
+        enqueue(waiter);
     }
-    auto completer = waiter->completer;
-    enqueue(waiter);
-    co_return co_await Completer::Awaiter{completer};
+    return waiter->completer;
+}
+
+QCoro::Task<ArtworkSlotScheduler::Admission> ArtworkRequestScheduler::acquire(QUrl url, ImageFetchPriority priority)
+{
+    // Waiters are made outside the coroutine body: GCC 12 may destroy a braced temporary in a
+    // coroutine twice.
+    const std::shared_ptr<Completer> completer = place(url, priority);
+    Completer::Awaiter awaiter(completer);
+    const Admission admission = co_await awaiter;
+    co_return admission;
 }
 
 void ArtworkRequestScheduler::release()

@@ -56,6 +56,7 @@ private:
     };
     using Queue = std::deque<std::shared_ptr<Waiter>>;
 
+    std::shared_ptr<Completer> place(const QUrl& url, ImageFetchPriority priority);
     void touchBatch(Clock::TimePoint now);
     void enqueue(const std::shared_ptr<Waiter>& waiter);
     void dequeue(const std::shared_ptr<Waiter>& waiter);

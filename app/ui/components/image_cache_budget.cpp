@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -230,7 +233,7 @@ QString gameArtworkCacheKeyForScope(const QString& scope)
     return kGamePrefix + QLatin1Char('-') + QString::fromLatin1(encoded);
 }
 
-void retainGameArtworkCacheScope(const QString& root, const QString& scope, Clock&)
+void retainGameArtworkCacheScope(const QString& root, const QString& scope, Clock& clock)
 {
     g_activeScopes[scope] += 1;
     g_coolingScopes.remove(scope);
@@ -239,8 +242,14 @@ void retainGameArtworkCacheScope(const QString& root, const QString& scope, Cloc
         return;
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile marker(folder + QLatin1Char('/') + kAccessMarker);
-    if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        marker.close();
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return;
+    marker.close();
+    // The marker tells the retain time on the application's clock.
+    const std::int64_t ms = clock.wallNow().toMSecsSinceEpoch();
+    const struct timespec when = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+    const struct timespec times[2] = {when, when};
+    ::utimensat(AT_FDCWD, QFile::encodeName(marker.fileName()).constData(), times, 0);
 }
 
 void releaseGameArtworkCacheScope(const QString& scope, Clock& clock)

@@ -133,11 +133,13 @@ QCoro::Task<QString> ImageCacheManager::getSingleFile(QString url, QHash<QString
         co_return absolutePath(*stored);
     }
     if (status != 200 && status != 202)
-        throw HttpError(HttpErrorKind::badResponse, QStringLiteral("Invalid statusCode: %1").arg(status), status, {},
+        throw HttpError(HttpErrorKind::badResponse, QStringLiteral("Invalid statusCode: %1").arg(status), status, QByteArray(),
                         QUrl(key));
     const QByteArray body = co_await response->readAll();
 
-    CacheObject object = cached.value_or(CacheObject{});
+    CacheObject object;
+    if (cached)
+        object = *cached;
     object.url = key;
     object.key = key;
     if (object.relativePath.isEmpty())

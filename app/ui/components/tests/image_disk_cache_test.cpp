@@ -1,0 +1,154 @@
+// The image disk cache against a loopback image server: artwork addressed with a token is
+// fetched with the token on the wire, while nothing under the cache folder (files, names,
+// index) holds it; a fresh file is served from disk, a stale one revalidated with its eTag.
+#include "app/ui/components/artwork_request_scheduler.h"
+#include "app/ui/components/image_cache_budget.h"
+#include "app/ui/components/image_cache_manager.h"
+#include "orvane_net/http_error.h"
+
+#include <clock/virtual_clock.h>
+#include <fake_http/fake_http_server.h>
+#include <orvane/testing/run_task.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QBuffer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace orvane {
+namespace {
+
+using testing::FakeHttpServer;
+using testing::Response;
+using testing::runTask;
+using testing::VirtualClock;
+using namespace std::chrono_literals;
+
+std::string pngBytes(QColor colour)
+{
+    QImage image(64, 96, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// Every byte under a folder, names included.
+QByteArray everythingUnder(const QString& dir)
+{
+    QByteArray all;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        all += path.toUtf8() + '\n';
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            all += f.readAll();
+    }
+    return all;
+}
+
+unsigned modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+TEST(ImageDiskCache, TokenisedArtworkLeavesNoTokenOnDisk)
+{
+    QTemporaryDir root;
+    VirtualClock clock;
+    FakeHttpServer server;
+    server.on("GET", "/Items/42/Images/Primary")
+        .respond(Response::bytes(pngBytes(Qt::red), "image/png").setHeader("ETag", "\"abc\""));
+    ImageDiskCache cache(DevicePerformanceTier::standard, root.path(), clock);
+    const QString secret = QStringLiteral("s3cr3t-t0ken");
+    const QString url = QString::fromStdString(server.url("/Items/42/Images/Primary?maxWidth=300&api_key="))
+        + secret + QStringLiteral("&X-Plex-Token=") + secret + QStringLiteral("&access_token=") + secret
+        + QStringLiteral("&ApiKey=") + secret;
+
+    const QString path = runTask(cache.manager().getSingleFile(url));
+    EXPECT_FALSE(QImage(path).isNull());
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.lastRequest()->queryValue("api_key"), secret.toStdString()) << "the request carries it";
+    EXPECT_EQ(server.lastRequest()->queryValue("maxWidth"), "300");
+
+    cache.index().flush();
+    const QString folder = imageCacheDirectoryIn(root.path());
+    EXPECT_TRUE(QFile::exists(folder + "/.orvane-image-index.json"));
+    const QByteArray onDisk = everythingUnder(root.path());
+    EXPECT_FALSE(onDisk.contains(secret.toUtf8())) << "a token reached the cache folder";
+    const auto object = cache.index().get(credentialFreeImageUrl(url));
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->url, QString::fromStdString(server.url("/Items/42/Images/Primary?maxWidth=300")));
+    EXPECT_EQ(object->eTag, "\"abc\"");
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(folder + "/.orvane-image-index.json"), 0600u);
+
+    // Another token for the same artwork is the same cache entry, served from disk.
+    const QString otherToken = QString(url).replace(secret, QStringLiteral("another"));
+    EXPECT_EQ(runTask(cache.manager().getSingleFile(otherToken)), path);
+    EXPECT_EQ(server.requestCount(), 1u);
+
+    // Once stale, it is revalidated with its eTag; 304 keeps the file.
+    server.on("GET", "/Items/42/Images/Primary").respond(Response::status(304));
+    clock.advance(std::chrono::hours(24 * 8));
+    EXPECT_EQ(runTask(cache.manager().getSingleFile(url)), path);
+    ASSERT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(server.lastRequest()->header("If-None-Match"), "\"abc\"");
+    EXPECT_FALSE(server.lastRequest()->header("x-orvane-image-priority"));
+}
+
+TEST(ImageDiskCache, MissingArtworkFailsWithItsStatusAndStoresNothing)
+{
+    QTemporaryDir root;
+    VirtualClock clock;
+    FakeHttpServer server;
+    ImageDiskCache cache(DevicePerformanceTier::reduced, root.path(), clock);
+    EXPECT_EQ(cache.scheduler().maxInFlight(), 2);
+    EXPECT_EQ(cache.manager().config().maxNrOfCacheObjects, 4000);
+    try {
+        runTask(cache.manager().getSingleFile(QString::fromStdString(server.url("/nothing.png"))));
+        ADD_FAILURE() << "no failure";
+    } catch (const HttpError& e) {
+        EXPECT_EQ(e.status(), 404);
+    }
+    EXPECT_TRUE(cache.index().getAllObjects().empty());
+    EXPECT_EQ(cache.scheduler().inFlight(), 0) << "the slot is released";
+}
+
+TEST(ImageDiskCache, TierSettings)
+{
+    EXPECT_EQ(imageDiskCacheSettingsFor(DevicePerformanceTier::standard).maxObjects, 8000);
+    EXPECT_EQ(imageDiskCacheSettingsFor(DevicePerformanceTier::standard).maxInFlight, 4);
+    EXPECT_EQ(imageDiskCacheSettingsFor(DevicePerformanceTier::reduced).maxObjects, 4000);
+    EXPECT_EQ(imageDiskCacheSettingsFor(DevicePerformanceTier::reduced).maxInFlight, 2);
+}
+
+TEST(ImageDiskCache, CacheRootIsThePrivateXdgCacheFolder)
+{
+    QTemporaryDir home;
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path()));
+    QStandardPaths::setTestModeEnabled(false);
+    const QString root = orvaneCacheRoot();
+    QStandardPaths::setTestModeEnabled(true);
+    if (saved.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", saved);
+    EXPECT_EQ(root, home.path() + "/orvane");
+    EXPECT_EQ(modeOf(root), 0700u);
+    EXPECT_EQ(imageCacheDirectoryIn(root), home.path() + "/orvane/libCachedImageData");
+}
+
+} // namespace
+} // namespace orvane
