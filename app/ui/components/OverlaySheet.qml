@@ -77,6 +77,7 @@ FocusScope {
             Loader {
                 id: loader
                 anchors.fill: parent
+                focus: true
                 sourceComponent: sheet.content
                 property Item sheet: sheet
             }
