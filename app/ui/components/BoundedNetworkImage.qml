@@ -2,6 +2,7 @@
 // pixels, ratio capped at 2, multiples of 20, within the minimum and maximum) rather than at its
 // full size. `loadFinished` fires after the image, or its error component, has been shown.
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Orvane.Components
 
 Item {
@@ -45,6 +46,16 @@ Item {
             if (status === Image.Ready || status === Image.Error)
                 Qt.callLater(root.loadFinished)
         }
+    }
+
+    // Blurred artwork is blurred once into a layer rather than on every frame.
+    GaussianBlur {
+        anchors.fill: parent
+        visible: root.blurSigma > 0 && image.status === Image.Ready
+        source: image
+        radius: Math.min(64, root.blurSigma * 2)
+        samples: Math.min(64, Math.ceil(root.blurSigma * 4) + 1)
+        cached: true
     }
 
     Loader {

@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <functional>
 
 namespace orvane {
 
@@ -27,7 +28,7 @@ Decoded decodeFile(const QString& path, QSize requested)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
-    if (full.isValid() && requested.isValid() && (requested.width() > 0 || requested.height() > 0)) {
+    if (full.isValid() && (requested.width() > 0 || requested.height() > 0)) {
         QSize target = requested;
         if (target.width() <= 0)
             target.setWidth(full.width() * target.height() / std::max(1, full.height()));
@@ -85,36 +86,51 @@ private:
     std::atomic<bool> cancelled_{false};
 };
 
-QCoro::Task<void> load(ArtworkResponse* response, ImageCacheManager* manager, QString url, ImageFetchPriority priority,
-                       QSize requested)
+// The decoded artwork at the requested size: from the memory cache, or fetched through the disk
+// cache and decoded on a worker thread. `cancelled` is asked before decoding.
+QCoro::Task<Decoded> decodedArtwork(QString url, ImageFetchPriority priority, QSize requested, ImageCacheManager* manager,
+                                    std::function<bool()> cancelled)
 {
+    // An unset side (0 or -1) is one key and one decode.
+    requested = QSize(std::max(0, requested.width()), std::max(0, requested.height()));
     const QString address = credentialFreeImageUrl(url);
     const QString key = DecodedImageCache::keyFor(address, requested.width(), requested.height());
+    ArtworkDecode::rememberBound(address, requested.width() > 0 ? std::optional<int>(requested.width()) : std::nullopt,
+                                 requested.height() > 0 ? std::optional<int>(requested.height()) : std::nullopt);
+    Decoded out;
     if (auto hit = DecodedImageCache::instance().find(key)) {
-        response->finish(*hit, QString());
-        co_return;
+        out.image = *hit;
+        co_return out;
     }
     if (!manager)
         manager = defaultImageCacheManager();
     if (!manager) {
-        response->finish(QImage(), QStringLiteral("no image cache"));
-        co_return;
+        out.error = QStringLiteral("no image cache");
+        co_return out;
     }
     QString path;
     try {
         QHash<QString, QString> headers = artworkFetchHeaders(url, priority);
         path = co_await manager->getSingleFile(url, headers);
     } catch (const std::exception& e) {
-        response->finish(QImage(), QString::fromUtf8(e.what()));
-        co_return;
+        out.error = QString::fromUtf8(e.what());
+        co_return out;
     }
-    if (response->cancelled()) {
-        response->finish(QImage(), QStringLiteral("cancelled"));
-        co_return;
+    if (cancelled && cancelled()) {
+        out.error = QStringLiteral("cancelled");
+        co_return out;
     }
-    const Decoded decoded = co_await QtConcurrent::run(decodeFile, path, requested);
-    if (!decoded.image.isNull())
-        DecodedImageCache::instance().insert(key, decoded.image);
+    out = co_await QtConcurrent::run(decodeFile, path, requested);
+    if (!out.image.isNull())
+        DecodedImageCache::instance().insert(key, out.image);
+    co_return out;
+}
+
+QCoro::Task<void> load(ArtworkResponse* response, ImageCacheManager* manager, QString url, ImageFetchPriority priority,
+                       QSize requested)
+{
+    std::function<bool()> cancelled = [response] { return response->cancelled(); };
+    const Decoded decoded = co_await decodedArtwork(url, priority, requested, manager, cancelled);
     response->finish(decoded.image, decoded.error);
 }
 
@@ -132,6 +148,19 @@ QQuickImageResponse* ArtworkImageProvider::requestImageResponse(const QString& i
     QMetaObject::invokeMethod(QCoreApplication::instance(), [=] { load(response, manager, url, priority, requestedSize); },
                               Qt::QueuedConnection);
     return response;
+}
+
+QCoro::Task<bool> precacheArtwork(QString url, int decodeWidth, ImageFetchPriority priority, ImageCacheManager* manager)
+{
+    const QSize requested(decodeWidth, 0);
+    std::function<bool()> never;
+    const Decoded decoded = co_await decodedArtwork(url, priority, requested, manager, never);
+    co_return !decoded.image.isNull();
+}
+
+void evictArtwork(const QString& url)
+{
+    DecodedImageCache::instance().evictAddress(credentialFreeImageUrl(url));
 }
 
 bool isLocalImagePath(const QString& text)

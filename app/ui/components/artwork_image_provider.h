@@ -5,6 +5,7 @@
 // `Artwork.source(url, priority)` makes such a source (a local path gives a file URL).
 #include "app/util/bounded_image_file_service.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QQuickAsyncImageProvider>
 #include <QString>
@@ -29,6 +30,12 @@ private:
 bool isLocalImagePath(const QString& text);
 // The image source of an artwork address for QML.
 QString artworkImageSource(const QString& url, ImageFetchPriority priority = ImageFetchPriority::normal);
+
+// Loads and decodes an artwork into the memory cache ahead of use (low priority by default).
+QCoro::Task<bool> precacheArtwork(QString url, int decodeWidth, ImageFetchPriority priority = ImageFetchPriority::low,
+                                  ImageCacheManager* manager = nullptr);
+// Drops every decoded size of an artwork from the memory cache.
+void evictArtwork(const QString& url);
 
 // The QML face of the artwork helpers.
 class ArtworkSources : public QObject {

@@ -1,7 +1,9 @@
 // The image disk cache against a loopback image server: artwork addressed with a token is
 // fetched with the token on the wire, while nothing under the cache folder (files, names,
 // index) holds it; a fresh file is served from disk, a stale one revalidated with its eTag.
+#include "app/ui/components/artwork_image_provider.h"
 #include "app/ui/components/artwork_request_scheduler.h"
+#include "app/ui/components/decoded_image_cache.h"
 #include "app/ui/components/image_cache_budget.h"
 #include "app/ui/components/image_cache_manager.h"
 #include "orvane_net/http_error.h"
@@ -148,6 +150,46 @@ TEST(ImageDiskCache, CacheRootIsThePrivateXdgCacheFolder)
     EXPECT_EQ(root, home.path() + "/orvane");
     EXPECT_EQ(modeOf(root), 0700u);
     EXPECT_EQ(imageCacheDirectoryIn(root), home.path() + "/orvane/libCachedImageData");
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(ArtworkMemory, PrecacheDecodesAtTheBoundedWidthAndEvictDropsEverySize)
+{
+    QTemporaryDir root;
+    FakeHttpServer server;
+    server.on("GET", "/b.png").respond(Response::bytes(pngBytes(Qt::green), "image/png"));
+    ImageDiskCache cache(DevicePerformanceTier::standard, root.path());
+    DecodedImageCache::instance().clear();
+    const QString url = QString::fromStdString(server.url("/b.png?api_key=k"));
+    EXPECT_TRUE(runTask(precacheArtwork(url, 32)));
+    EXPECT_TRUE(runTask(precacheArtwork(url, 48)));
+    EXPECT_EQ(server.requestCount(), 1u) << "the second size comes from the disk cache";
+    EXPECT_EQ(DecodedImageCache::instance().count(), 2);
+    const auto small = DecodedImageCache::instance().find(DecodedImageCache::keyFor(credentialFreeImageUrl(url), 32, 0));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->size(), QSize(32, 48)) << "64 by 96 decoded at width 32";
+    EXPECT_EQ(server.lastRequest()->header("x-orvane-image-priority"), std::nullopt) << "the header never leaves the app";
+    evictArtwork(url);
+    EXPECT_EQ(DecodedImageCache::instance().count(), 0);
+}
+
+TEST(ArtworkMemory, LeastRecentlyUsedGoFirstWithinBothLimits)
+{
+    DecodedImageCache memory(2, 1 << 20);
+    QImage image(16, 16, QImage::Format_RGB32);
+    memory.insert("a 1x0", image);
+    memory.insert("b 1x0", image);
+    ASSERT_TRUE(memory.find("a 1x0"));
+    memory.insert("c 1x0", image);
+    EXPECT_TRUE(memory.find("a 1x0"));
+    EXPECT_FALSE(memory.find("b 1x0")) << "the least recently used went";
+    memory.setLimits(10, image.sizeInBytes());
+    EXPECT_EQ(memory.count(), 1) << "the byte limit holds too";
 }
 
 } // namespace
