@@ -1,5 +1,7 @@
 #include "app/ui/components/image_cache_budget.h"
 
+#include "app/ui/components/private_files.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -90,8 +92,7 @@ QString orvaneCacheRoot()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     const QString root = base + QStringLiteral("/orvane");
-    if (QDir().mkpath(root))
-        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ensurePrivateFolder(root);
     return root;
 }
 
@@ -238,9 +239,8 @@ void retainGameArtworkCacheScope(const QString& root, const QString& scope, Cloc
     g_activeScopes[scope] += 1;
     g_coolingScopes.remove(scope);
     const QString folder = root + QLatin1Char('/') + gameArtworkCacheKeyForScope(scope);
-    if (!QDir().mkpath(folder))
+    if (!ensurePrivateFolder(folder))
         return;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile marker(folder + QLatin1Char('/') + kAccessMarker);
     if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return;

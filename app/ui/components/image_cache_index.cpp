@@ -1,5 +1,6 @@
 #include "app/ui/components/image_cache_index.h"
 
+#include "app/ui/components/private_files.h"
 #include "app/util/artwork_timings.h"
 
 #include <QDir>
@@ -10,8 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdio>
-#include <unistd.h>
 
 namespace orvane {
 
@@ -20,10 +19,6 @@ namespace {
 using Json = nlohmann::json;
 
 ImageCacheIndex* g_index = nullptr;
-
-constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions kPrivateFolder =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 QDateTime fromMs(std::int64_t ms)
 {
@@ -84,11 +79,10 @@ void ImageCacheIndex::read()
 {
     if (directory_.isEmpty())
         return;
-    if (!QDir().mkpath(directory_)) {
+    if (!ensurePrivateFolder(directory_)) {
         ArtworkTimings::emitIndex(ArtworkLogLevel::warning, QStringLiteral("fallback error"));
         return;
     }
-    QFile::setPermissions(directory_, kPrivateFolder);
     QFile file(filePath());
     if (!file.exists()) {
         // No legacy database exists on this platform: a missing index is an empty cache.
@@ -292,15 +286,7 @@ void ImageCacheIndex::write()
     if (directory_.isEmpty())
         return;
     const QByteArray text = encode();
-    bool ok = QDir().mkpath(directory_);
-    if (ok) {
-        QFile temp(tempFilePath());
-        ok = temp.open(QIODevice::WriteOnly | QIODevice::Truncate, kPrivateFile)
-            && temp.setPermissions(kPrivateFile) && temp.write(text) == text.size() && temp.flush()
-            && ::fsync(temp.handle()) == 0;
-        temp.close();
-        ok = ok && std::rename(QFile::encodeName(tempFilePath()).constData(), QFile::encodeName(filePath()).constData()) == 0;
-    }
+    const bool ok = ensurePrivateFolder(directory_) && writePrivateFileVia(tempFilePath(), filePath(), text);
     if (!ok) {
         dirty_ = true;
         return;

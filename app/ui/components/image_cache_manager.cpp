@@ -2,6 +2,7 @@
 
 #include "app/ui/components/artwork_request_scheduler.h"
 #include "app/ui/components/image_cache_budget.h"
+#include "app/ui/components/private_files.h"
 #include "app/util/bounded_image_file_service.h"
 #include "orvane_net/http_error.h"
 #include "orvane_net/http_overrides_io.h"
@@ -15,7 +16,6 @@
 #include <QRegularExpression>
 #include <QUuid>
 
-#include <unistd.h>
 
 namespace orvane {
 
@@ -24,7 +24,6 @@ namespace {
 ImageCacheManager* g_defaultManager = nullptr;
 std::unique_ptr<ImageDiskCache> g_diskCache;
 
-constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr std::chrono::seconds kCleanUpInterval{10};
 constexpr std::chrono::hours kDefaultValidity{24 * 7};
 
@@ -58,14 +57,10 @@ QDateTime validTillFrom(const QList<QNetworkReply::RawHeaderPair>& headers, cons
 bool writePrivateFile(const QString& path, const QByteArray& bytes)
 {
     const QString temp = path + QStringLiteral(".part");
-    QFile file(temp);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate, kPrivateFile) && file.setPermissions(kPrivateFile)
-        && file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-    file.close();
-    ok = ok && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok)
-        QFile::remove(temp);
-    return ok;
+    if (writePrivateFileVia(temp, path, bytes))
+        return true;
+    QFile::remove(temp);
+    return false;
 }
 
 } // namespace
@@ -149,9 +144,7 @@ QCoro::Task<QString> ImageCacheManager::getSingleFile(QString url, QHash<QString
     object.eTag = eTag.isEmpty() ? std::nullopt : std::optional<QString>(eTag);
     object.validTill = validTillFrom(response->headers(), now);
     object.length = body.size();
-    QDir().mkpath(index_.directory());
-    QFile::setPermissions(index_.directory(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!writePrivateFile(absolutePath(object), body))
+    if (!ensurePrivateFolder(index_.directory()) || !writePrivateFile(absolutePath(object), body))
         throw HttpError(HttpErrorKind::unknown, QStringLiteral("could not store the artwork"));
     auto stored = index_.updateOrInsert(object);
     cleanUpIfDue();

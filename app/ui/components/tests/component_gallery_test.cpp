@@ -4,6 +4,8 @@
 #include "app/ui/components/component_kit.h"
 #include "app/ui/components/sign_in_qr_code.h"
 
+#include "component_test_support.h"
+
 #include <orvane/testing/wait_until.h>
 
 #include <QDir>
@@ -90,16 +92,6 @@ Window {
 }
 )";
 
-QQuickItem* findIn(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findIn(child, name))
-            return found;
-    return nullptr;
-}
-
 int countNamed(QQuickItem* item, const QString& name, bool visibleOnly)
 {
     int n = (item->objectName() == name && (!visibleOnly || item->isVisible())) ? 1 : 0;
@@ -122,7 +114,7 @@ TEST(ComponentGallery, DrawsAndKeepsItsRules)
     QQuickItem* root = window->contentItem();
 
     // "Sub" at scale 1.5: "SUB" at 15 px with 9 px at the sides.
-    QQuickItem* sub = findIn(root, "sub");
+    QQuickItem* sub = testing::findItem(root, "sub");
     ASSERT_TRUE(sub);
     QQuickItem* subText = sub->childItems().at(0);
     EXPECT_EQ(subText->property("text").toString(), "SUB");
@@ -130,11 +122,11 @@ TEST(ComponentGallery, DrawsAndKeepsItsRules)
     EXPECT_DOUBLE_EQ(sub->implicitWidth() - subText->implicitWidth(), 18.0);
 
     // Apple sections put dividers between tiles; Material ones none.
-    EXPECT_EQ(countNamed(findIn(root, "appleSection"), "divider", true), 2);
-    EXPECT_EQ(countNamed(findIn(root, "materialSection"), "divider", true), 0);
+    EXPECT_EQ(countNamed(testing::findItem(root, "appleSection"), "divider", true), 2);
+    EXPECT_EQ(countNamed(testing::findItem(root, "materialSection"), "divider", true), 0);
 
     // An update option without an action answers its value.
-    QQuickItem* option = findIn(root, "download");
+    QQuickItem* option = testing::findItem(root, "download");
     QSignalSpy chosen(option, SIGNAL(chosen(QString)));
     const QPointF centre = option->mapToScene(QPointF(option->width() / 2, option->height() / 2));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
@@ -142,7 +134,7 @@ TEST(ComponentGallery, DrawsAndKeepsItsRules)
     EXPECT_EQ(chosen.at(0).at(0).toString(), "download");
 
     // Focus on a styled dialog action draws its ring.
-    QQuickItem* action = findIn(root, "action");
+    QQuickItem* action = testing::findItem(root, "action");
     action->forceActiveFocus();
     ASSERT_TRUE(waitUntil([&] { return action->hasActiveFocus(); }));
 
@@ -153,7 +145,7 @@ TEST(ComponentGallery, DrawsAndKeepsItsRules)
     grab.save(dir + "/kit_gallery.png");
 
     // The Plex chevron at 48: from 12 to 36 across (design box 64..192 of 256).
-    QQuickItem* plex = findIn(root, "plex");
+    QQuickItem* plex = testing::findItem(root, "plex");
     const QPoint plexOrigin = plex->mapToScene(QPointF(0, 0)).toPoint();
     EXPECT_EQ(grab.pixelColor(plexOrigin + QPoint(24, 24)), QColor("#E5A00D"));
     EXPECT_NE(grab.pixelColor(plexOrigin + QPoint(6, 24)), QColor("#E5A00D"));
@@ -163,7 +155,7 @@ TEST(ComponentGallery, DrawsAndKeepsItsRules)
     const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
     if (zbar.isEmpty())
         GTEST_SKIP() << "zbarimg not installed";
-    QQuickItem* frame = findIn(root, "qrFrame");
+    QQuickItem* frame = testing::findItem(root, "qrFrame");
     const QRectF rect(frame->mapToScene(QPointF(0, 0)), frame->size());
     QImage qr = grab.copy(rect.toRect()).scaled(rect.toRect().size() * 4);
     QTemporaryDir tmp;

@@ -8,10 +8,11 @@
 #include "app/ui/components/image_cache_manager.h"
 #include "app/ui/components/overlay_sheet_controller.h"
 
+#include "component_test_support.h"
+
 #include <fake_http/fake_http_server.h>
 #include <orvane/testing/wait_until.h>
 
-#include <QBuffer>
 #include <QDirIterator>
 #include <QImage>
 #include <QQmlComponent>
@@ -119,34 +120,6 @@ QString grabDir()
     return dir;
 }
 
-std::string pngBytes(int w, int h, QColor colour)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    for (int y = 0; y < h / 3; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixelColor(x, y, QColor(30, 90, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
-QByteArray everythingUnder(const QString& dir)
-{
-    QByteArray all;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        all += path.toUtf8() + '\n';
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            all += f.readAll();
-    }
-    return all;
-}
-
 struct Scene {
     explicit Scene(const char* qml, QVariantMap properties = {})
     {
@@ -161,17 +134,7 @@ struct Scene {
             window->requestActivate();
         }
     }
-    // Items by name through the visual tree (sheets have no object parent).
-    QQuickItem* find(const char* name) const { return findIn(window->contentItem(), QString::fromLatin1(name)); }
-    static QQuickItem* findIn(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findIn(child, name))
-                return found;
-        return nullptr;
-    }
+    QQuickItem* find(const char* name) const { return testing::findItem(window->contentItem(), QString::fromLatin1(name)); }
     QQuickItem* focused() const { return window->activeFocusItem(); }
     bool focusIsIn(const char* name) const
     {
@@ -189,7 +152,7 @@ TEST(ComponentScene, NetworkImageLoadsThroughTheDiskCacheWithoutStoringItsToken)
 {
     QTemporaryDir root;
     FakeHttpServer server;
-    server.on("GET", "/Items/7/Images/Primary").respond(Response::bytes(pngBytes(400, 600, QColor(220, 40, 40)), "image/png"));
+    server.on("GET", "/Items/7/Images/Primary").respond(Response::bytes(testing::pngBytes(400, 600, QColor(220, 40, 40), QColor(30, 90, 200)), "image/png"));
     ImageDiskCache cache(DevicePerformanceTier::standard, root.path());
     DecodedImageCache::instance().clear();
     const QString secret = QStringLiteral("tok-9f8e7d");
@@ -214,7 +177,7 @@ TEST(ComponentScene, NetworkImageLoadsThroughTheDiskCacheWithoutStoringItsToken)
     EXPECT_EQ(poster->property("decodeWidth").toInt(), 160) << "160 logical pixels at ratio 1";
     cache.index().flush();
     EXPECT_TRUE(QFile::exists(imageCacheDirectoryIn(root.path()) + "/.orvane-image-index.json"));
-    EXPECT_FALSE(everythingUnder(root.path()).contains(secret.toUtf8()));
+    EXPECT_FALSE(testing::everythingUnder(root.path()).contains(secret.toUtf8()));
     EXPECT_EQ(DecodedImageCache::instance().count(), 1) << "decoded once, at its bounded size";
 }
 

@@ -2,6 +2,8 @@
 // skips, the 30 s flush on the injected clock, and a failed replace that a later write mends.
 #include "app/ui/components/image_cache_index.h"
 
+#include "component_test_support.h"
+
 #include <clock/virtual_clock.h>
 
 #include <QDir>
@@ -12,24 +14,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sys/stat.h>
 
 namespace orvane {
 namespace {
 
 using testing::VirtualClock;
+using testing::modeOf;
 using namespace std::chrono_literals;
 
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-unsigned modeOf(const QString& path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
 CacheObject object(const QString& url, const QString& key, const QString& path)

@@ -8,6 +8,8 @@
 #include "app/ui/components/image_cache_manager.h"
 #include "orvane_net/http_error.h"
 
+#include "component_test_support.h"
+
 #include <clock/virtual_clock.h>
 #include <fake_http/fake_http_server.h>
 #include <orvane/testing/run_task.h>
@@ -15,12 +17,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
-#include <QBuffer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 namespace orvane {
 namespace {
@@ -29,39 +29,10 @@ using testing::FakeHttpServer;
 using testing::Response;
 using testing::runTask;
 using testing::VirtualClock;
+using testing::everythingUnder;
+using testing::modeOf;
+using testing::pngBytes;
 using namespace std::chrono_literals;
-
-std::string pngBytes(QColor colour)
-{
-    QImage image(64, 96, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
-// Every byte under a folder, names included.
-QByteArray everythingUnder(const QString& dir)
-{
-    QByteArray all;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        all += path.toUtf8() + '\n';
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            all += f.readAll();
-    }
-    return all;
-}
-
-unsigned modeOf(const QString& path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
-}
 
 TEST(ImageDiskCache, TokenisedArtworkLeavesNoTokenOnDisk)
 {
@@ -69,7 +40,7 @@ TEST(ImageDiskCache, TokenisedArtworkLeavesNoTokenOnDisk)
     VirtualClock clock;
     FakeHttpServer server;
     server.on("GET", "/Items/42/Images/Primary")
-        .respond(Response::bytes(pngBytes(Qt::red), "image/png").setHeader("ETag", "\"abc\""));
+        .respond(Response::bytes(pngBytes(64, 96, Qt::red), "image/png").setHeader("ETag", "\"abc\""));
     ImageDiskCache cache(DevicePerformanceTier::standard, root.path(), clock);
     const QString secret = QStringLiteral("s3cr3t-t0ken");
     const QString url = QString::fromStdString(server.url("/Items/42/Images/Primary?maxWidth=300&api_key="))
@@ -162,7 +133,7 @@ TEST(ArtworkMemory, PrecacheDecodesAtTheBoundedWidthAndEvictDropsEverySize)
 {
     QTemporaryDir root;
     FakeHttpServer server;
-    server.on("GET", "/b.png").respond(Response::bytes(pngBytes(Qt::green), "image/png"));
+    server.on("GET", "/b.png").respond(Response::bytes(pngBytes(64, 96, Qt::green), "image/png"));
     ImageDiskCache cache(DevicePerformanceTier::standard, root.path());
     DecodedImageCache::instance().clear();
     const QString url = QString::fromStdString(server.url("/b.png?api_key=k"));
