@@ -20,6 +20,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -223,6 +224,21 @@ TEST(ComponentScene, SheetsStackAndGiveFocusBack)
     ASSERT_TRUE(waitUntil([&] { return !sheets.hasOpenSheet(); }));
     EXPECT_TRUE(scene.focusIsIn("beneath"));
     EXPECT_FALSE(sheets.closeTopSheet());
+
+    // A control inside a sheet closes it with a result; outside a sheet nothing happens.
+    QVariant opened;
+    QMetaObject::invokeMethod(scene.window.get(), "openA", Q_RETURN_ARG(QVariant, opened));
+    QQuickItem* sheet = qvariant_cast<QQuickItem*>(opened);
+    ASSERT_TRUE(sheet);
+    QSignalSpy closed(sheet, SIGNAL(closed(QVariant)));
+    ASSERT_TRUE(waitUntil([&] { return scene.focusIsIn("aButton"); }));
+    EXPECT_FALSE(sheets.closeAdaptive(scene.find("base"), QStringLiteral("x")));
+    EXPECT_TRUE(sheets.hasOpenSheet());
+    EXPECT_TRUE(sheets.closeAdaptive(scene.find("aButton"), QStringLiteral("picked")));
+    ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }));
+    EXPECT_EQ(closed.at(0).at(0).toString(), "picked");
+    ASSERT_TRUE(waitUntil([&] { return !sheets.hasOpenSheet(); }));
+    EXPECT_TRUE(scene.focusIsIn("beneath")) << "closing from inside gives focus back to where it was";
 }
 
 TEST(ComponentScene, DialogLeavesBackToItsTextFieldAndCountsTheConsumedPress)
