@@ -2,6 +2,9 @@
 
 #include "app/l10n/app_localizations_qml.h"
 #include "app/l10n/current_app_locale.h"
+#include "app/ui/components/component_kit.h"
+#include "app/ui/components/decoded_image_cache.h"
+#include "app/ui/components/image_cache_manager.h"
 
 #include "app/di/service_locator.h"
 #include "app/preference/preferences_bridge.h"
@@ -146,6 +149,7 @@ void configureImageCache(const ImageCacheLimits& limits)
 {
     g_limits = limits;
     QPixmapCache::setCacheLimit(static_cast<int>(limits.maxBytes / 1024));
+    DecodedImageCache::instance().setLimits(limits.maxImages, limits.maxBytes);
 }
 
 const ImageCacheLimits& configuredImageCacheLimits()
@@ -179,6 +183,7 @@ QCoro::Task<void> runStartup(QQuickView& window, StartupEnvironment env)
     const EngineCapabilityQuery query{env.messenger, &cache, operatingSystemBuildMark()};
     co_await detectAndSetEngineCapabilities(query);
     configureImageCache(imageCacheLimitsFor(PlatformDetection::isTV(), PlatformDetection::resolvedTier()));
+    configureImageDiskCache(PlatformDetection::resolvedTier(), env.imageCacheRoot);
 
     co_await configureDependencies(locator, env.dependencies);
 
@@ -222,7 +227,7 @@ QCoro::Task<void> runStartup(QQuickView& window, StartupEnvironment env)
         initDeferredStartupServices(locator);
     });
 
-    window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    installComponentKit(*window.engine());
     window.setSource(env.rootScene);
     if (window.status() != QQuickView::Ready || !window.rootObject()) {
         QStringList errors;

@@ -43,7 +43,8 @@ struct StartupEnvironment {
     QString capabilityCacheDirectory;    // empty: the default cache folder
     DependencyOptions dependencies;
     QUrl rootScene = QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/Main.qml"));
-    ImageCacheMaintenance imageCache = ImageCacheMaintenance::pending();
+    ImageCacheMaintenance imageCache = ImageCacheMaintenance::diskCache();
+    QString imageCacheRoot;              // empty: $XDG_CACHE_HOME/orvane
 };
 
 // The artwork timings write to the server log ("artwork") while diagnostic logging is on.

@@ -2,15 +2,20 @@
 
 #include "app/di/service_locator.h"
 #include "app/preference/user_preferences.h"
+#include "app/ui/components/image_cache_budget.h"
+#include "app/ui/components/image_cache_index.h"
 
 #include <QGuiApplication>
 
 namespace orvane {
 
-ImageCacheMaintenance ImageCacheMaintenance::pending()
+ImageCacheMaintenance ImageCacheMaintenance::diskCache(const QString& cacheRoot)
 {
-    // Registration point of the component kit's image disk cache.
-    return ImageCacheMaintenance{[](std::int64_t, bool) {}, [](bool) {}, [] {}};
+    auto root = [cacheRoot] { return cacheRoot.isEmpty() ? orvaneCacheRoot() : cacheRoot; };
+    return ImageCacheMaintenance{
+        [root](std::int64_t budget, bool throttle) { CacheSweeps::enforceImageCacheBudget(root(), budget, throttle); },
+        [root](bool throttle) { CacheSweeps::enforceGameArtworkCacheBudget(root(), throttle); },
+        [] { orvane::flushImageCacheIndex(); }};
 }
 
 void sweepImageCache(const UserPreferences& preferences, const ImageCacheMaintenance& cache, bool throttle)

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -29,13 +30,14 @@ public:
     virtual void didChangeAppLifecycleState(AppLifecycleState state) = 0;
 };
 
-// The image disk cache's operations the sweep uses (the component kit fills them in; until
-// then they do nothing).
+// The image disk cache's operations the sweep uses.
 struct ImageCacheMaintenance {
     std::function<void(std::int64_t budgetBytes, bool throttle)> enforceImageCacheBudget;
     std::function<void(bool throttle)> enforceGameArtworkCacheBudget;
     std::function<void()> flushImageCacheIndex;
-    static ImageCacheMaintenance pending();
+    // The component kit's disk cache and game artwork folders under `cacheRoot` (the private
+    // cache root when empty).
+    static ImageCacheMaintenance diskCache(const QString& cacheRoot = {});
 };
 
 // Starts both budget enforcements with "image_cache_limit_mb" mebibytes; waits for neither.

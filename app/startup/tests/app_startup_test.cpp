@@ -5,12 +5,16 @@
 #include "app/preference/tests/preference_fixture.h"
 
 #include "app/di/service_locator.h"
+#include "app/ui/components/artwork_request_scheduler.h"
+#include "app/ui/components/image_cache_manager.h"
 #include "app/platform/secure_storage.h"
 #include "app/preference/user_preferences.h"
 #include "app/startup/platform_detection.h"
 #include "app/util/artwork_timings.h"
 
 #include <server_core/diagnostics/server_log.h>
+
+#include <QQmlEngine>
 
 #include <orvane/testing/memory_secret_store.h>
 #include <orvane/testing/run_task.h>
@@ -77,6 +81,7 @@ TEST(AppStartupTest, ReachesTheFirstFrameWithTheServicesWired)
     env.dependencies.preferencesFile = dir.path() + QStringLiteral("/config/preferences.json");
     env.dependencies.secrets = std::make_shared<orvane::testing::MemorySecretStore>();
     env.rootScene = QUrl::fromLocalFile(scene);
+    env.imageCacheRoot = dir.path() + QStringLiteral("/images");
     env.imageCache.enforceImageCacheBudget = [&](std::int64_t bytes, bool throttle) { sweeps.emplace_back(bytes, throttle); };
 
     QQuickView window;
@@ -89,6 +94,12 @@ TEST(AppStartupTest, ReachesTheFirstFrameWithTheServicesWired)
     EXPECT_EQ(PlatformDetection::avcMainLevel(), 41);
     EXPECT_EQ(configuredImageCacheLimits().maxBytes, 268435456);
     EXPECT_TRUE(locator.isBuilt<UserPreferences>());
+    // The disk cache for the standard tier, registered and behind the artwork provider.
+    ASSERT_TRUE(locator.isRegistered<ImageCacheManager>());
+    EXPECT_EQ(locator.get<ImageCacheManager>().config().maxNrOfCacheObjects, 8000);
+    EXPECT_EQ(locator.get<ImageCacheManager>().directory(), dir.path() + QStringLiteral("/images/libCachedImageData"));
+    EXPECT_EQ(locator.get<ArtworkRequestScheduler>().maxInFlight(), 4);
+    EXPECT_NE(window.engine()->imageProvider(QStringLiteral("artwork")), nullptr);
     EXPECT_TRUE(sweeps.empty()); // only after the first frame
 
     // The catalogue follows the language preference, in QML and for services alike.

@@ -1,0 +1,58 @@
+// The frame of the sign-in screens: a diagonal gradient over the whole window and, centred a
+// little above the middle, a scrolling column of at most the maximum width with the header,
+// the card holding the form and the footer.
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Orvane.Design
+
+Item {
+    id: scaffold
+    property real maxContentWidth: 600
+    property Component header: null
+    property Component footer: null
+    default property alias form: formColumn.data
+    readonly property bool defaultTheme: Theme.themeId === "orvane"
+
+    LinearGradient {
+        anchors.fill: parent
+        start: Qt.point(0, 0)
+        end: Qt.point(width, height)
+        gradient: Gradient {
+            GradientStop { position: 0; color: scaffold.defaultTheme ? "#0A0A0A" : Theme.colors.background }
+            GradientStop { position: 0.5; color: scaffold.defaultTheme ? "#1A1A2E" : Theme.colors.surfaceVariant }
+            GradientStop { position: 1; color: scaffold.defaultTheme ? "#16213E" : Theme.colors.surface }
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: Math.max(height, content.implicitHeight + 32)
+        clip: true
+        Column {
+            id: content
+            width: Math.min(scaffold.width, scaffold.maxContentWidth) - 48
+            x: (scaffold.width - width) / 2
+            // Vertical alignment -0.6: 20 % of the free space above, 80 % below.
+            y: 16 + Math.max(0, (scaffold.height - 32 - implicitHeight) * 0.2)
+            spacing: 16
+            Loader { width: parent.width; sourceComponent: scaffold.header; active: scaffold.header !== null }
+            Rectangle {
+                objectName: "card"
+                width: parent.width
+                height: formColumn.implicitHeight + 64
+                radius: 20
+                color: scaffold.defaultTheme ? "#CC111528"
+                     : Qt.rgba(Theme.colors.surface.r, Theme.colors.surface.g, Theme.colors.surface.b, 0.8)
+                border.width: 1
+                border.color: scaffold.defaultTheme ? "#33FFFFFF" : Theme.colors.onSurface
+                Column {
+                    id: formColumn
+                    x: 32; y: 32
+                    width: parent.width - 64
+                    spacing: 12
+                }
+            }
+            Loader { width: parent.width; sourceComponent: scaffold.footer; active: scaffold.footer !== null }
+        }
+    }
+}

@@ -1,0 +1,238 @@
+#include "app/ui/components/image_cache_manager.h"
+
+#include "app/ui/components/artwork_request_scheduler.h"
+#include "app/ui/components/image_cache_budget.h"
+#include "app/ui/components/private_files.h"
+#include "app/util/bounded_image_file_service.h"
+#include "orvane_net/http_error.h"
+#include "orvane_net/http_overrides_io.h"
+#include "server_core/api/image_api.h"
+#include "server_core/network/server_user_agent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+#include <QUuid>
+
+
+namespace orvane {
+
+namespace {
+
+ImageCacheManager* g_defaultManager = nullptr;
+std::unique_ptr<ImageDiskCache> g_diskCache;
+
+constexpr std::chrono::seconds kCleanUpInterval{10};
+constexpr std::chrono::hours kDefaultValidity{24 * 7};
+
+QString headerValue(const QList<QNetworkReply::RawHeaderPair>& headers, const QByteArray& name)
+{
+    for (const auto& [k, v] : headers)
+        if (k.compare(name, Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(v);
+    return {};
+}
+
+QString extensionFor(const QString& contentType)
+{
+    const QString type = contentType.section(QLatin1Char(';'), 0, 0).trimmed();
+    if (type.isEmpty())
+        return {};
+    const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
+    const QString suffix = mime.isValid() ? mime.preferredSuffix() : QString();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+}
+
+QDateTime validTillFrom(const QList<QNetworkReply::RawHeaderPair>& headers, const QDateTime& now)
+{
+    static const QRegularExpression maxAge(QStringLiteral("max-age=(\\d+)"));
+    const auto match = maxAge.match(headerValue(headers, "Cache-Control"));
+    if (match.hasMatch())
+        return now.addSecs(match.captured(1).toLongLong());
+    return now.addSecs(std::chrono::duration_cast<std::chrono::seconds>(kDefaultValidity).count());
+}
+
+bool writePrivateFile(const QString& path, const QByteArray& bytes)
+{
+    const QString temp = path + QStringLiteral(".part");
+    if (writePrivateFileVia(temp, path, bytes))
+        return true;
+    QFile::remove(temp);
+    return false;
+}
+
+} // namespace
+
+ImageDiskCacheTierSettings imageDiskCacheSettingsFor(DevicePerformanceTier tier)
+{
+    if (tier == DevicePerformanceTier::reduced)
+        return {4000, 2, 4096};
+    return {8000, 4, 4096};
+}
+
+QString credentialFreeImageUrl(const QString& url)
+{
+    return imageCacheKey(url);
+}
+
+ImageCacheManager::ImageCacheManager(ImageDiskCacheConfig config, BoundedImageFileService& fileService,
+                                     ImageCacheIndex& index, Clock& clock)
+    : config_(std::move(config)), fileService_(fileService), index_(index), clock_(clock)
+{
+}
+
+ImageCacheManager::~ImageCacheManager()
+{
+    if (g_defaultManager == this)
+        g_defaultManager = nullptr;
+    if (opened_)
+        index_.close();
+}
+
+QString ImageCacheManager::absolutePath(const CacheObject& object) const
+{
+    if (index_.directory().isEmpty() || object.relativePath.isEmpty())
+        return {};
+    return index_.directory() + QLatin1Char('/') + object.relativePath;
+}
+
+QCoro::Task<QString> ImageCacheManager::getSingleFile(QString url, QHash<QString, QString> headers)
+{
+    if (!opened_) {
+        opened_ = true;
+        index_.open();
+    }
+    if (index_.directory().isEmpty())
+        throw HttpError(HttpErrorKind::unknown, QStringLiteral("no cache folder"));
+    const QString key = credentialFreeImageUrl(url);
+    const QDateTime now = clock_.wallNow().toLocalTime();
+    std::optional<CacheObject> cached = index_.get(key);
+    const bool haveFile = cached && QFileInfo::exists(absolutePath(*cached));
+    if (haveFile && cached->validTill > now) {
+        auto touched = index_.update(*cached);
+        co_return absolutePath(*touched);
+    }
+    if (haveFile && cached->eTag)
+        headers.insert(QStringLiteral("If-None-Match"), *cached->eTag);
+    if (!headers.contains(QStringLiteral("User-Agent")))
+        headers.insert(QStringLiteral("User-Agent"), serverUserAgent());
+
+    auto response = co_await fileService_.get(QUrl(url), headers);
+    const int status = response->statusCode();
+    if (status == 304 && haveFile) {
+        CacheObject refreshed = *cached;
+        refreshed.validTill = validTillFrom(response->headers(), now);
+        auto stored = index_.update(refreshed);
+        co_return absolutePath(*stored);
+    }
+    if (status != 200 && status != 202)
+        throw HttpError(HttpErrorKind::badResponse, QStringLiteral("Invalid statusCode: %1").arg(status), status, QByteArray(),
+                        QUrl(key));
+    const QByteArray body = co_await response->readAll();
+
+    CacheObject object;
+    if (cached)
+        object = *cached;
+    object.url = key;
+    object.key = key;
+    if (object.relativePath.isEmpty())
+        object.relativePath = QUuid::createUuid().toString(QUuid::WithoutBraces)
+            + extensionFor(headerValue(response->headers(), "Content-Type"));
+    const QString eTag = headerValue(response->headers(), "ETag");
+    object.eTag = eTag.isEmpty() ? std::nullopt : std::optional<QString>(eTag);
+    object.validTill = validTillFrom(response->headers(), now);
+    object.length = body.size();
+    if (!ensurePrivateFolder(index_.directory()) || !writePrivateFile(absolutePath(object), body))
+        throw HttpError(HttpErrorKind::unknown, QStringLiteral("could not store the artwork"));
+    auto stored = index_.updateOrInsert(object);
+    cleanUpIfDue();
+    co_return absolutePath(*stored);
+}
+
+void ImageCacheManager::cleanUpIfDue()
+{
+    const auto now = clock_.now();
+    if (lastCleanUp_ && now - *lastCleanUp_ < kCleanUpInterval)
+        return;
+    lastCleanUp_ = now;
+    std::vector<std::int64_t> ids;
+    for (const auto& o : index_.getObjectsOverCapacity(config_.maxNrOfCacheObjects))
+        ids.push_back(*o.id);
+    for (const auto& o : index_.getOldObjects(config_.stalePeriod))
+        ids.push_back(*o.id);
+    index_.deleteAll(ids);
+}
+
+void ImageCacheManager::emptyCache()
+{
+    std::vector<std::int64_t> ids;
+    for (const auto& o : index_.getAllObjects())
+        ids.push_back(*o.id);
+    index_.deleteAll(ids);
+}
+
+ImageCacheManager* defaultImageCacheManager()
+{
+    return g_defaultManager;
+}
+
+void setDefaultImageCacheManager(ImageCacheManager* manager)
+{
+    g_defaultManager = manager;
+}
+
+ImageDiskCache::ImageDiskCache(DevicePerformanceTier tier, QString cacheRoot, Clock& clock)
+    : cacheRoot_(std::move(cacheRoot))
+{
+    const auto settings = imageDiskCacheSettingsFor(tier);
+    scheduler_ = std::make_unique<ArtworkRequestScheduler>(settings.maxInFlight, clock);
+    setArtworkPromotionScheduler(scheduler_.get());
+    http_ = createHttpClient();
+    fileService_ = std::make_unique<BoundedImageFileService>(http_.get(), scheduler_.get(), settings.queueBound,
+                                                             BoundedImageFileService::Timeouts(), clock);
+    index_ = std::make_unique<ImageCacheIndex>(cacheRoot_.isEmpty() ? QString() : imageCacheDirectoryIn(cacheRoot_),
+                                               clock);
+    setImageCacheIndex(index_.get());
+    ImageDiskCacheConfig config;
+    config.maxNrOfCacheObjects = settings.maxObjects;
+    manager_ = std::make_unique<ImageCacheManager>(config, *fileService_, *index_, clock);
+    setDefaultImageCacheManager(manager_.get());
+}
+
+ImageDiskCache::~ImageDiskCache()
+{
+    manager_.reset();
+    if (imageCacheIndex() == index_.get())
+        setImageCacheIndex(nullptr);
+    index_.reset();
+    fileService_.reset();
+    if (artworkPromotionScheduler() == scheduler_.get())
+        setArtworkPromotionScheduler(nullptr);
+}
+
+ImageDiskCache* configureImageDiskCache(DevicePerformanceTier tier, const QString& cacheRoot)
+{
+    try {
+        g_diskCache.reset();
+        g_diskCache = std::make_unique<ImageDiskCache>(tier, cacheRoot.isEmpty() ? orvaneCacheRoot() : cacheRoot);
+    } catch (...) {
+        g_diskCache.reset();
+    }
+    return g_diskCache.get();
+}
+
+ImageDiskCache* imageDiskCache()
+{
+    return g_diskCache.get();
+}
+
+void shutDownImageDiskCache()
+{
+    if (g_diskCache)
+        g_diskCache->index().flush();
+    g_diskCache.reset();
+}
+
+} // namespace orvane
