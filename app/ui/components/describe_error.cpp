@@ -1,10 +1,24 @@
 #include "app/ui/components/describe_error.h"
 
+#include "app/l10n/current_app_locale.h"
+
 #include "server_core/network/http_types.h"
 
 #include <nlohmann/json.hpp>
 
 namespace orvane {
+
+ErrorMessages ErrorMessages::fromCatalogue()
+{
+    const AppLocalizations catalogue = currentAppLocalizations();
+    ErrorMessages messages;
+    messages.unableToConnectToServer = catalogue.tr(u"unableToConnectToServer");
+    messages.adminServerReturnedHttp = [catalogue](int status) {
+        return catalogue.message(u"adminServerReturnedHttp", {status});
+    };
+    messages.adminUnknownError = catalogue.tr(u"adminUnknownError");
+    return messages;
+}
 
 namespace {
 

@@ -19,6 +19,9 @@ struct ErrorMessages {
         return QStringLiteral("Server returned HTTP %1").arg(status);
     };
     QString adminUnknownError = QStringLiteral("Unknown error");
+
+    // The same texts from the message catalogue of the current locale.
+    static ErrorMessages fromCatalogue();
 };
 
 // A wait with a time limit that ran out (outside the HTTP client).
@@ -27,7 +30,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-QString describeError(const std::exception_ptr& error, const ErrorMessages& messages = ErrorMessages());
+QString describeError(const std::exception_ptr& error, const ErrorMessages& messages = ErrorMessages::fromCatalogue());
 
 // The server's explanation in a decoded JSON body, or none; at most 200 characters and "...".
 std::optional<QString> serverErrorDetail(const nlohmann::ordered_json& body);
