@@ -1,0 +1,309 @@
+// The live side of the provider: the sliding playlist window and the cache trim behind it,
+// the resident cap, the first-manifest gate, blocking reloads and the delivery stall.
+#include "segment_cache/video_segment_provider.h"
+
+#include "platform/serial_queue.h"
+#include "segment_cache/live_dvr_retention_policy.h"
+#include "segment_cache/segment_cache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+namespace nimbra {
+
+namespace {
+
+std::string formatted(const char* format, double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+} // namespace
+
+LiveWindowSizing VideoSegmentProvider::sizingInForce() const
+{
+    if (_nativeLiveDVRPolicy)
+        if (auto snapshot = _nativeLiveDVRPolicy->snapshot())
+            return _baseLiveWindowSizing.withSnapshot(snapshot->windowSeconds, snapshot->retentionBytes);
+    return _baseLiveWindowSizing;
+}
+
+std::optional<double> VideoSegmentProvider::meanRecentDuration() const
+{
+    if (_liveRecentDurations.empty())
+        return std::nullopt;
+    return std::accumulate(_liveRecentDurations.begin(), _liveRecentDurations.end(), 0.0) /
+           static_cast<double>(_liveRecentDurations.size());
+}
+
+MediaPlaylistWindow VideoSegmentProvider::mediaPlaylistWindow()
+{
+    const auto average = _cache->averageSegmentBytes();
+    std::optional<int> floor;
+    if (_nativeLiveDVRPolicy && _nativeLiveDVRPolicy->snapshot()) {
+        std::optional<std::pair<int, int>> range;
+        {
+            auto guard = _cache->lock();
+            range = _cache->storedRange();
+        }
+        if (range)
+            floor = _cache->storedRunStart(range->second);
+    }
+    const LiveWindowSizing sizing = sizingInForce();
+
+    std::lock_guard guard(_stateLock);
+    ++_refreshCounter;
+    if (!_isLive) {
+        if (_sequentialAppendPlaylist)
+            return {static_cast<int>(std::min(_segments.size(), _seqDurations.size())), 0, _refreshCounter, _seqEnded, 0};
+        return {static_cast<int>(_segments.size()), 0, _refreshCounter, false, 0};
+    }
+
+    const int count = static_cast<int>(_segments.size());
+    const auto mean = meanRecentDuration();
+    const int entries = sizing.servedEntries(mean, average);
+    const int asked = sizing.entryCount(mean);
+    if (!_loggedLiveWindowClamp && entries < asked) {
+        _loggedLiveWindowClamp = true;
+        double per = std::isnan(sizing.targetSegmentDurationSeconds)
+                         ? LiveWindowSizing::smallestEntrySeconds
+                         : std::max(sizing.targetSegmentDurationSeconds, LiveWindowSizing::smallestEntrySeconds);
+        if (mean && *mean >= per)
+            per = *mean;
+        const int64_t budget = sizing.retentionBudgetBytes;
+        std::string reason;
+        if (!average || *average < 1 || budget < 1 || budget / *average > LiveWindowSizing::maximumEntries) {
+            reason = "a live playlist is rebuilt and re-served on every poll, so it is capped at " +
+                     std::to_string(LiveWindowSizing::maximumEntries) + " entries";
+        } else {
+            reason = std::to_string(budget / (1024 * 1024)) + " MiB of retention holds " +
+                     std::to_string(budget / *average) + " segments of " + std::to_string(*average / 1024) + " KiB";
+        }
+        log("[HLSVideoEngine] #443 live window served at " + std::to_string(entries) + " segments (~" +
+            std::to_string(static_cast<int64_t>(entries * per)) + "s) of the " + std::to_string(asked) +
+            " asked for (~" + std::to_string(static_cast<int64_t>(asked * per)) + "s): " + reason +
+            ". The window slides here instead of the producer parking against a resident cap it cannot pass");
+    }
+
+    const int head = count - entries;
+    int first = floor ? std::max(head, *floor) : head;
+    first = std::min(std::max(first, 0), count);
+    if (_liveFirstVisible < first) {
+        for (int i = _liveFirstVisible; i < first; ++i)
+            if (_segments[static_cast<std::size_t>(i)].discontinuous)
+                ++_discontinuitySequence;
+        _liveFirstVisible = first;
+        // Trim the cache off the playlist build's thread.
+        std::weak_ptr<VideoSegmentProvider> weak = weak_from_this();
+        EngineThreadPool::shared().concurrent()->post([weak, cache = _cache, first] {
+            int target;
+            {
+                auto guard = cache->lock();
+                target = cache->currentTargetIndex();
+            }
+            cache->evictBelow(target < 0 || target >= first ? first : first - 1);
+            if (auto provider = weak.lock())
+                provider->noteWindowSlid(first, target);
+        });
+    }
+    return {count, _liveFirstVisible, _refreshCounter, false, _discontinuitySequence};
+}
+
+void VideoSegmentProvider::noteWindowSlid(int firstVisible, int consumerTarget)
+{
+    if (consumerTarget < 0)
+        return;
+    std::lock_guard guard(_stateLock);
+    if (consumerTarget + 1 >= firstVisible) {
+        _liveConsumerOutsideWindowLatched = false;
+        return;
+    }
+    if (std::exchange(_liveConsumerOutsideWindowLatched, true))
+        return;
+    log("[HLSVideoEngine] live window slid past the consumer: firstVisible=" + std::to_string(firstVisible) +
+        " consumerTarget=" + std::to_string(consumerTarget) +
+        " (producer is running more than one window ahead; expect a cache miss or a live-edge jump)");
+}
+
+int VideoSegmentProvider::liveResidentCap()
+{
+    const auto average = _cache->averageSegmentBytes();
+    const LiveWindowSizing sizing = sizingInForce();
+    std::optional<double> mean;
+    {
+        std::lock_guard guard(_stateLock);
+        mean = meanRecentDuration();
+    }
+    return sizing.servedEntries(mean, average) + LiveWindowSizing::residentCapExtra;
+}
+
+bool VideoSegmentProvider::liveDeliveryStalled()
+{
+    double since, target;
+    {
+        std::lock_guard guard(_stateLock);
+        if (_liveDeliveryStalledLatched)
+            return true;
+        if (!_isLive || !_lastLiveSegmentFinalizedAt || !_sealedTargetDuration)
+            return false;
+        since = std::chrono::duration<double>(_firstSegmentCondition.now() - *_lastLiveSegmentFinalizedAt).count();
+        target = *_sealedTargetDuration;
+        if (!(since > LiveOutagePolicy::stalledAfterSeconds(target)))
+            return false;
+        _liveDeliveryStalledLatched = true;
+    }
+    log("[HLSVideoEngine] #446 source stopped delivering (no segment finalized for " + formatted("%.1f", since) +
+        "s, TARGETDURATION " + std::to_string(static_cast<int>(target)) +
+        "s); withdrawing CAN-BLOCK-RELOAD so a held poll cannot starve a client the cache could still feed");
+    return true;
+}
+
+bool VideoSegmentProvider::canBlockReload()
+{
+    bool halted;
+    {
+        std::lock_guard guard(_stateLock);
+        halted = _liveProductionHalted;
+    }
+    const bool stalled = liveDeliveryStalled();
+    if (halted || stalled)
+        return false;
+    if (_blockingReloadOverride)
+        return *_blockingReloadOverride;
+    return true; // no measured cadence policy: the source is taken as steady
+}
+
+bool VideoSegmentProvider::awaitMediaSequence(int sequence, double timeout)
+{
+    if (!_isLive)
+        return true;
+    const auto deadline = _firstSegmentCondition.deadlineAfter(timeout);
+    std::unique_lock lock(_firstSegmentCondition.mutex());
+    ++_parkedWaiters;
+    auto listed = [&] {
+        std::lock_guard guard(_stateLock);
+        return sequence < static_cast<int>(_segments.size());
+    };
+    bool answer = false;
+    if (!_waitersCancelled) {
+        while (true) {
+            if (listed()) {
+                answer = true;
+                break;
+            }
+            const auto wake = std::min(deadline, _firstSegmentCondition.deadlineAfter(LiveOutagePolicy::segmentWaitRecheckSeconds));
+            if (_firstSegmentCondition.waitUntil(lock, wake)) {
+                if (_waitersCancelled)
+                    break;
+                continue;
+            }
+            if (_firstSegmentCondition.now() >= deadline) {
+                answer = listed();
+                break;
+            }
+            if (liveDeliveryStalled() || _waitersCancelled)
+                break;
+        }
+    }
+    --_parkedWaiters;
+    return answer;
+}
+
+bool VideoSegmentProvider::liveWindowClosed()
+{
+    if (!_isLive)
+        return false;
+    std::lock_guard guard(_stateLock);
+    return _liveOutageEndlistLatched;
+}
+
+double VideoSegmentProvider::blockingReloadTimeout()
+{
+    std::lock_guard guard(_stateLock);
+    return LiveOutagePolicy::blockingReloadHoldSeconds(_sealedTargetDuration);
+}
+
+void VideoSegmentProvider::awaitLiveStartup(double timeout)
+{
+    if (!_isLive)
+        return;
+    const auto start = _firstSegmentCondition.now();
+    const auto deadline = _firstSegmentCondition.deadlineAfter(timeout);
+    const LiveWindowSizing sizing = sizingInForce();
+    const int windowTarget = sizing.startupWindowTarget();
+    std::unique_lock lock(_firstSegmentCondition.mutex());
+    ++_parkedWaiters;
+    const auto leave = [&] { --_parkedWaiters; };
+    if (_waitersCancelled)
+        return leave();
+    bool renewed;
+    {
+        std::lock_guard guard(_stateLock);
+        renewed = !_retiredLivePlaylists.empty();
+    }
+    if (_firstManifestServed && (_firstServeLatchCoversEngineCut || renewed))
+        return leave();
+
+    bool warning = false;
+    int listed = 0, target = 0;
+    double total = 0, holdback = 0;
+    while (true) {
+        double longest = 0;
+        {
+            std::lock_guard guard(_stateLock);
+            listed = static_cast<int>(_segments.size());
+            total = 0;
+            for (const auto& s : _segments) {
+                total += s.durationSeconds;
+                longest = std::max(longest, s.durationSeconds);
+            }
+            target = _sealedTargetDuration.value_or(std::max(1, static_cast<int>(std::ceil(longest))));
+        }
+        holdback = LiveStartupPolicy::holdbackSeconds(target, sizing.edgeCushionSeconds);
+        const double rounded = std::round(total * 1000) / 1000;
+        if (listed >= 2 && (listed >= windowTarget || rounded >= holdback))
+            break;
+        if (_firstSegmentCondition.now() >= deadline) {
+            if (listed >= 1) {
+                warning = true;
+                break;
+            }
+            const double elapsed = std::chrono::duration<double>(_firstSegmentCondition.now() - start).count();
+            if (!std::exchange(_didAccountForFirstServe, true))
+                log("[HLSVideoEngine] WARNING: first live manifest not served after " + formatted("%.3f", elapsed) +
+                    "s: no segment was cut");
+            return leave();
+        }
+        _firstSegmentCondition.waitUntil(lock, deadline);
+        if (_waitersCancelled)
+            return leave();
+    }
+
+    sealTargetDuration(target);
+    int sealed;
+    {
+        std::lock_guard guard(_stateLock);
+        sealed = *_sealedTargetDuration;
+    }
+    _firstManifestServed = true;
+    _firstSegmentCondition.broadcast();
+    if (!std::exchange(_didAccountForFirstServe, true)) {
+        const double elapsed = std::chrono::duration<double>(_firstSegmentCondition.now() - start).count();
+        const double heldBack = LiveStartupPolicy::holdbackSeconds(sealed, sizing.edgeCushionSeconds);
+        const double rounded = std::round(total * 1000) / 1000;
+        std::string line = warning ? "[HLSVideoEngine] WARNING: " : "[HLSVideoEngine] ";
+        line += "first live manifest served after " + formatted("%.3f", elapsed) + "s: " + std::to_string(listed) +
+                " segments / " + formatted("%.3f", total) + "s " + (rounded >= heldBack ? ">=" : "<") + " " +
+                formatted("%.3f", heldBack) + "s holdback (TARGETDURATION " + std::to_string(sealed) + "s)";
+        if (warning)
+            line += ", " + std::to_string(static_cast<int64_t>(timeout)) + "s timeout (undersized startup cushion)";
+        log(line);
+    }
+    leave();
+}
+
+} // namespace nimbra
