@@ -18,11 +18,16 @@ int LiveWindowSizing::entryCount(std::optional<double> meanSegmentSeconds) const
         window = std::min(*dvrWindowSeconds, windowCapSeconds);
     if (edgeCushionSeconds)
         window = std::max(window, *edgeCushionSeconds + edgeMarginSeconds);
+    return static_cast<int>(std::ceil(window / perEntrySeconds(meanSegmentSeconds)));
+}
+
+double LiveWindowSizing::perEntrySeconds(std::optional<double> meanSegmentSeconds) const
+{
     double per = std::isnan(targetSegmentDurationSeconds) ? smallestEntrySeconds
                                                           : std::max(targetSegmentDurationSeconds, smallestEntrySeconds);
     if (meanSegmentSeconds && *meanSegmentSeconds >= per)
         per = *meanSegmentSeconds;
-    return static_cast<int>(std::ceil(window / per));
+    return per;
 }
 
 LiveWindowSizing LiveWindowSizing::withSnapshot(std::optional<double> windowSeconds, int64_t retentionBytes) const

@@ -23,6 +23,8 @@ struct LiveWindowSizing {
 
     // Entries that cover the window at the mean (or target) segment duration.
     int entryCount(std::optional<double> meanSegmentSeconds) const;
+    // Seconds one entry stands for: the target (at least 0.5 s), or the mean when longer.
+    double perEntrySeconds(std::optional<double> meanSegmentSeconds) const;
     // The sizing in force when the DVR policy gives a snapshot: its window and bytes replace
     // the base ones (an expired snapshot leaves no window and no byte limit).
     LiveWindowSizing withSnapshot(std::optional<double> windowSeconds, int64_t retentionBytes) const;

@@ -74,6 +74,11 @@ SegmentCache::~SegmentCache()
 {
     if (_nativeLiveExpiryTimer)
         _nativeLiveExpiryTimer->cancel();
+    releaseLiveMarker();
+}
+
+void SegmentCache::releaseLiveMarker()
+{
     int fd;
     {
         auto guard = lock();
@@ -382,13 +387,7 @@ bool SegmentCache::restoreSessionDirIfMissing()
             markStorageExhausted();
         return false;
     }
-    int old;
-    {
-        auto guard = lock();
-        old = std::exchange(_lockFD, -1);
-    }
-    if (old >= 0)
-        ::close(old);
+    releaseLiveMarker();
     const int fd = acquireLiveMarker(_sessionDir, "[SegmentCache]");
     {
         auto guard = lock();
@@ -425,13 +424,7 @@ SessionCacheCleanupResult SegmentCache::close(SessionCacheCleanupReason reason)
     }
     if (timer)
         timer->cancel();
-    int fd;
-    {
-        auto guard = lock();
-        fd = std::exchange(_lockFD, -1);
-    }
-    if (fd >= 0)
-        ::close(fd);
+    releaseLiveMarker();
 
     SessionCacheCleanupResult result = SessionCacheCleanupResult::succeeded;
     std::error_code error;

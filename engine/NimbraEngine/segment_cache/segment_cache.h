@@ -189,6 +189,8 @@ private:
     void armLiveExpiryTimer(EngineClock::TimePoint at);
     void finishEviction(std::unique_lock<std::mutex>& lock, const std::vector<Path>& evicted, bool changed);
     void notifyResidentSetChanged();
+    // Takes the live marker's descriptor out under the lock and closes it outside.
+    void releaseLiveMarker();
 
     static void log(const std::string& line);
 

@@ -6,12 +6,20 @@
 #include "segment_cache/segment_cache.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <numeric>
 
 namespace nimbra {
 
 void VideoSegmentProvider::log(const std::string& line) { EngineLog::log(line, EngineLog::Category::session); }
+
+std::string VideoSegmentProvider::formatted(const char* format, double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
 
 std::shared_ptr<VideoSegmentProvider> VideoSegmentProvider::create(Config config)
 {
@@ -200,37 +208,29 @@ std::optional<std::string> VideoSegmentProvider::audioChannels()
 
 // --- I-frame rendition ---
 
-bool VideoSegmentProvider::hasIFrameRendition()
-{
-    std::lock_guard guard(_iFrameSourceLock);
-    return _iFrameSource != nullptr;
-}
+bool VideoSegmentProvider::hasIFrameRendition() { return iFrameSource() != nullptr; }
 
 std::optional<IFrameRenditionFormat> VideoSegmentProvider::iFrameRenditionFormat()
 {
+    auto source = iFrameSource();
+    return source ? std::optional(source->format()) : std::nullopt;
+}
+
+std::shared_ptr<IFrameSegmentSource> VideoSegmentProvider::iFrameSource()
+{
     std::lock_guard guard(_iFrameSourceLock);
-    if (!_iFrameSource)
-        return std::nullopt;
-    return _iFrameSource->format();
+    return _iFrameSource;
 }
 
 std::optional<std::vector<uint8_t>> VideoSegmentProvider::iFrameInitSegment()
 {
-    std::shared_ptr<IFrameSegmentSource> source;
-    {
-        std::lock_guard guard(_iFrameSourceLock);
-        source = _iFrameSource;
-    }
+    auto source = iFrameSource();
     return source ? source->initSegment() : std::nullopt;
 }
 
 std::optional<std::vector<uint8_t>> VideoSegmentProvider::iFrameSegment(int index)
 {
-    std::shared_ptr<IFrameSegmentSource> source;
-    {
-        std::lock_guard guard(_iFrameSourceLock);
-        source = _iFrameSource;
-    }
+    auto source = iFrameSource();
     return source ? source->fragment(index) : std::nullopt;
 }
 

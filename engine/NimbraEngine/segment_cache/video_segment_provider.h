@@ -215,7 +215,10 @@ private:
     void noteWindowSlid(int firstVisible, int consumerTarget);
     bool liveDeliveryStalled();
     void wakeAll();
+    std::shared_ptr<IFrameSegmentSource> iFrameSource();
     static void log(const std::string& line);
+    // A number in a C format ("%.1f", "%.3f", ...), as the log lines write them.
+    static std::string formatted(const char* format, double value);
 
     const std::shared_ptr<SegmentCache> _cache;
     std::vector<Segment> _segments;

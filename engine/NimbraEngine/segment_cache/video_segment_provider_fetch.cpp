@@ -16,13 +16,6 @@ namespace {
 
 constexpr int noMiss = std::numeric_limits<int>::min();
 
-std::string formatted(const char* format, double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
 const char* flag(bool value) { return value ? "true" : "false"; }
 
 } // namespace

@@ -13,17 +13,6 @@
 
 namespace nimbra {
 
-namespace {
-
-std::string formatted(const char* format, double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
-} // namespace
-
 LiveWindowSizing VideoSegmentProvider::sizingInForce() const
 {
     if (_nativeLiveDVRPolicy)
@@ -69,11 +58,7 @@ MediaPlaylistWindow VideoSegmentProvider::mediaPlaylistWindow()
     const int asked = sizing.entryCount(mean);
     if (!_loggedLiveWindowClamp && entries < asked) {
         _loggedLiveWindowClamp = true;
-        double per = std::isnan(sizing.targetSegmentDurationSeconds)
-                         ? LiveWindowSizing::smallestEntrySeconds
-                         : std::max(sizing.targetSegmentDurationSeconds, LiveWindowSizing::smallestEntrySeconds);
-        if (mean && *mean >= per)
-            per = *mean;
+        const double per = sizing.perEntrySeconds(mean);
         const int64_t budget = sizing.retentionBudgetBytes;
         std::string reason;
         if (!average || *average < 1 || budget < 1 || budget / *average > LiveWindowSizing::maximumEntries) {

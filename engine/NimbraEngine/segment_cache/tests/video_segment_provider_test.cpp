@@ -335,6 +335,28 @@ TEST_F(ProviderTest, TheLiveWindowSlidesAndTrimsTheCacheBehindIt)
     EXPECT_FALSE(provider->fetchSegmentBody(40));
 }
 
+TEST_F(ProviderTest, ARetentionBudgetNarrowsTheLiveWindowOnceWithAReason)
+{
+    constexpr int64_t MiB = 1024 * 1024;
+    auto config = providerConfig(0);
+    config.isLive = true;
+    config.restartHandler = nullptr;
+    config.baseLiveWindowSizing = {2, std::nullopt, 100 * MiB, std::nullopt};
+    auto provider = VideoSegmentProvider::create(config);
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(provider->appendLiveSegment(i, false, 2.0 * i, 2.0));
+        ASSERT_TRUE(adopt(*cache, i, 5 * MiB));
+    }
+    LogCapture log;
+    EXPECT_EQ(provider->mediaPlaylistWindow().firstIndex, 5);
+    provider->mediaPlaylistWindow();
+    EXPECT_EQ(log.count("[HLSVideoEngine] #443 live window served at 20 segments (~40s) of the 30 asked for (~60s): "
+                        "100 MiB of retention holds 20 segments of 5120 KiB. The window slides here instead of the "
+                        "producer parking against a resident cap it cannot pass"),
+              1);
+    EXPECT_EQ(provider->liveResidentCap(), 44);
+}
+
 TEST_F(ProviderTest, LiveSegmentWaitsAndBlockingReloads)
 {
     auto config = providerConfig(0);
