@@ -191,6 +191,8 @@ public:
     void attachIFrameSource(std::shared_ptr<IFrameSegmentSource> source);
     void detachIFrameSource();
     void clearLiveOutageEndlistLatch();
+    // While the window is served as finished, the player still has listed segments ahead.
+    bool hasOutageRunway();
     void sealTargetDuration(int seconds);
 
     uint64_t mediaFetchCount();

@@ -206,6 +206,17 @@ bool VideoSegmentProvider::liveWindowClosed()
     return _liveOutageEndlistLatched;
 }
 
+bool VideoSegmentProvider::hasOutageRunway()
+{
+    int target;
+    {
+        auto guard = _cache->lock();
+        target = _cache->currentTargetIndex();
+    }
+    std::lock_guard guard(_stateLock);
+    return _liveOutageEndlistLatched && target >= 0 && target + 1 < static_cast<int>(_segments.size());
+}
+
 double VideoSegmentProvider::blockingReloadTimeout()
 {
     std::lock_guard guard(_stateLock);

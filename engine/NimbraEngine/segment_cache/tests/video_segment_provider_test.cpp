@@ -18,7 +18,13 @@ protected:
     void SetUp() override
     {
         CacheFixture::SetUp();
-        cache = SegmentCache::create(config());
+        auto c = config();
+        // A window slide trims the cache on a worker: tests arm this to wait for it.
+        c.onResidentSetChanged = [this] {
+            if (trimArmed.exchange(false))
+                trimmed.set_value();
+        };
+        cache = SegmentCache::create(c);
     }
 
     VideoSegmentProvider::Config providerConfig(int segments = 100)
@@ -62,6 +68,8 @@ protected:
     std::mutex mutex;
     std::vector<int> restarts;
     bool restartStores = false;
+    std::atomic<bool> trimArmed{false};
+    std::promise<void> trimmed;
 };
 
 TEST_F(ProviderTest, PlaylistAttributesFollowTheSession)
@@ -301,14 +309,6 @@ TEST_F(ProviderTest, SequentialPlaylistsGrowAsSegmentsAreFinalized)
 
 TEST_F(ProviderTest, TheLiveWindowSlidesAndTrimsTheCacheBehindIt)
 {
-    std::promise<void> trimmed;
-    std::atomic<bool> armed{false};
-    auto cacheConfig = this->config("LIVE");
-    cacheConfig.onResidentSetChanged = [&] {
-        if (armed.exchange(false))
-            trimmed.set_value();
-    };
-    cache = SegmentCache::create(cacheConfig);
     auto config = providerConfig(0);
     config.isLive = true;
     config.restartHandler = nullptr;
@@ -321,7 +321,7 @@ TEST_F(ProviderTest, TheLiveWindowSlidesAndTrimsTheCacheBehindIt)
     EXPECT_FALSE(provider->appendLiveSegment(41, false, 0, 2));
     cache->declareTarget(5);
     LogCapture log;
-    armed = true;
+    trimArmed = true;
     const auto window = provider->mediaPlaylistWindow();
     EXPECT_EQ(window.endIndex, 40);
     EXPECT_EQ(window.firstIndex, 10);
@@ -348,7 +348,9 @@ TEST_F(ProviderTest, ARetentionBudgetNarrowsTheLiveWindowOnceWithAReason)
         ASSERT_TRUE(adopt(*cache, i, 5 * MiB));
     }
     LogCapture log;
+    trimArmed = true;
     EXPECT_EQ(provider->mediaPlaylistWindow().firstIndex, 5);
+    ASSERT_EQ(trimmed.get_future().wait_for(10s), std::future_status::ready);
     provider->mediaPlaylistWindow();
     EXPECT_EQ(log.count("[HLSVideoEngine] #443 live window served at 20 segments (~40s) of the 30 asked for (~60s): "
                         "100 MiB of retention holds 20 segments of 5120 KiB. The window slides here instead of the "
