@@ -193,6 +193,10 @@ public:
     void clearLiveOutageEndlistLatch();
     // While the window is served as finished, the player still has listed segments ahead.
     bool hasOutageRunway();
+    // The window was closed for an outage and the source is on time again.
+    bool sourceResumedAfterEndlist();
+    // Seconds the player holds ahead of its position (set by the engine after construction).
+    void setConsumerBufferedSecondsProvider(std::function<std::optional<double>()> provider);
     void sealTargetDuration(int seconds);
 
     uint64_t mediaFetchCount();
@@ -216,6 +220,13 @@ private:
     void applyLiveFloor(int firstVisible);
     void noteWindowSlid(int firstVisible, int consumerTarget);
     bool liveDeliveryStalled();
+    struct OutageReading {
+        std::optional<double> target;  // sealed target duration
+        std::optional<double> silence; // since the last finalized segment
+        bool late = false;
+        double silenceLimit = 0;
+    };
+    OutageReading readOutage() const; // stateLock held
     void wakeAll();
     std::shared_ptr<IFrameSegmentSource> iFrameSource();
     static void log(const std::string& line);
@@ -283,6 +294,10 @@ private:
     std::optional<EngineClock::TimePoint> _lastLiveSegmentFinalizedAt;
     bool _liveDeliveryStalledLatched = false;
     bool _liveOutageEndlistLatched = false;
+    bool _liveOutageSourceLateNoted = false;
+    double _liveOutageEpisodeMaxSilence = 0;
+    double _liveOutageEpisodeMinDepth = std::numeric_limits<double>::max();
+    std::function<std::optional<double>()> _consumerBufferedSecondsProvider;
     std::optional<LiveRejoinStart> _liveRejoinStart;
     std::optional<std::pair<double, double>> _servedLiveRejoinPlacement;
     std::optional<double> _servedLiveItemAxisOutputSeconds;

@@ -198,12 +198,126 @@ bool VideoSegmentProvider::awaitMediaSequence(int sequence, double timeout)
     return answer;
 }
 
+void VideoSegmentProvider::setConsumerBufferedSecondsProvider(std::function<std::optional<double>()> provider)
+{
+    std::lock_guard guard(_stateLock);
+    _consumerBufferedSecondsProvider = std::move(provider);
+}
+
+// Lateness is judged against the target duration alone: no delivery rhythm is measured here.
+VideoSegmentProvider::OutageReading VideoSegmentProvider::readOutage() const
+{
+    OutageReading reading;
+    if (_sealedTargetDuration)
+        reading.target = *_sealedTargetDuration;
+    reading.silenceLimit = LiveOutagePolicy::silenceLimitSeconds(reading.target);
+    if (_lastLiveSegmentFinalizedAt && reading.target && *reading.target > 0)
+        reading.silence =
+            std::chrono::duration<double>(_firstSegmentCondition.now() - *_lastLiveSegmentFinalizedAt).count();
+    reading.late = reading.target && *reading.target > 0 && reading.silence &&
+                   *reading.silence > LiveOutagePolicy::lateThresholdSeconds(*reading.target, std::nullopt);
+    return reading;
+}
+
 bool VideoSegmentProvider::liveWindowClosed()
 {
+    int target;
+    {
+        auto guard = _cache->lock();
+        target = _cache->currentTargetIndex();
+    }
+    std::function<std::optional<double>()> buffered;
+    {
+        std::lock_guard guard(_stateLock);
+        buffered = _consumerBufferedSecondsProvider;
+    }
+    double inHand = 0;
+    if (buffered)
+        if (auto held = buffered(); held && *held > 0)
+            inHand = *held;
+
+    OutageReading reading;
+    int count;
+    double listed = 0, playable, maxSilence = 0, minDepth = 0;
+    bool newlyLate = false, episodeEnded = false;
+    {
+        std::lock_guard guard(_stateLock);
+        if (_liveOutageEndlistLatched)
+            return true;
+        reading = readOutage();
+        count = static_cast<int>(_segments.size());
+        if (target >= 0)
+            for (int i = target + 1; i < count; ++i)
+                listed += _segments[static_cast<std::size_t>(i)].durationSeconds;
+        playable = inHand + listed;
+        if (reading.late) {
+            _liveOutageEpisodeMaxSilence = std::max(_liveOutageEpisodeMaxSilence, reading.silence.value_or(0));
+            _liveOutageEpisodeMinDepth = std::min(_liveOutageEpisodeMinDepth, playable);
+            newlyLate = !_liveOutageSourceLateNoted;
+        } else if (_liveOutageSourceLateNoted) {
+            episodeEnded = true;
+            maxSilence = std::exchange(_liveOutageEpisodeMaxSilence, 0);
+            minDepth = std::exchange(_liveOutageEpisodeMinDepth, std::numeric_limits<double>::max());
+        }
+        _liveOutageSourceLateNoted = reading.late;
+    }
     if (!_isLive)
         return false;
+
+    const double closeNeed = LiveOutagePolicy::closeNeedSeconds(reading.target);
+    const bool hasPlayable = target >= 0 && playable > 0;
+    if (newlyLate && reading.target && reading.silence) {
+        std::string line = "[VideoSegmentProvider] #446 the source has missed its cadence (quiet " +
+                           formatted("%.2f", *reading.silence) + "s, no rhythm measured yet, TARGETDURATION " +
+                           std::to_string(static_cast<int>(*reading.target)) + "s): ";
+        if (hasPlayable)
+            line += "the consumer is at " + std::to_string(target) + " of " + std::to_string(count) +
+                    " and can play for " + formatted("%.1f", playable) + "s without being handed anything (" +
+                    formatted("%.1f", listed) + "s listed, " + formatted("%.1f", inHand) +
+                    "s already in hand), and the window stays live while more than " + formatted("%.1f", closeNeed) +
+                    "s of that is left to tell it in, and in any case no longer than " +
+                    formatted("%.1f", reading.silenceLimit) + "s of silence";
+        else
+            line += "the consumer has nothing left to play, so there is nothing to serve as a finished asset";
+        log(line);
+    }
+    if (episodeEnded)
+        log("[VideoSegmentProvider] #446 the source is cutting again and the window was never closed (it was quiet for " +
+            formatted("%.2f", maxSilence) + "s at the widest, and the consumer never fell below " +
+            formatted("%.1f", minDepth) + "s of playable depth against the " + formatted("%.1f", closeNeed) +
+            "s a close would have needed); no ENDLIST and no item swap. A source that hands its backlog over at once "
+            "on the way back can still step the picture, which is not this decision's to give");
+
+    const bool silenceExceeded = reading.silence && *reading.silence > reading.silenceLimit;
+    if (!reading.late || !hasPlayable || !(silenceExceeded || closeNeed >= playable))
+        return false;
+    {
+        std::lock_guard guard(_stateLock);
+        _liveOutageEndlistLatched = true;
+        _liveOutageSourceLateNoted = false;
+        _liveOutageEpisodeMaxSilence = 0;
+        _liveOutageEpisodeMinDepth = std::numeric_limits<double>::max();
+    }
+    const std::string reason =
+        (closeNeed >= playable || !silenceExceeded)
+            ? ", at or under the " + formatted("%.1f", closeNeed) +
+                  "s the close itself needs to reach the consumer, so the wait has run out of content"
+            : ", past the " + formatted("%.1f", reading.silenceLimit) +
+                  "s at which the producer gives up a source that cuts nothing, so a window left open here would "
+                  "never be closed at all";
+    log("[VideoSegmentProvider] #446 the source stopped delivering with the consumer at " + std::to_string(target) +
+        " of " + std::to_string(count) + " (quiet " + formatted("%.2f", reading.silence.value_or(0)) + "s, " +
+        formatted("%.1f", playable) + "s of playable depth left, " + formatted("%.1f", listed) +
+        "s of it still to fetch" + reason +
+        "); serving the rest of the window as a finished asset (ENDLIST) so AVPlayer keeps fetching the runway it "
+        "already holds instead of striking out on an unchanged playlist");
+    return true;
+}
+
+bool VideoSegmentProvider::sourceResumedAfterEndlist()
+{
     std::lock_guard guard(_stateLock);
-    return _liveOutageEndlistLatched;
+    return _liveOutageEndlistLatched && !readOutage().late;
 }
 
 bool VideoSegmentProvider::hasOutageRunway()

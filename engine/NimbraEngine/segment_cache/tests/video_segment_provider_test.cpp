@@ -389,6 +389,59 @@ TEST_F(ProviderTest, LiveSegmentWaitsAndBlockingReloads)
     EXPECT_FALSE(cancelled.get());
 }
 
+TEST_F(ProviderTest, AnOutageClosesTheWindowOnlyWhenThePlayerRunsOutOrTheSilenceIsFinal)
+{
+    std::atomic<double> inHand{3};
+    auto liveProvider = [&] {
+        auto config = providerConfig(0);
+        config.isLive = true;
+        config.restartHandler = nullptr;
+        auto provider = VideoSegmentProvider::create(config);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_TRUE(provider->appendLiveSegment(i, false, 6.0 * i, 6.0));
+        provider->sealTargetDuration(6);
+        provider->setConsumerBufferedSecondsProvider([&] { return std::optional<double>(inHand.load()); });
+        return provider;
+    };
+    LogCapture log;
+    auto provider = liveProvider();
+    cache->declareTarget(9);
+    clock->advance(20s); // late (past 9 s) but 15 s playable and under the 26-second limit
+    EXPECT_FALSE(provider->liveWindowClosed());
+    EXPECT_EQ(log.count("[VideoSegmentProvider] #446 the source has missed its cadence (quiet 20.00s, no rhythm "
+                        "measured yet, TARGETDURATION 6s): the consumer is at 9 of 12 and can play for 15.0s"),
+              1);
+    cache->declareTarget(11);
+    inHand = 5;
+    EXPECT_TRUE(provider->liveWindowClosed());
+    EXPECT_EQ(log.count("at 11 of 12 (quiet 20.00s, 5.0s of playable depth left, 0.0s of it still to fetch, at or "
+                        "under the 6.0s the close itself needs"),
+              1);
+    EXPECT_FALSE(provider->hasOutageRunway());
+    EXPECT_FALSE(provider->sourceResumedAfterEndlist());
+    ASSERT_TRUE(provider->appendLiveSegment(12, false, 72, 6));
+    EXPECT_TRUE(provider->sourceResumedAfterEndlist());
+    EXPECT_TRUE(provider->hasOutageRunway());
+    provider->clearLiveOutageEndlistLatch();
+    EXPECT_FALSE(provider->liveWindowClosed());
+
+    provider = liveProvider();
+    cache->declareTarget(5);
+    inHand = 4;
+    clock->advance(30s); // 40 s playable, but 30 s of silence is past the limit
+    EXPECT_TRUE(provider->liveWindowClosed());
+    EXPECT_EQ(log.count("past the 26.0s at which the producer gives up a source that cuts nothing"), 1);
+
+    provider = liveProvider();
+    clock->advance(10s);
+    EXPECT_FALSE(provider->liveWindowClosed());
+    ASSERT_TRUE(provider->appendLiveSegment(12, false, 72, 6));
+    EXPECT_FALSE(provider->liveWindowClosed());
+    EXPECT_EQ(log.count("[VideoSegmentProvider] #446 the source is cutting again and the window was never closed "
+                        "(it was quiet for 10.00s at the widest, and the consumer never fell below 40.0s"),
+              1);
+}
+
 TEST_F(ProviderTest, TheFirstLiveManifestWaitsForTheHoldback)
 {
     auto config = providerConfig(0);
