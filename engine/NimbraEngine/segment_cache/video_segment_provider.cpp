@@ -144,7 +144,9 @@ std::optional<bool> VideoSegmentProvider::vodListingComplete()
     return _seqEnded;
 }
 
-int VideoSegmentProvider::livePlaylistEpoch()
+int VideoSegmentProvider::livePlaylistEpoch() { return retiredPlaylistCount(); }
+
+int VideoSegmentProvider::retiredPlaylistCount()
 {
     std::lock_guard guard(_stateLock);
     return static_cast<int>(_retiredLivePlaylists.size());

@@ -220,6 +220,7 @@ private:
     void applyLiveFloor(int firstVisible);
     void noteWindowSlid(int firstVisible, int consumerTarget);
     bool liveDeliveryStalled();
+    int retiredPlaylistCount();
     struct OutageReading {
         std::optional<double> target;  // sealed target duration
         std::optional<double> silence; // since the last finalized segment
@@ -249,6 +250,7 @@ private:
     const bool _boundedStartFloorsAtHoldback;
     const bool _firstServeLatchCoversEngineCut;
     bool _didAccountForFirstServe = false;
+    bool _didAccountForRepeatServe = false;
     bool _firstManifestServed = false;
     const std::optional<bool> _blockingReloadOverride;
     const std::string _codecsString;

@@ -337,6 +337,9 @@ double VideoSegmentProvider::blockingReloadTimeout()
     return LiveOutagePolicy::blockingReloadHoldSeconds(_sealedTargetDuration);
 }
 
+// The first live manifest fixes where the player starts and the target duration, so it waits
+// for the holdback (three targets, or the edge cushion) or a full window; a session that
+// allows it starts bounded after a short grace. Later requests pass at once.
 void VideoSegmentProvider::awaitLiveStartup(double timeout)
 {
     if (!_isLive)
@@ -345,55 +348,100 @@ void VideoSegmentProvider::awaitLiveStartup(double timeout)
     const auto deadline = _firstSegmentCondition.deadlineAfter(timeout);
     const LiveWindowSizing sizing = sizingInForce();
     const int windowTarget = sizing.startupWindowTarget();
+    const auto cushion = sizing.edgeCushionSeconds;
+    const auto elapsed = [&] {
+        return formatted("%.3f", std::chrono::duration<double>(_firstSegmentCondition.now() - start).count());
+    };
     std::unique_lock lock(_firstSegmentCondition.mutex());
     ++_parkedWaiters;
     const auto leave = [&] { --_parkedWaiters; };
     if (_waitersCancelled)
         return leave();
-    bool renewed;
-    {
-        std::lock_guard guard(_stateLock);
-        renewed = !_retiredLivePlaylists.empty();
-    }
-    if (_firstManifestServed && (_firstServeLatchCoversEngineCut || renewed))
-        return leave();
 
-    bool warning = false;
-    int listed = 0, target = 0;
-    double total = 0, holdback = 0;
-    while (true) {
-        double longest = 0;
-        {
-            std::lock_guard guard(_stateLock);
-            listed = static_cast<int>(_segments.size());
-            total = 0;
-            for (const auto& s : _segments) {
-                total += s.durationSeconds;
-                longest = std::max(longest, s.durationSeconds);
-            }
-            target = _sealedTargetDuration.value_or(std::max(1, static_cast<int>(std::ceil(longest))));
+    struct Listed {
+        int count = 0;
+        double total = 0, longest = 0;
+        int target = 1;
+        double holdback = 0;
+        bool meetsHoldback() const { return std::round(total * 1000) / 1000 >= holdback; }
+    };
+    // The target is the longest listed segment in whole seconds until one is sealed.
+    const auto readListed = [&] {
+        Listed l;
+        std::lock_guard guard(_stateLock);
+        l.count = static_cast<int>(_segments.size());
+        for (const auto& s : _segments) {
+            l.total += s.durationSeconds;
+            l.longest = std::max(l.longest, s.durationSeconds);
         }
-        holdback = LiveStartupPolicy::holdbackSeconds(target, sizing.edgeCushionSeconds);
-        const double rounded = std::round(total * 1000) / 1000;
-        if (listed >= 2 && (listed >= windowTarget || rounded >= holdback))
+        l.target = _sealedTargetDuration.value_or(std::max(1, static_cast<int>(std::ceil(l.longest))));
+        l.holdback = LiveStartupPolicy::holdbackSeconds(l.target, cushion);
+        return l;
+    };
+    const auto fullEnough = [&](const Listed& l) { return l.count >= 2 && (l.count >= windowTarget || l.meetsHoldback()); };
+    const auto boundedAllowed = [&](const Listed& l) {
+        return l.count >= 2 || (l.count == 1 && _singleSegmentStartupMinimumSeconds && std::isfinite(l.total) &&
+                                l.total >= *_singleSegmentStartupMinimumSeconds);
+    };
+
+    std::optional<EngineClock::TimePoint> boundedDeadline;
+    std::optional<std::string> reason;
+    bool warning = false;
+    Listed listed;
+    while (true) {
+        if (!std::exchange(_didLogStartupPolicy, true))
+            log(std::string("[HLSVideoEngine] live startup policy: bounded=") +
+                (_allowsBoundedDegradedStart ? "true" : "false") +
+                " grace=" + (_startupGraceSeconds ? formatted("%.3f", *_startupGraceSeconds) : "auto") +
+                " singleSegmentMinimum=" +
+                (_singleSegmentStartupMinimumSeconds ? formatted("%.3f", *_singleSegmentStartupMinimumSeconds) : "off") +
+                " holdbackFloor=" + (_boundedStartFloorsAtHoldback ? "true" : "false") +
+                " edgeCushion=" + (cushion ? formatted("%.3f", *cushion) : "off"));
+        if (_firstManifestServed && (_firstServeLatchCoversEngineCut || retiredPlaylistCount() > 0)) {
+            if (!std::exchange(_didAccountForRepeatServe, true))
+                log("[HLSVideoEngine] repeat live manifest request held " + elapsed() + "s, first-serve latch");
+            return leave();
+        }
+        listed = readListed();
+        if (fullEnough(listed)) {
+            reason.reset();
             break;
-        if (_firstSegmentCondition.now() >= deadline) {
-            if (listed >= 1) {
+        }
+        if (_allowsBoundedDegradedStart && !cushion && !_boundedStartFloorsAtHoldback && boundedAllowed(listed) &&
+            !boundedDeadline) {
+            const double grace = _startupGraceSeconds.value_or(std::clamp(listed.longest, 0.5, 2.0));
+            boundedDeadline = _firstSegmentCondition.deadlineAfter(grace);
+            reason = "fastZap bounded start after " + formatted("%.3f", grace) + "s grace";
+        }
+        const auto wake = boundedDeadline ? std::min(*boundedDeadline, deadline) : deadline;
+        if (_firstSegmentCondition.waitUntil(lock, wake)) {
+            if (_waitersCancelled)
+                return leave();
+            continue;
+        }
+        listed = readListed();
+        const auto now = _firstSegmentCondition.now();
+        if (fullEnough(listed)) {
+            reason.reset();
+            break;
+        }
+        if (boundedDeadline && now >= *boundedDeadline && boundedAllowed(listed))
+            break;
+        if (now >= deadline) {
+            if (listed.count >= 1) {
                 warning = true;
+                reason = std::to_string(static_cast<int64_t>(timeout)) + "s timeout (undersized startup cushion)";
                 break;
             }
-            const double elapsed = std::chrono::duration<double>(_firstSegmentCondition.now() - start).count();
             if (!std::exchange(_didAccountForFirstServe, true))
-                log("[HLSVideoEngine] WARNING: first live manifest not served after " + formatted("%.3f", elapsed) +
+                log("[HLSVideoEngine] WARNING: first live manifest not served after " + elapsed() +
                     "s: no segment was cut");
             return leave();
         }
-        _firstSegmentCondition.waitUntil(lock, deadline);
         if (_waitersCancelled)
             return leave();
     }
-
-    sealTargetDuration(target);
+    sealTargetDuration(listed.target);
     int sealed;
     {
         std::lock_guard guard(_stateLock);
@@ -401,18 +449,16 @@ void VideoSegmentProvider::awaitLiveStartup(double timeout)
     }
     _firstManifestServed = true;
     _firstSegmentCondition.broadcast();
-    if (!std::exchange(_didAccountForFirstServe, true)) {
-        const double elapsed = std::chrono::duration<double>(_firstSegmentCondition.now() - start).count();
-        const double heldBack = LiveStartupPolicy::holdbackSeconds(sealed, sizing.edgeCushionSeconds);
-        const double rounded = std::round(total * 1000) / 1000;
-        std::string line = warning ? "[HLSVideoEngine] WARNING: " : "[HLSVideoEngine] ";
-        line += "first live manifest served after " + formatted("%.3f", elapsed) + "s: " + std::to_string(listed) +
-                " segments / " + formatted("%.3f", total) + "s " + (rounded >= heldBack ? ">=" : "<") + " " +
-                formatted("%.3f", heldBack) + "s holdback (TARGETDURATION " + std::to_string(sealed) + "s)";
-        if (warning)
-            line += ", " + std::to_string(static_cast<int64_t>(timeout)) + "s timeout (undersized startup cushion)";
-        log(line);
+    if (std::exchange(_didAccountForFirstServe, true)) {
+        if (!std::exchange(_didAccountForRepeatServe, true))
+            log("[HLSVideoEngine] repeat live manifest request held " + elapsed() + "s" + (reason ? ", " + *reason : ""));
+        return leave();
     }
+    const double holdback = LiveStartupPolicy::holdbackSeconds(sealed, cushion);
+    log(std::string(warning ? "[HLSVideoEngine] WARNING: " : "[HLSVideoEngine] ") + "first live manifest served after " +
+        elapsed() + "s: " + std::to_string(listed.count) + " segments / " + formatted("%.3f", listed.total) + "s " +
+        (std::round(listed.total * 1000) / 1000 >= holdback ? ">=" : "<") + " " + formatted("%.3f", holdback) +
+        "s holdback (TARGETDURATION " + std::to_string(sealed) + "s)" + (reason ? ", " + *reason : ""));
     leave();
 }
 

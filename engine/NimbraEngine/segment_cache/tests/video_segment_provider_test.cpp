@@ -459,7 +459,69 @@ TEST_F(ProviderTest, TheFirstLiveManifestWaitsForTheHoldback)
                         "(TARGETDURATION 2s)"),
               1);
     provider->awaitLiveStartup(30); // the latch: at once
+    provider->awaitLiveStartup(30);
+    EXPECT_EQ(log.count("[HLSVideoEngine] repeat live manifest request held 0.000s, first-serve latch"), 1);
+    EXPECT_EQ(log.count("[HLSVideoEngine] live startup policy: bounded=false grace=auto singleSegmentMinimum=off "
+                        "holdbackFloor=false edgeCushion=off"),
+              1);
     EXPECT_EQ(provider->liveTargetDuration(0, 9), 2);
+}
+
+TEST_F(ProviderTest, ABoundedStartServesAfterItsGraceAndTheTimeoutServesWhatThereIs)
+{
+    struct Case {
+        const char* name;
+        bool bounded;
+        std::optional<double> cushion;
+        std::optional<double> singleMinimum;
+        std::vector<double> durations;
+        std::chrono::milliseconds servedAfter;
+        const char* line;
+    };
+    const std::vector<Case> cases{
+        {"grace", true, {}, {}, {1.5, 1.5}, 1500ms,
+         "first live manifest served after 1.500s: 2 segments / 3.000s < 6.000s holdback (TARGETDURATION 2s), "
+         "fastZap bounded start after 1.500s grace"},
+        {"singleSegment", true, {}, 2.5, {3.0}, 2000ms, "fastZap bounded start after 2.000s grace"},
+        {"singleTooShort", true, {}, 4.0, {3.0}, 10000ms,
+         "[HLSVideoEngine] WARNING: first live manifest served after 10.000s: 1 segments / 3.000s < 9.000s holdback "
+         "(TARGETDURATION 3s), 10s timeout (undersized startup cushion)"},
+        {"cushionForbidsBounded", true, 20.0, {}, {2.0, 2.0}, 10000ms, "< 20.000s holdback"},
+    };
+    for (const auto& c : cases) {
+        auto config = providerConfig(0);
+        config.isLive = true;
+        config.restartHandler = nullptr;
+        config.allowsBoundedDegradedStart = c.bounded;
+        config.singleSegmentStartupMinimumSeconds = c.singleMinimum;
+        config.boundedStartFloorsAtHoldback = false;
+        config.baseLiveWindowSizing = {2, std::nullopt, 0, c.cushion};
+        auto provider = VideoSegmentProvider::create(config);
+        for (std::size_t i = 0; i < c.durations.size(); ++i)
+            ASSERT_TRUE(provider->appendLiveSegment(static_cast<int>(i), false, 0, c.durations[i]));
+        LogCapture log;
+        const auto start = clock->now();
+        auto gate = std::async(std::launch::async, [&] { provider->awaitLiveStartup(10); });
+        // Moves the clock from one deadline the gate waits for to the next until it serves.
+        while (gate.wait_for(0ms) != std::future_status::ready) {
+            EngineClock::TimePoint next;
+            if (clock->waitForPendingTimers(1, 100ms) && clock->nextDeadline(next))
+                clock->advanceTo(next);
+        }
+        EXPECT_EQ(clock->now() - start, c.servedAfter) << c.name;
+        EXPECT_EQ(log.count(c.line), 1) << c.name;
+    }
+
+    auto config = providerConfig(0);
+    config.isLive = true;
+    config.restartHandler = nullptr;
+    auto empty = VideoSegmentProvider::create(config);
+    LogCapture log;
+    auto gate = std::async(std::launch::async, [&] { empty->awaitLiveStartup(10); });
+    ASSERT_TRUE(clock->waitForPendingTimers(1));
+    clock->advance(10s);
+    gate.get();
+    EXPECT_EQ(log.count("[HLSVideoEngine] WARNING: first live manifest not served after 10.000s: no segment was cut"), 1);
 }
 
 } // namespace
