@@ -307,12 +307,14 @@ void HLSLocalServer::report(const std::string& line, bool authenticated)
 // Runs on the network thread.
 void HLSLocalServer::readHead(const std::shared_ptr<Connection>& connection, double deadline)
 {
+    bool stopping = false;
     {
         std::lock_guard lock(_stateLock);
-        if (_shouldStop) {
-            closeConnection(connection);
-            return;
-        }
+        stopping = _shouldStop;
+    }
+    if (stopping) {
+        closeConnection(connection);
+        return;
     }
     connection->deadline = deadline;
     // A pipelined request may already be waiting in full.
