@@ -46,6 +46,15 @@ protected:
         return c;
     }
 
+    // A live session: segments come by appends, and the producer is never moved.
+    VideoSegmentProvider::Config liveConfig()
+    {
+        auto c = providerConfig(0);
+        c.isLive = true;
+        c.restartHandler = nullptr;
+        return c;
+    }
+
     std::vector<int> restartsSoFar()
     {
         std::lock_guard guard(mutex);
@@ -309,9 +318,7 @@ TEST_F(ProviderTest, SequentialPlaylistsGrowAsSegmentsAreFinalized)
 
 TEST_F(ProviderTest, TheLiveWindowSlidesAndTrimsTheCacheBehindIt)
 {
-    auto config = providerConfig(0);
-    config.isLive = true;
-    config.restartHandler = nullptr;
+    auto config = liveConfig();
     config.baseLiveWindowSizing = {2, std::nullopt, 0, std::nullopt};
     auto provider = VideoSegmentProvider::create(config);
     for (int i = 0; i < 40; ++i) {
@@ -338,9 +345,7 @@ TEST_F(ProviderTest, TheLiveWindowSlidesAndTrimsTheCacheBehindIt)
 TEST_F(ProviderTest, ARetentionBudgetNarrowsTheLiveWindowOnceWithAReason)
 {
     constexpr int64_t MiB = 1024 * 1024;
-    auto config = providerConfig(0);
-    config.isLive = true;
-    config.restartHandler = nullptr;
+    auto config = liveConfig();
     config.baseLiveWindowSizing = {2, std::nullopt, 100 * MiB, std::nullopt};
     auto provider = VideoSegmentProvider::create(config);
     for (int i = 0; i < 25; ++i) {
@@ -361,9 +366,7 @@ TEST_F(ProviderTest, ARetentionBudgetNarrowsTheLiveWindowOnceWithAReason)
 
 TEST_F(ProviderTest, LiveSegmentWaitsAndBlockingReloads)
 {
-    auto config = providerConfig(0);
-    config.isLive = true;
-    config.restartHandler = nullptr;
+    auto config = liveConfig();
     auto provider = VideoSegmentProvider::create(config);
     EXPECT_EQ(provider->blockingReloadTimeout(), 18);
     ASSERT_TRUE(provider->appendLiveSegment(0, false, 0, 4));
@@ -393,9 +396,7 @@ TEST_F(ProviderTest, AnOutageClosesTheWindowOnlyWhenThePlayerRunsOutOrTheSilence
 {
     std::atomic<double> inHand{3};
     auto liveProvider = [&] {
-        auto config = providerConfig(0);
-        config.isLive = true;
-        config.restartHandler = nullptr;
+        auto config = liveConfig();
         auto provider = VideoSegmentProvider::create(config);
         for (int i = 0; i < 12; ++i)
             EXPECT_TRUE(provider->appendLiveSegment(i, false, 6.0 * i, 6.0));
@@ -444,9 +445,7 @@ TEST_F(ProviderTest, AnOutageClosesTheWindowOnlyWhenThePlayerRunsOutOrTheSilence
 
 TEST_F(ProviderTest, TheFirstLiveManifestWaitsForTheHoldback)
 {
-    auto config = providerConfig(0);
-    config.isLive = true;
-    config.restartHandler = nullptr;
+    auto config = liveConfig();
     config.baseLiveWindowSizing = {2, std::nullopt, 0, std::nullopt};
     auto provider = VideoSegmentProvider::create(config);
     LogCapture log;
@@ -489,9 +488,7 @@ TEST_F(ProviderTest, ABoundedStartServesAfterItsGraceAndTheTimeoutServesWhatTher
         {"cushionForbidsBounded", true, 20.0, {}, {2.0, 2.0}, 10000ms, "< 20.000s holdback"},
     };
     for (const auto& c : cases) {
-        auto config = providerConfig(0);
-        config.isLive = true;
-        config.restartHandler = nullptr;
+        auto config = liveConfig();
         config.allowsBoundedDegradedStart = c.bounded;
         config.singleSegmentStartupMinimumSeconds = c.singleMinimum;
         config.boundedStartFloorsAtHoldback = false;
@@ -512,9 +509,7 @@ TEST_F(ProviderTest, ABoundedStartServesAfterItsGraceAndTheTimeoutServesWhatTher
         EXPECT_EQ(log.count(c.line), 1) << c.name;
     }
 
-    auto config = providerConfig(0);
-    config.isLive = true;
-    config.restartHandler = nullptr;
+    auto config = liveConfig();
     auto empty = VideoSegmentProvider::create(config);
     LogCapture log;
     auto gate = std::async(std::launch::async, [&] { empty->awaitLiveStartup(10); });
