@@ -1,5 +1,5 @@
 #include "hls_server/hls_local_server.h"
-#include "scripted_provider.h"
+#include <hls_provider/scripted_provider.h>
 #include "server_test_support.h"
 
 #include "platform/virtual_engine_clock.h"

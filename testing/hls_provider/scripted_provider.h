@@ -1,5 +1,6 @@
 #pragma once
-// A provider whose every answer is a field the test sets, with a record of the notices it got.
+// A provider whose every answer is a field the test or benchmark sets, with a record of the
+// notices it got.
 
 #include "hls_server/segment_provider.h"
 
