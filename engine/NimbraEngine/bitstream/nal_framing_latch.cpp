@@ -1,0 +1,69 @@
+#include "bitstream/nal_framing_latch.h"
+
+namespace nimbra {
+
+namespace {
+
+constexpr int kCodecH264 = 27;
+constexpr int kCodecHEVC = 173;
+
+struct Walk {
+    int units = 0;
+    size_t end = 0; // offset after the last whole unit
+};
+
+Walk walkUnits(std::span<const uint8_t> sample, int lengthSize)
+{
+    Walk walk;
+    size_t p = 0;
+    const size_t n = sample.size();
+    while (p + size_t(lengthSize) <= n) {
+        size_t length = 0;
+        for (int i = 0; i < lengthSize; ++i)
+            length = (length << 8) | sample[p + size_t(i)];
+        if (length == 0 || length > n - p - size_t(lengthSize))
+            break;
+        p += size_t(lengthSize) + length;
+        ++walk.units;
+        walk.end = p;
+    }
+    return walk;
+}
+
+} // namespace
+
+std::optional<int> NALFramingLatch::lengthSize(int codecID, std::span<const uint8_t> extradata)
+{
+    if (extradata.empty() || extradata[0] != 1)
+        return std::nullopt;
+    if (codecID == kCodecH264 && extradata.size() >= 5)
+        return (extradata[4] & 3) + 1;
+    if (codecID == kCodecHEVC && extradata.size() >= 23)
+        return (extradata[21] & 3) + 1;
+    return std::nullopt;
+}
+
+NALChainLength completeNALChainLength(std::span<const uint8_t> sample, int lengthSize, bool framingConfirmed)
+{
+    if (lengthSize < 1 || lengthSize > 4 || sample.size() < size_t(lengthSize))
+        return {true, 0};
+    const size_t n = sample.size();
+    if (n >= 4 && sample[0] == 0 && sample[1] == 0 && sample[2] == 0 && sample[3] == 1)
+        return {true, 0};
+    if (n >= 3 && sample[0] == 0 && sample[1] == 0 && sample[2] == 1 && !(lengthSize == 4 && framingConfirmed))
+        return {true, 0};
+    const Walk walk = walkUnits(sample, lengthSize);
+    if (walk.end == n)
+        return {true, 0};
+    return {false, walk.end};
+}
+
+NALChainWalk lengthPrefixedChainIsExact(std::span<const uint8_t> sample, int lengthSize)
+{
+    if (lengthSize < 1 || lengthSize > 4 || sample.size() <= size_t(lengthSize))
+        return {0, false};
+    const Walk walk = walkUnits(sample, lengthSize);
+    return {walk.units, walk.units > 0 && walk.end == sample.size()};
+}
+
+} // namespace nimbra
