@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bitstream/coded_side_data.h"
+#include "types/playback_enums.h"
 
 #include <array>
 #include <cstdint>
@@ -14,7 +15,7 @@ struct AVCodecParameters;
 namespace nimbra {
 
 enum class HLSVideoRange { sdr, pq, hlg };
-enum class DolbyVisionHandling { automatic, baseLayerOnly };
+
 
 // How one video stream of the local presentation is announced and packaged.
 struct CodecRoute {

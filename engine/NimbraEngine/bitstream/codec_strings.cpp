@@ -4,7 +4,7 @@
 #include "bitstream/nal_framing.h"
 
 extern "C" {
-#include <libavcodec/codec_par.h>
+#include <libavcodec/avcodec.h>
 }
 
 #include <algorithm>
@@ -105,6 +105,24 @@ std::string hvc1CodecString(const AVCodecParameters& parameters, int fallbackLev
     if (auto text = hevcCodecStringFromAnnexBSPS(extradata, "hvc1"))
         return *text;
     return "hvc1.2.4.L" + std::to_string(fallbackLevel);
+}
+
+std::optional<std::string> audioCodecString(const AVCodecParameters& parameters)
+{
+    switch (parameters.codec_id) {
+    case AV_CODEC_ID_AAC: {
+        // FFmpeg's AAC profiles are the MPEG-4 audio object types less one.
+        const int objectType = parameters.profile >= 0 ? parameters.profile + 1 : 2;
+        return "mp4a.40." + std::to_string(objectType);
+    }
+    case AV_CODEC_ID_AC3: return "ac-3";
+    case AV_CODEC_ID_EAC3: return "ec-3";
+    case AV_CODEC_ID_FLAC: return "fLaC";
+    case AV_CODEC_ID_OPUS: return "Opus";
+    case AV_CODEC_ID_ALAC: return "alac";
+    case AV_CODEC_ID_MP3: return "mp4a.40.34";
+    default: return std::nullopt;
+    }
 }
 
 } // namespace nimbra

@@ -19,4 +19,8 @@ std::optional<std::string> hevcCodecString(std::span<const uint8_t> hvcC, const 
 // The same string from the general profile_tier_level of the first SPS of Annex B extradata.
 std::optional<std::string> hevcCodecStringFromAnnexBSPS(std::span<const uint8_t> extradata, const std::string& prefix);
 
+// The CODECS entry of an audio stream carried in fMP4: "mp4a.40." + the AAC object type,
+// "ac-3", "ec-3", "fLaC", "Opus", "alac", "mp4a.40.34" (MP3); none for other codecs.
+std::optional<std::string> audioCodecString(const AVCodecParameters& parameters);
+
 } // namespace nimbra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bitstream/coded_side_data.h"
+#include "types/playback_enums.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +12,7 @@
 
 namespace nimbra {
 
-enum class StereoPresentation { automatic, mono, sideBySide, overUnder };
+
 
 // How stereo video is signalled in the local presentation.
 struct StereoVideoSignal {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "types/track_info.h"
+
 #include <optional>
 #include <string>
 
@@ -7,27 +9,17 @@ struct AVCodecParameters;
 
 namespace nimbra {
 
-// A video signal described with FFmpeg's own names.
-struct VideoStreamFormat {
-    std::optional<std::string> pixelFormat;
-    std::optional<int> bitDepth;
-    std::optional<std::string> colorPrimaries;
-    std::optional<std::string> transfer;
-    std::optional<std::string> matrix;
-    std::optional<std::string> range;
-    std::optional<std::string> profile;
+// The description of a stream from its codec parameters, with FFmpeg's own names.
+VideoStreamFormat videoStreamFormat(const AVCodecParameters& parameters);
 
-    static VideoStreamFormat fromCodecParameters(const AVCodecParameters& parameters);
+// Display names of the colour fields; a value the tables do not know is its own name; none
+// when the field is not set.
+std::optional<std::string> colorPrimariesDisplayName(const VideoStreamFormat& format);
+std::optional<std::string> transferDisplayName(const VideoStreamFormat& format);
+std::optional<std::string> matrixDisplayName(const VideoStreamFormat& format);
+std::optional<std::string> rangeDisplayName(const VideoStreamFormat& format);
 
-    std::optional<std::string> colorPrimariesDisplayName() const;
-    std::optional<std::string> transferDisplayName() const;
-    std::optional<std::string> matrixDisplayName() const;
-    std::optional<std::string> rangeDisplayName() const;
-
-    bool operator==(const VideoStreamFormat&) const = default;
-};
-
-// A decoded frame's format and the pixel buffer format the decoder produced.
+// A decoded frame's format and the pixel buffer format the decoder produced (hexString text).
 struct DecodedVideoFormat {
     VideoStreamFormat frame;
     std::string pixelBufferFormat;
