@@ -15,8 +15,8 @@ namespace nimbra {
 
 namespace {
 
-constexpr int kCodecH264 = 27;
-constexpr int kCodecAV1 = 225;
+constexpr int kCodecH264 = AV_CODEC_ID_H264;
+constexpr int kCodecAV1 = AV_CODEC_ID_AV1;
 constexpr int kTrcPQ = 16;
 constexpr int kTrcHLG = 18;
 

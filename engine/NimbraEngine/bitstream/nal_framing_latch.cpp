@@ -1,11 +1,15 @@
 #include "bitstream/nal_framing_latch.h"
 
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
 namespace nimbra {
 
 namespace {
 
-constexpr int kCodecH264 = 27;
-constexpr int kCodecHEVC = 173;
+constexpr int kCodecH264 = AV_CODEC_ID_H264;
+constexpr int kCodecHEVC = AV_CODEC_ID_HEVC;
 
 struct Walk {
     int units = 0;

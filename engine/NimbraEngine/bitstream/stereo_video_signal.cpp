@@ -4,11 +4,15 @@
 
 #include <cstring>
 
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
 namespace nimbra {
 
 namespace {
 
-constexpr int kCodecHEVC = 173;
+constexpr int kCodecHEVC = AV_CODEC_ID_HEVC;
 
 uint32_t readU32(const uint8_t* p)
 {

@@ -24,9 +24,9 @@ namespace nimbra {
 namespace {
 
 constexpr int kAVIOBufferSize = 65536;
-constexpr int kCodecAC3 = 86019;
-constexpr int kCodecEAC3 = 86056;
-constexpr int kCodecTrueHD = 86060;
+constexpr int kCodecAC3 = AV_CODEC_ID_AC3;
+constexpr int kCodecEAC3 = AV_CODEC_ID_EAC3;
+constexpr int kCodecTrueHD = AV_CODEC_ID_TRUEHD;
 
 void logSession(const std::string& line)
 {

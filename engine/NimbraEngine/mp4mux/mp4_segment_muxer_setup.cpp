@@ -19,7 +19,7 @@ namespace nimbra {
 
 namespace {
 
-constexpr int kCodecFLAC = 86028;
+constexpr int kCodecFLAC = AV_CODEC_ID_FLAC;
 constexpr uint32_t kMultilayerDisposition = 0x200000;
 
 void logSession(const std::string& line)
