@@ -46,6 +46,27 @@ void appendStartCode(std::vector<uint8_t>& out)
 
 } // namespace
 
+LengthPrefixedWalk walkLengthPrefixedUnits(std::span<const uint8_t> bytes, int lengthSize,
+                                           const std::function<void(size_t, size_t)>& visit)
+{
+    LengthPrefixedWalk walk;
+    if (lengthSize < 1 || lengthSize > 4)
+        return walk;
+    const size_t field = size_t(lengthSize);
+    size_t p = 0;
+    while (p + field <= bytes.size()) {
+        const size_t length = readBigEndian(bytes.data() + p, lengthSize);
+        if (length == 0 || length > bytes.size() - p - field)
+            break;
+        if (visit)
+            visit(p + field, length);
+        p += field + length;
+        ++walk.units;
+        walk.end = p;
+    }
+    return walk;
+}
+
 std::vector<NALUnitRange> annexBNALRanges(const uint8_t* start, const uint8_t* end)
 {
     std::vector<NALUnitRange> units;
@@ -161,18 +182,10 @@ std::vector<uint8_t> annexBPacketData(const uint8_t* data, int size, int nalLeng
         }
         return out;
     }
-    if (nalLengthSize < 1 || nalLengthSize > 4 || length < size_t(nalLengthSize))
-        return out;
-    size_t p = 0;
-    while (p + size_t(nalLengthSize) <= length) {
-        const size_t unit = readBigEndian(data + p, nalLengthSize);
-        p += size_t(nalLengthSize);
-        if (unit == 0 || unit > length - p)
-            break;
+    walkLengthPrefixedUnits({data, length}, nalLengthSize, [&](size_t offset, size_t unit) {
         appendStartCode(out);
-        out.insert(out.end(), data + p, data + p + unit);
-        p += unit;
-    }
+        out.insert(out.end(), data + offset, data + offset + unit);
+    });
     return out;
 }
 

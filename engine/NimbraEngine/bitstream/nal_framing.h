@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,16 @@ struct VideoNALFraming {
     bool isAnnexB() const { return kind == Kind::annexB; }
     bool operator==(const VideoNALFraming&) const = default;
 };
+
+// Walks big-endian length-prefixed units from the start of `bytes`, stopping at a zero length,
+// at a unit that would run past the end, or when fewer bytes than one length field remain.
+// `visit` sees each whole unit (offset of its first byte, length).
+struct LengthPrefixedWalk {
+    int units = 0;
+    size_t end = 0; // offset after the last whole unit
+};
+LengthPrefixedWalk walkLengthPrefixedUnits(std::span<const uint8_t> bytes, int lengthSize,
+                                           const std::function<void(size_t, size_t)>& visit = {});
 
 // A unit inside a buffer: bytes [start, end), beginning with its NAL header.
 using NALUnitRange = std::pair<size_t, size_t>;

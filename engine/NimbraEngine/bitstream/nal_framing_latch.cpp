@@ -1,5 +1,7 @@
 #include "bitstream/nal_framing_latch.h"
 
+#include "bitstream/nal_framing.h"
+
 extern "C" {
 #include <libavcodec/codec_id.h>
 }
@@ -10,29 +12,6 @@ namespace {
 
 constexpr int kCodecH264 = AV_CODEC_ID_H264;
 constexpr int kCodecHEVC = AV_CODEC_ID_HEVC;
-
-struct Walk {
-    int units = 0;
-    size_t end = 0; // offset after the last whole unit
-};
-
-Walk walkUnits(std::span<const uint8_t> sample, int lengthSize)
-{
-    Walk walk;
-    size_t p = 0;
-    const size_t n = sample.size();
-    while (p + size_t(lengthSize) <= n) {
-        size_t length = 0;
-        for (int i = 0; i < lengthSize; ++i)
-            length = (length << 8) | sample[p + size_t(i)];
-        if (length == 0 || length > n - p - size_t(lengthSize))
-            break;
-        p += size_t(lengthSize) + length;
-        ++walk.units;
-        walk.end = p;
-    }
-    return walk;
-}
 
 } // namespace
 
@@ -56,7 +35,7 @@ NALChainLength completeNALChainLength(std::span<const uint8_t> sample, int lengt
         return {true, 0};
     if (n >= 3 && sample[0] == 0 && sample[1] == 0 && sample[2] == 1 && !(lengthSize == 4 && framingConfirmed))
         return {true, 0};
-    const Walk walk = walkUnits(sample, lengthSize);
+    const LengthPrefixedWalk walk = walkLengthPrefixedUnits(sample, lengthSize);
     if (walk.end == n)
         return {true, 0};
     return {false, walk.end};
@@ -66,7 +45,7 @@ NALChainWalk lengthPrefixedChainIsExact(std::span<const uint8_t> sample, int len
 {
     if (lengthSize < 1 || lengthSize > 4 || sample.size() <= size_t(lengthSize))
         return {0, false};
-    const Walk walk = walkUnits(sample, lengthSize);
+    const LengthPrefixedWalk walk = walkLengthPrefixedUnits(sample, lengthSize);
     return {walk.units, walk.units > 0 && walk.end == sample.size()};
 }
 

@@ -1,5 +1,7 @@
 #include "bitstream/video_config_record.h"
 
+#include "bitstream/nal_framing.h"
+
 #include "demux/demuxer.h"
 #include "diagnostics/engine_log.h"
 
@@ -49,41 +51,15 @@ bool isLengthPrefixed(std::span<const uint8_t> bytes, int lengthSize)
 {
     if (lengthSize < 1 || lengthSize > 4 || size_t(lengthSize) >= bytes.size())
         return false;
-    size_t p = 0;
-    int units = 0;
-    while (p + size_t(lengthSize) <= bytes.size()) {
-        size_t length = 0;
-        for (int i = 0; i < lengthSize; ++i)
-            length = (length << 8) | bytes[p + size_t(i)];
-        if (length == 0 || length > bytes.size() - p - size_t(lengthSize))
-            return false;
-        p += size_t(lengthSize) + length;
-        ++units;
-    }
-    return units > 0 && p == bytes.size();
+    const LengthPrefixedWalk walk = walkLengthPrefixedUnits(bytes, lengthSize);
+    return walk.units > 0 && walk.end == bytes.size();
 }
 
 std::vector<std::vector<uint8_t>> annexBNALUnits(std::span<const uint8_t> bytes)
 {
     std::vector<std::vector<uint8_t>> units;
-    if (bytes.size() < 3)
-        return units;
-    std::vector<size_t> starts;
-    for (size_t i = 0; i + 3 <= bytes.size();) {
-        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1) {
-            starts.push_back(i + 3);
-            i += 3;
-        } else {
-            ++i;
-        }
-    }
-    for (size_t k = 0; k < starts.size(); ++k) {
-        size_t end = k + 1 < starts.size() ? starts[k + 1] - 3 : bytes.size();
-        while (end > starts[k] && bytes[end - 1] == 0)
-            --end;
-        if (end > starts[k])
-            units.emplace_back(bytes.begin() + std::ptrdiff_t(starts[k]), bytes.begin() + std::ptrdiff_t(end));
-    }
+    for (const auto& [s, e] : annexBNALRanges(bytes.data(), bytes.data() + bytes.size()))
+        units.emplace_back(bytes.begin() + std::ptrdiff_t(s), bytes.begin() + std::ptrdiff_t(e));
     return units;
 }
 
@@ -217,22 +193,13 @@ std::string nalSummary(std::span<const uint8_t> annexB)
 
 void scanParameterSets(std::span<const uint8_t> packet, int lengthSize, ParameterSetSlots& slots)
 {
-    if (lengthSize < 1 || lengthSize > 4)
-        return;
-    size_t p = 0;
-    while (p + size_t(lengthSize) <= packet.size()) {
-        size_t length = 0;
-        for (int i = 0; i < lengthSize; ++i)
-            length = (length << 8) | packet[p + size_t(i)];
-        if (length == 0 || length > packet.size() - p - size_t(lengthSize))
-            return;
-        const auto unit = packet.subspan(p + size_t(lengthSize), length);
+    walkLengthPrefixedUnits(packet, lengthSize, [&](size_t offset, size_t length) {
+        const auto unit = packet.subspan(offset, length);
         const int type = hevcType(unit);
         auto& slot = type == 32 ? slots.vps : type == 33 ? slots.sps : slots.pps;
         if ((type == 32 || type == 33 || type == 34) && !slot)
             slot.emplace(unit.begin(), unit.end());
-        p += size_t(lengthSize) + length;
-    }
+    });
 }
 
 bool appendHVCCArray(int type, std::span<const uint8_t> nal, std::vector<uint8_t>& out)

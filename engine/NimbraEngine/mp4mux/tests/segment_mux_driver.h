@@ -158,45 +158,43 @@ inline MuxRun muxFile(const std::filesystem::path& source, const std::filesystem
     return run;
 }
 
-// The fixture sources of the muxer tests: the shared generated fixtures, and H.264 with FLAC
-// in Matroska made here with the ffmpeg command.
-inline std::filesystem::path flacFixture(const std::filesystem::path& dir)
+// Sources the shared fixtures lack, made here once with the ffmpeg command: 3 s of the test
+// pattern and a tone, with the given codec arguments.
+inline std::filesystem::path encodedFixture(const std::filesystem::path& dir, const std::string& name,
+                                            const std::vector<std::string>& codecArguments)
 {
     namespace fs = std::filesystem;
-    const fs::path out = dir / "h264_flac.mkv";
+    const fs::path out = dir / name;
     if (fs::exists(out))
         return out;
     fs::create_directories(dir);
-    const fs::path temp = dir / ("h264_flac." + std::to_string(::getpid()) + ".mkv");
-    auto r = orvane::testing::runProcess(
-        {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-         "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "3",
-         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "flac", "-ac", "2",
-         "-f", "matroska", temp.string()});
-    if (r.exitCode != 0)
-        throw std::runtime_error("ffmpeg could not make the FLAC fixture");
+    const fs::path temp = dir / (std::to_string(::getpid()) + "." + name);
+    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi",
+                                     "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=48000", "-t", "3"};
+    argv.insert(argv.end(), codecArguments.begin(), codecArguments.end());
+    argv.push_back(temp.string());
+    if (orvane::testing::runProcess(argv).exitCode != 0)
+        throw std::runtime_error("ffmpeg could not make " + name);
     fs::rename(temp, out);
     return out;
 }
 
+// H.264 with FLAC in Matroska.
+inline std::filesystem::path flacFixture(const std::filesystem::path& dir)
+{
+    return encodedFixture(dir, "h264_flac.mkv",
+                          {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-c:a",
+                           "flac", "-ac", "2", "-f", "matroska"});
+}
+
+// HEVC Main 10 with a 1 s GOP and AAC, in MP4.
 inline std::filesystem::path hevcMain10Fixture(const std::filesystem::path& dir)
 {
-    namespace fs = std::filesystem;
-    const fs::path out = dir / "hevc_main10_aac.mp4";
-    if (fs::exists(out))
-        return out;
-    fs::create_directories(dir);
-    const fs::path temp = dir / ("hevc_main10_aac." + std::to_string(::getpid()) + ".mp4");
-    auto r = orvane::testing::runProcess(
-        {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-         "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "3",
-         "-c:v", "libx265", "-preset", "ultrafast", "-pix_fmt", "yuv420p10le", "-x265-params",
-         "log-level=error:keyint=25:min-keyint=25:scenecut=0", "-tag:v", "hvc1", "-c:a", "aac", "-b:a", "96k",
-         "-f", "mp4", temp.string()});
-    if (r.exitCode != 0)
-        throw std::runtime_error("ffmpeg could not make the HEVC fixture");
-    fs::rename(temp, out);
-    return out;
+    return encodedFixture(dir, "hevc_main10_aac.mp4",
+                          {"-c:v", "libx265", "-preset", "ultrafast", "-pix_fmt", "yuv420p10le", "-x265-params",
+                           "log-level=error:keyint=25:min-keyint=25:scenecut=0", "-tag:v", "hvc1", "-c:a", "aac",
+                           "-b:a", "96k", "-f", "mp4"});
 }
 
 } // namespace nimbra::muxtest
