@@ -324,8 +324,8 @@ MP4SegmentMuxer::WriteResult MP4SegmentMuxer::writeVideoPacket(AVPacket* packet)
                 _fragmentWindowFirstVideoDts = packet->dts;
             }
         }
-        const int lengthSize = _convertsAnnexBVideoSamples ? 4 : _videoNALLengthPrefixSize.value_or(0);
-        if (!nalSanitizerDisabled() && lengthSize > 0 && packet->data && packet->size > 0) {
+        const int lengthSize = _videoNALLengthPrefixSize.value_or(0);
+        if (!nalSanitizerDisabled() && _videoNALLengthPrefixSize && packet->data && packet->size > 0) {
             const std::span<const uint8_t> sample(packet->data, size_t(packet->size));
             const auto chain = completeNALChainLength(sample, lengthSize, _videoNALFraming->confirmed());
             if (chain.whole) {
