@@ -145,6 +145,27 @@ TEST_P(FixtureMux, SegmentsReadBackAsTheSourcePackets)
 INSTANTIATE_TEST_SUITE_P(Sources, FixtureMux, ::testing::ValuesIn(fixtureCases()),
                          [](const auto& info) { return info.param.name; });
 
+TEST(FixtureMux, AnnexBSourceIsConvertedLikeFFmpegsOwnMuxerDoes)
+{
+    const fs::path ts = mediaFixture(fixtures::kH264AacTs);
+    MuxOptions options;
+    options.convertAnnexB = true;
+    options.videoOnly = true; // ADTS audio needs the producer's bitstream filter first
+    const MuxRun run = muxFile(ts, workDir("annexb"), options);
+    ASSERT_GE(run.segments.size(), 2u);
+    // ffmpeg's mp4 muxer turns the same Annex B packets into length-prefixed samples.
+    const fs::path reference = workDir("annexb") / "reference.mp4";
+    ASSERT_EQ(runProcess({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i", ts.string(), "-map",
+                          "0:v", "-c", "copy", reference.string()})
+                  .exitCode,
+              0);
+    const auto expected = payloadHashes(reference);
+    const auto actual = payloadHashes(run.concatenated);
+    ASSERT_TRUE(expected.count(0) && actual.count(0));
+    EXPECT_EQ(actual.at(0), expected.at(0));
+    EXPECT_EQ(run.route.primaryCodecs.substr(0, 5), "avc1.");
+}
+
 // mp4box.js, installed with npm into the build tree: codec strings, tfdt continuity, no edit list.
 std::optional<fs::path> mp4boxFolder(std::string& why)
 {

@@ -5,6 +5,7 @@
 // the way the segment producer feeds the muxer.
 #include "bitstream/codec_route.h"
 #include "bitstream/codec_strings.h"
+#include "bitstream/video_config_record.h"
 #include "bitstream/vod_segment_cutter.h"
 #include "demux/demuxer.h"
 #include "mp4mux/mp4_segment_muxer.h"
@@ -39,6 +40,9 @@ struct MuxOptions {
     double fragmentSeconds = 0.5;
     std::optional<std::string> tagOverride;
     std::vector<CodedSideData> extraSideData;
+    // Annex B sources: write the record made from the Annex B extradata and convert samples.
+    bool convertAnnexB = false;
+    bool videoOnly = false;
 };
 
 inline std::vector<uint8_t> readAll(const std::filesystem::path& path)
@@ -62,7 +66,7 @@ inline MuxRun muxFile(const std::filesystem::path& source, const std::filesystem
     AVStream* vs = demuxer.stream(v);
     if (!vs)
         throw std::runtime_error("no video stream in " + source.string());
-    AVStream* as = a >= 0 ? demuxer.stream(a) : nullptr;
+    AVStream* as = a >= 0 && !options.videoOnly ? demuxer.stream(a) : nullptr;
 
     std::vector<CodedSideData> sideData = codedSideDataOf(vs);
     sideData.insert(sideData.end(), options.extraSideData.begin(), options.extraSideData.end());
@@ -73,6 +77,14 @@ inline MuxRun muxFile(const std::filesystem::path& source, const std::filesystem
     video.codecTagOverride = options.tagOverride ? options.tagOverride : run.route.codecTagOverride;
     video.doviConfig = run.route.doviConfig;
     video.codedSideData = sideData;
+    if (options.convertAnnexB) {
+        const std::span<const uint8_t> extradata(vs->codecpar->extradata, size_t(vs->codecpar->extradata_size));
+        video.extradataOverride = VideoConfigRecord::recordFromAnnexB(extradata, vs->codecpar->codec_id,
+                                                                      vs->codecpar->width, vs->codecpar->height);
+        if (!video.extradataOverride)
+            throw std::runtime_error("no configuration record from the Annex B extradata");
+        video.convertsAnnexBSamples = true;
+    }
     std::optional<MP4SegmentMuxer::AudioConfig> audio;
     if (as) {
         audio = MP4SegmentMuxer::AudioConfig{as->codecpar, as->time_base, std::nullopt, std::nullopt};
