@@ -289,6 +289,33 @@ TEST(MP4SegmentMuxer, DolbyVisionSampleEntryIsWrittenAsDvh1WithItsRecord)
     EXPECT_TRUE(sawRecord) << stream.dump();
 }
 
+TEST(MP4SegmentMuxer, FramePackedStereoIsSignalledInTheInitSegmentOnly)
+{
+    const fs::path source = hevcMain10Fixture(fs::path(ORVANE_MUX_TEST_WORK_DIR) / "sources");
+    MuxOptions options;
+    options.stereo = StereoVideoSignal::framePacked({StereoVideoSignal::FramePacking::Kind::overUnder, false});
+    // The source declares side-by-side stereo 3D: the muxer must not write a signal of its own.
+    CodedSideData declared{kSideDataStereo3D, std::vector<uint8_t>(36, 0)};
+    declared.data[0] = 1;
+    options.extraSideData.push_back(declared);
+    const MuxRun run = muxFile(source, fs::path(ORVANE_MUX_TEST_WORK_DIR) / ("stereo." + std::to_string(::getpid())),
+                               options);
+    const std::string init(run.init.begin(), run.init.end());
+    EXPECT_NE(init.find("vexu"), std::string::npos);
+    EXPECT_NE(init.find("over"), std::string::npos);
+    EXPECT_EQ(init.find("st3d"), std::string::npos);
+    auto r = runProcess({"ffmpeg", "-v", "error", "-i", run.concatenated.string(), "-f", "null", "-"});
+    EXPECT_EQ(r.exitCode, 0) << "the edited init segment still decodes";
+
+    // Multiview keeps the declared side data (the mp4 muxer writes it) and adds no vexu.
+    options.stereo = StereoVideoSignal::multiview();
+    const MuxRun multiview = muxFile(source, fs::path(ORVANE_MUX_TEST_WORK_DIR) / ("mv." + std::to_string(::getpid())),
+                                     options);
+    const std::string mvInit(multiview.init.begin(), multiview.init.end());
+    EXPECT_NE(mvInit.find("st3d"), std::string::npos);
+    EXPECT_EQ(mvInit.find("vexu"), std::string::npos);
+}
+
 TEST(MP4SegmentMuxer, ProbeHeaderAcceptsCarriableAudioAndReportsTheRefusal)
 {
     Source source(mediaFixture(fixtures::kH264AacFaststart), 1);

@@ -43,6 +43,7 @@ struct MuxOptions {
     // Annex B sources: write the record made from the Annex B extradata and convert samples.
     bool convertAnnexB = false;
     bool videoOnly = false;
+    std::optional<StereoVideoSignal> stereo;
 };
 
 inline std::vector<uint8_t> readAll(const std::filesystem::path& path)
@@ -77,6 +78,7 @@ inline MuxRun muxFile(const std::filesystem::path& source, const std::filesystem
     video.codecTagOverride = options.tagOverride ? options.tagOverride : run.route.codecTagOverride;
     video.doviConfig = run.route.doviConfig;
     video.codedSideData = sideData;
+    video.stereo = options.stereo;
     if (options.convertAnnexB) {
         const std::span<const uint8_t> extradata(vs->codecpar->extradata, size_t(vs->codecpar->extradata_size));
         video.extradataOverride = VideoConfigRecord::recordFromAnnexB(extradata, vs->codecpar->codec_id,
