@@ -177,8 +177,8 @@ std::optional<fs::path> mp4boxFolder(std::string& why)
     if (fs::exists(folder / "node_modules" / "mp4box" / "package.json"))
         return folder;
     fs::create_directories(folder);
-    const auto r = runProcess({"npm", "install", "--no-audit", "--no-fund", "--silent", "--prefix", folder.string(),
-                               "mp4box@0.5.4"});
+    const auto r = runProcess({"timeout", "180", "npm", "install", "--no-audit", "--no-fund", "--silent", "--prefix",
+                               folder.string(), "mp4box@0.5.4"});
     if (r.exitCode != 0 || !fs::exists(folder / "node_modules" / "mp4box" / "package.json")) {
         why = "npm could not install mp4box into " + folder.string();
         return std::nullopt;
