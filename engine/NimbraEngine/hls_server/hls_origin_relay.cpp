@@ -2,7 +2,7 @@
 #include "hls_server/utf8_sequence.h"
 
 #include "diagnostics/engine_log.h"
-#include "http1/credential_scope.h"
+#include "source/credential_scope.h"
 #include "platform/url_session.h"
 #include "platform/url_types.h"
 
