@@ -1,0 +1,383 @@
+// The producer over files made by the ffmpeg command, read back by ffprobe and ffmpeg: the
+// segments start on the planned keyframes, and the packets of init.mp4 + seg-*.m4s are the
+// source's packets (less the leading pictures the gate drops).
+#include "diagnostics/engine_log.h"
+#include "segment_producer/hls_segment_producer.h"
+
+#include <orvane/testing/media_fixtures.h>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace nimbra {
+namespace {
+
+namespace fs = std::filesystem;
+using orvane::testing::runProcess;
+
+const fs::path kWork = ORVANE_PRODUCER_TEST_WORK_DIR;
+
+// 8 s of the test pattern (25 fps, a keyframe every 24 frames, open GOPs: the B-frames before
+// each later I-frame in display order follow it in decode order) and a tone.
+fs::path openGopMp4()
+{
+    const fs::path out = kWork / "open_gop.mp4";
+    if (fs::exists(out))
+        return out;
+    fs::create_directories(kWork);
+    const fs::path temp = kWork / ("tmp-" + std::to_string(::getpid()) + ".mp4");
+    const auto result = runProcess(
+        {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+         "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "8",
+         "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-x264-params",
+         "keyint=24:min-keyint=24:scenecut=0:open_gop=1:bframes=3:b-adapt=0", "-c:a", "aac", "-b:a", "64k",
+         "-movflags", "+faststart", temp.string()});
+    if (result.exitCode != 0)
+        throw std::runtime_error("ffmpeg could not make the open-GOP fixture");
+    fs::rename(temp, out);
+    return out;
+}
+
+// The open-GOP source remuxed into another container, optionally through a bitstream filter.
+fs::path remuxed(const std::string& name, const std::vector<std::string>& extra = {})
+{
+    const fs::path out = kWork / name;
+    if (fs::exists(out))
+        return out;
+    const fs::path source = openGopMp4();
+    const fs::path temp = kWork / ("tmp-" + std::to_string(::getpid()) + "-" + name);
+    std::vector<std::string> argv{"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                                  "-i",     source.string(), "-c", "copy"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    argv.push_back(temp.string());
+    if (runProcess(argv).exitCode != 0)
+        throw std::runtime_error("ffmpeg could not make " + name);
+    fs::rename(temp, out);
+    return out;
+}
+
+struct ProbedPacket {
+    double pts = 0;
+    double dts = 0;
+    bool key = false;
+    int size = 0;
+    bool hasPts = false;
+};
+
+// ffprobe -show_packets of one kind of stream ("v" or "a").
+std::vector<ProbedPacket> probePackets(const fs::path& file, const std::string& kind)
+{
+    const auto result = runProcess({"ffprobe", "-v", "error", "-select_streams", kind, "-show_entries",
+                                    "packet=pts_time,dts_time,flags,size", "-of", "csv=p=0", file.string()});
+    if (result.exitCode != 0)
+        throw std::runtime_error("ffprobe failed on " + file.string());
+    std::vector<ProbedPacket> packets;
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        std::string field;
+        while (std::getline(parts, field, ','))
+            fields.push_back(field);
+        if (fields.size() < 4)
+            continue;
+        ProbedPacket p;
+        p.hasPts = fields[0] != "N/A";
+        p.pts = p.hasPts ? std::stod(fields[0]) : 0;
+        p.dts = fields[1] != "N/A" ? std::stod(fields[1]) : p.pts;
+        p.size = std::stoi(fields[2]);
+        p.key = fields[3].find('K') != std::string::npos;
+        packets.push_back(p);
+    }
+    return packets;
+}
+
+// "size,hash" of every packet of the first stream of a kind, from ffmpeg's framemd5 muxer.
+std::vector<std::string> frameHashes(const fs::path& file, const std::string& kind)
+{
+    const auto result = runProcess({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-i", file.string(),
+                                    "-map", "0:" + kind + ":0", "-c", "copy", "-f", "framemd5", "-"});
+    if (result.exitCode != 0)
+        throw std::runtime_error("framemd5 failed on " + file.string());
+    std::vector<std::string> hashes;
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        std::string field;
+        while (std::getline(parts, field, ','))
+            fields.push_back(field);
+        if (fields.size() >= 6) {
+            auto trim = [](std::string s) { return s.substr(s.find_first_not_of(' ')); };
+            hashes.push_back(trim(fields[4]) + "," + trim(fields[5]));
+        }
+    }
+    return hashes;
+}
+
+std::vector<uint8_t> readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeBytes(std::ofstream& out, const std::vector<uint8_t>& bytes)
+{
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+class LogLines {
+public:
+    LogLines()
+    {
+        EngineLog::setHandler([this](const std::string& line) {
+            std::lock_guard guard(_mutex);
+            _lines.push_back(line);
+        });
+    }
+    ~LogLines() { EngineLog::setHandler(nullptr); }
+    int count(const std::string& piece)
+    {
+        std::lock_guard guard(_mutex);
+        return int(std::count_if(_lines.begin(), _lines.end(),
+                                 [&](const std::string& l) { return l.find(piece) != std::string::npos; }));
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<std::string> _lines;
+};
+
+// One producer run over a source with a plan of one segment per `keyframesPerSegment`
+// keyframes, starting at the plan's segment `startSegment`.
+struct ProducerRun {
+    std::shared_ptr<SegmentCache> cache;
+    HLSSegmentProducer::PumpExitReason reason;
+    int finishedCalls = 0;
+    std::vector<int> stored;
+    fs::path all;                   // init.mp4 + every seg-*.m4s
+    std::vector<fs::path> segments; // init.mp4 + one seg-*.m4s each
+    std::vector<ProbedPacket> sourceKeyframes;
+    std::vector<int64_t> boundaries; // the whole plan, source ticks on the plan axis
+    int planSegments = 0;
+    int64_t restartPts = kNoTimestamp;
+};
+
+ProducerRun produce(const fs::path& source, const std::string& name, int keyframesPerSegment, int startSegment = 0)
+{
+    ProducerRun run;
+    const fs::path dir = kWork / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    SegmentCache::Config config;
+    config.forwardWindow = 1000;
+    config.backwardWindow = 1000;
+    config.rootDirectory = dir / "cache";
+    config.sessionName = name;
+    run.cache = SegmentCache::create(config);
+
+    auto demuxer = std::make_shared<Demuxer>();
+    demuxer->openURL(source.string());
+    const int32_t v = demuxer->videoStreamIndex();
+    const int32_t a = demuxer->audioStreamIndex();
+    AVStream* vs = demuxer->stream(v);
+    AVStream* as = demuxer->stream(a);
+    const PlanBoundaryAxis axis = planBoundaryAxisForContainer(demuxer->formatName());
+
+    // The plan: every `keyframesPerSegment`-th keyframe on the plan axis, closed by the end.
+    std::vector<std::pair<int64_t, int64_t>> keyframes; // (pts, dts) in source ticks
+    for (const auto& p : probePackets(source, "v"))
+        if (p.key) {
+            run.sourceKeyframes.push_back(p);
+            keyframes.emplace_back(std::llround(p.pts * vs->time_base.den / vs->time_base.num),
+                                   std::llround(p.dts * vs->time_base.den / vs->time_base.num));
+        }
+    for (size_t k = 0; k < keyframes.size(); k += size_t(keyframesPerSegment))
+        run.boundaries.push_back(axis == PlanBoundaryAxis::decode ? keyframes[k].second : keyframes[k].first);
+    run.boundaries.push_back(std::llround(demuxer->durationSeconds() * vs->time_base.den / vs->time_base.num) + 1);
+    run.planSegments = int(run.boundaries.size()) - 1;
+    const int64_t anchor = run.boundaries.front();
+
+    HLSSegmentProducer::Inputs in;
+    in.demuxer = demuxer;
+    in.cache = run.cache;
+    in.videoStreamIndex = v;
+    in.videoConfig.codecpar = vs->codecpar;
+    in.videoConfig.timeBase = vs->time_base;
+    HLSSegmentProducer::AudioConfig audio;
+    audio.codecpar = as->codecpar;
+    audio.timeBase = as->time_base;
+    audio.inputTimeBase = as->time_base;
+    audio.sourceTimeBase = as->time_base;
+    audio.sourceStreamIndex = a;
+    in.audioConfig = audio;
+    in.planBoundaryAxis = axis;
+    in.planAnchorVideoPts = anchor;
+    in.baseIndex = startSegment;
+    in.segmentBoundaries.assign(run.boundaries.begin() + startSegment, run.boundaries.end());
+    in.targetSegmentDurationSeconds = 2;
+    if (startSegment > 0) {
+        const auto& key = keyframes[size_t(startSegment * keyframesPerSegment)];
+        run.restartPts = key.first;
+        in.restartTargetVideoPts = key.first;
+        in.boundaryClaimsRandomAccess = true;
+        in.desiredFirstVideoTfdtPts = run.boundaries[size_t(startSegment)] - anchor;
+        // The owner positions the demuxer at the boundary before it starts the producer.
+        if (!demuxer->seek(double(key.first) * vs->time_base.num / vs->time_base.den))
+            throw std::runtime_error("seek failed");
+    }
+    auto producer = HLSSegmentProducer::make(in);
+    producer->onPumpFinished = [&](HLSSegmentProducer::PumpExitReason reason) {
+        run.reason = reason;
+        ++run.finishedCalls;
+    };
+    producer->onSegmentStored = [&](int index, int64_t) { run.stored.push_back(index); };
+    producer->startPump();
+    producer->startPump();
+    if (!producer->waitForFinish(120))
+        throw std::runtime_error("the pump did not finish");
+    producer.reset();
+
+    const auto init = run.cache->initSegment(0);
+    if (!init)
+        throw std::runtime_error("no init segment");
+    run.all = dir / "all.mp4";
+    std::ofstream all(run.all, std::ios::binary);
+    writeBytes(all, *init);
+    for (int index : run.stored) {
+        const auto file = run.cache->segmentFileURL(index);
+        if (!file)
+            throw std::runtime_error("segment " + std::to_string(index) + " not stored");
+        const auto bytes = readBytes(*file);
+        writeBytes(all, bytes);
+        const fs::path one = dir / ("seg-" + std::to_string(index) + ".mp4");
+        std::ofstream out(one, std::ios::binary);
+        writeBytes(out, *init);
+        writeBytes(out, bytes);
+        run.segments.push_back(one);
+    }
+    return run;
+}
+
+struct SourceCase {
+    const char* name;
+    fs::path (*make)();
+};
+
+fs::path mp4Source() { return openGopMp4(); }
+fs::path mkvSource() { return remuxed("open_gop.mkv"); }
+// FLV keeps decode times: frame 40 repeats the previous one's.
+fs::path badDtsSource()
+{
+    return remuxed("bad_dts.flv", {"-bsf:v", "setts=dts=if(eq(N\\,40)\\,PREV_INDTS\\,DTS)"});
+}
+
+class ProducerOverSource : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(ProducerOverSource, SegmentsStartOnThePlannedKeyframesAndCarryTheSourcePackets)
+{
+    const fs::path source = GetParam().make();
+    const ProducerRun run = produce(source, std::string("whole-") + GetParam().name, 2);
+
+    EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
+    EXPECT_EQ(run.finishedCalls, 1);
+    std::vector<int> expected(size_t(run.planSegments));
+    for (int i = 0; i < run.planSegments; ++i)
+        expected[size_t(i)] = i;
+    ASSERT_EQ(run.stored, expected);
+
+    // Each segment opens on the keyframe its boundary names.
+    const std::vector<std::string> sourceVideo = frameHashes(source, "v");
+    const std::vector<ProbedPacket> sourcePackets = probePackets(source, "v");
+    for (size_t i = 0; i < run.segments.size(); ++i) {
+        const auto first = probePackets(run.segments[i], "v");
+        ASSERT_FALSE(first.empty()) << i;
+        EXPECT_TRUE(first.front().key) << "seg-" << i;
+        const auto hashes = frameHashes(run.segments[i], "v");
+        const auto& keyframe = run.sourceKeyframes[i * 2];
+        const auto at = std::find_if(sourcePackets.begin(), sourcePackets.end(), [&](const ProbedPacket& p) {
+            return p.key && std::abs(p.pts - keyframe.pts) < 1e-6;
+        });
+        ASSERT_NE(at, sourcePackets.end());
+        EXPECT_EQ(hashes.front(), sourceVideo[size_t(at - sourcePackets.begin())]) << "seg-" << i;
+    }
+
+    // The whole presentation: every source video packet in decode order, and the audio from
+    // the video's start on.
+    EXPECT_EQ(frameHashes(run.all, "v"), sourceVideo);
+    const auto outVideo = probePackets(run.all, "v");
+    ASSERT_EQ(outVideo.size(), sourcePackets.size());
+    const double shift = outVideo.front().pts - sourcePackets.front().pts;
+    for (size_t i = 0; i < outVideo.size(); ++i) {
+        EXPECT_NEAR(outVideo[i].pts - sourcePackets[i].pts, shift, 0.0011) << i;
+        EXPECT_EQ(outVideo[i].key, sourcePackets[i].key) << i;
+        EXPECT_EQ(outVideo[i].size, sourcePackets[i].size) << i;
+    }
+    const auto sourceAudio = frameHashes(source, "a");
+    const auto outAudio = frameHashes(run.all, "a");
+    ASSERT_FALSE(outAudio.empty());
+    ASSERT_LE(outAudio.size(), sourceAudio.size());
+    EXPECT_LE(sourceAudio.size() - outAudio.size(), 2u); // at most the priming packets before the video
+    EXPECT_TRUE(std::equal(outAudio.begin(), outAudio.end(), sourceAudio.end() - std::ptrdiff_t(outAudio.size())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ProducerOverSource,
+                         ::testing::Values(SourceCase{"mp4", &mp4Source}, SourceCase{"mkv", &mkvSource},
+                                           SourceCase{"flv_bad_dts", &badDtsSource}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HLSSegmentProducerRestart, OpensOnTheBoundaryKeyframeAndDropsItsLeadingPictures)
+{
+    for (SourceCase sourceCase : {SourceCase{"mp4", &mp4Source}, SourceCase{"mkv", &mkvSource}}) {
+        SCOPED_TRACE(sourceCase.name);
+        LogLines log;
+        const fs::path source = sourceCase.make();
+        const ProducerRun run = produce(source, std::string("restart-") + sourceCase.name, 2, 1);
+        EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
+        ASSERT_FALSE(run.stored.empty());
+        EXPECT_EQ(run.stored.front(), 1);
+
+        // Expected: the source's packets from the boundary keyframe on in decode order, less
+        // those presenting before it (the open GOP's leading B-frames).
+        const auto sourcePackets = probePackets(source, "v");
+        const auto sourceHashes = frameHashes(source, "v");
+        const auto& keyframe = run.sourceKeyframes[2];
+        const auto start = std::find_if(sourcePackets.begin(), sourcePackets.end(), [&](const ProbedPacket& p) {
+            return p.key && std::abs(p.pts - keyframe.pts) < 1e-6;
+        });
+        ASSERT_NE(start, sourcePackets.end());
+        std::vector<std::string> expected;
+        int leading = 0;
+        for (auto it = start; it != sourcePackets.end(); ++it) {
+            if (it->pts < keyframe.pts - 1e-6) {
+                ++leading;
+                continue;
+            }
+            expected.push_back(sourceHashes[size_t(it - sourcePackets.begin())]);
+        }
+        EXPECT_GT(leading, 0) << "the fixture has no leading pictures";
+        EXPECT_EQ(frameHashes(run.all, "v"), expected);
+        const auto out = probePackets(run.all, "v");
+        ASSERT_FALSE(out.empty());
+        EXPECT_TRUE(out.front().key);
+        for (const auto& p : out)
+            EXPECT_GE(p.pts, out.front().pts - 1e-6);
+        EXPECT_EQ(log.count("drop pre-keyframe leading B-frame"), 1);
+    }
+}
+
+} // namespace
+} // namespace nimbra
