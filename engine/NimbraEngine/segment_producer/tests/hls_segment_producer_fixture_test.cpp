@@ -15,6 +15,7 @@ extern "C" {
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sstream>
 
@@ -174,10 +175,19 @@ struct ProducerRun {
     std::vector<int64_t> boundaries; // the whole plan, source ticks on the plan axis
     int planSegments = 0;
     int64_t restartPts = kNoTimestamp;
+    std::optional<std::vector<uint8_t>> primeFrame;
 };
 
-ProducerRun produce(const fs::path& source, const std::string& name, int keyframesPerSegment, int startSegment = 0)
+struct RunOptions {
+    int startSegment = 0;
+    std::optional<std::vector<uint8_t>> audioPrimeFrame;
+    bool stopBeforeStart = false;
+};
+
+ProducerRun produce(const fs::path& source, const std::string& name, int keyframesPerSegment,
+                    const RunOptions& options = {})
 {
+    const int startSegment = options.startSegment;
     ProducerRun run;
     const fs::path dir = kWork / name;
     fs::remove_all(dir);
@@ -239,21 +249,33 @@ ProducerRun produce(const fs::path& source, const std::string& name, int keyfram
         if (!demuxer->seek(double(key.first) * vs->time_base.num / vs->time_base.den))
             throw std::runtime_error("seek failed");
     }
+    in.audioMoovPrimeFrame = options.audioPrimeFrame;
     auto producer = HLSSegmentProducer::make(in);
-    producer->onPumpFinished = [&](HLSSegmentProducer::PumpExitReason reason) {
-        run.reason = reason;
-        ++run.finishedCalls;
+    // The owner hears of the end on the pump thread, after the finish flag is up.
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> told = finished->get_future();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto reason = std::make_shared<HLSSegmentProducer::PumpExitReason>();
+    producer->onPumpFinished = [finished, calls, reason](HLSSegmentProducer::PumpExitReason r) {
+        *reason = r;
+        if (calls->fetch_add(1) == 0)
+            finished->set_value();
     };
     producer->onSegmentStored = [&](int index, int64_t) { run.stored.push_back(index); };
+    if (options.stopBeforeStart)
+        producer->requestStop();
     producer->startPump();
     producer->startPump();
-    if (!producer->waitForFinish(120))
+    if (!producer->waitForFinish(120) || told.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
         throw std::runtime_error("the pump did not finish");
+    run.reason = *reason;
+    run.finishedCalls = calls->load();
+    run.primeFrame = producer->capturedAudioMoovPrimeFrame();
     producer.reset();
 
     const auto init = run.cache->initSegment(0);
     if (!init)
-        throw std::runtime_error("no init segment");
+        return run;
     run.all = dir / "all.mp4";
     std::ofstream all(run.all, std::ios::binary);
     writeBytes(all, *init);
@@ -345,7 +367,7 @@ TEST(HLSSegmentProducerRestart, OpensOnTheBoundaryKeyframeAndDropsItsLeadingPict
         SCOPED_TRACE(sourceCase.name);
         LogLines log;
         const fs::path source = sourceCase.make();
-        const ProducerRun run = produce(source, std::string("restart-") + sourceCase.name, 2, 1);
+        const ProducerRun run = produce(source, std::string("restart-") + sourceCase.name, 2, {.startSegment = 1});
         EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
         ASSERT_FALSE(run.stored.empty());
         EXPECT_EQ(run.stored.front(), 1);
@@ -377,6 +399,52 @@ TEST(HLSSegmentProducerRestart, OpensOnTheBoundaryKeyframeAndDropsItsLeadingPict
             EXPECT_GE(p.pts, out.front().pts - 1e-6);
         EXPECT_EQ(log.count("drop pre-keyframe leading B-frame"), 1);
     }
+}
+
+// E-AC-3 whose first packet comes 5 s after the video starts: the muxer cannot write the audio
+// sample entry before it has seen one, so the first cut is deferred; the pump finds a frame
+// ahead in the source and asks to be rebuilt with it, and the rebuilt producer cuts the plan.
+TEST(HLSSegmentProducerPrime, ADeferredCutFindsAnAudioFrameAheadAndTheRebuildCutsThePlan)
+{
+    const fs::path source = kWork / "late_eac3.mkv";
+    if (!fs::exists(source)) {
+        const fs::path temp = kWork / ("tmp-" + std::to_string(::getpid()) + "-late_eac3.mkv");
+        fs::create_directories(kWork);
+        ASSERT_EQ(runProcess({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                              "testsrc2=size=320x240:rate=25", "-itsoffset", "5", "-f", "lavfi", "-i",
+                              "sine=frequency=440:sample_rate=48000", "-t", "8", "-pix_fmt", "yuv420p", "-c:v",
+                              "libx264", "-preset", "veryfast", "-x264-params",
+                              "keyint=24:min-keyint=24:scenecut=0", "-c:a", "eac3", "-b:a", "96k", temp.string()})
+                      .exitCode,
+                  0);
+        fs::rename(temp, source);
+    }
+    LogLines log;
+    const ProducerRun first = produce(source, "prime-first", 1);
+    EXPECT_EQ(first.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::needsAudioSampleEntryPrime);
+    EXPECT_TRUE(first.stored.empty());
+    ASSERT_TRUE(first.primeFrame);
+    EXPECT_EQ(log.count("cut deferred: audio sample entry needs a parsed packet"), 1);
+    EXPECT_EQ(log.count("prime scan captured a"), 1);
+
+    const ProducerRun rebuilt = produce(source, "prime-rebuilt", 1, {.audioPrimeFrame = first.primeFrame});
+    EXPECT_EQ(rebuilt.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
+    EXPECT_EQ(int(rebuilt.stored.size()), rebuilt.planSegments);
+    EXPECT_EQ(frameHashes(rebuilt.all, "v"), frameHashes(source, "v"));
+    EXPECT_EQ(frameHashes(rebuilt.all, "a"), frameHashes(source, "a"));
+}
+
+TEST(HLSSegmentProducerLifecycle, AStopBeforeThePumpBeginsEndsItWithoutReadingOrStoring)
+{
+    LogLines log;
+    const ProducerRun run = produce(mp4Source(), "stopped", 2, {.stopBeforeStart = true});
+    EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::stopRequested);
+    EXPECT_EQ(run.finishedCalls, 1);
+    EXPECT_TRUE(run.stored.empty());
+    EXPECT_EQ(log.count("pump finished: reason=stopRequested packetsRead=0 packetsWritten=0"), 1);
+    EXPECT_EQ(HLSSegmentProducer::PumpExitReason::readError(-5).text(), "readError(-5)");
+    EXPECT_EQ(HLSSegmentProducer::PumpExitReason::of(HLSSegmentProducer::PumpExitReason::Kind::segmentStall).text(),
+              "segmentStall");
 }
 
 } // namespace
