@@ -1,6 +1,7 @@
 // The producer over files made by the ffmpeg command, read back by ffprobe and ffmpeg: the
 // segments start on the planned keyframes, and the packets of init.mp4 + seg-*.m4s are the
 // source's packets (less the leading pictures the gate drops).
+#include "bitstream/video_config_record.h"
 #include "diagnostics/engine_log.h"
 #include "segment_producer/hls_segment_producer.h"
 
@@ -164,6 +165,13 @@ private:
 
 // One producer run over a source with a plan of one segment per `keyframesPerSegment`
 // keyframes, starting at the plan's segment `startSegment`.
+struct LiveSegment {
+    int index = 0;
+    double duration = 0;
+    double start = 0;
+    bool discontinuous = false;
+};
+
 struct ProducerRun {
     std::shared_ptr<SegmentCache> cache;
     HLSSegmentProducer::PumpExitReason reason;
@@ -176,13 +184,21 @@ struct ProducerRun {
     int planSegments = 0;
     int64_t restartPts = kNoTimestamp;
     std::optional<std::vector<uint8_t>> primeFrame;
+    std::vector<LiveSegment> liveSegments;
+    std::vector<std::pair<int, double>> sequentialReports;
 };
 
 struct RunOptions {
     int startSegment = 0;
     std::optional<std::vector<uint8_t>> audioPrimeFrame;
     bool stopBeforeStart = false;
+    bool live = false;
+    bool sequential = false;
+    // A restart target that is not a keyframe (source ticks), with the plan claiming that its
+    // boundaries are random-access points.
+    std::optional<int64_t> restartAt;
 };
+
 
 ProducerRun produce(const fs::path& source, const std::string& name, int keyframesPerSegment,
                     const RunOptions& options = {})
@@ -227,6 +243,17 @@ ProducerRun produce(const fs::path& source, const std::string& name, int keyfram
     in.videoStreamIndex = v;
     in.videoConfig.codecpar = vs->codecpar;
     in.videoConfig.timeBase = vs->time_base;
+    const std::span<const uint8_t> extradata(vs->codecpar->extradata, size_t(vs->codecpar->extradata_size));
+    if (extradata.size() > 4 && extradata[0] == 0 && extradata[1] == 0 &&
+        (extradata[2] == 1 || (extradata[2] == 0 && extradata[3] == 1))) {
+        // Annex B (MPEG-TS): the muxer gets the record and converts the samples.
+        in.videoConfig.extradataOverride = VideoConfigRecord::recordFromAnnexB(
+            extradata, vs->codecpar->codec_id, vs->codecpar->width, vs->codecpar->height);
+        in.videoConfig.convertsAnnexBSamples = true;
+        in.videoConfig.codecTagOverride = "avc1";
+    }
+    in.isLive = options.live;
+    in.sequentialOrigin = options.sequential;
     HLSSegmentProducer::AudioConfig audio;
     audio.codecpar = as->codecpar;
     audio.timeBase = as->time_base;
@@ -249,6 +276,12 @@ ProducerRun produce(const fs::path& source, const std::string& name, int keyfram
         if (!demuxer->seek(double(key.first) * vs->time_base.num / vs->time_base.den))
             throw std::runtime_error("seek failed");
     }
+    if (options.restartAt) {
+        in.restartTargetVideoPts = *options.restartAt;
+        in.boundaryClaimsRandomAccess = true;
+        if (!demuxer->seek(double(*options.restartAt) * vs->time_base.num / vs->time_base.den))
+            throw std::runtime_error("seek failed");
+    }
     in.audioMoovPrimeFrame = options.audioPrimeFrame;
     auto producer = HLSSegmentProducer::make(in);
     // The owner hears of the end on the pump thread, after the finish flag is up.
@@ -262,6 +295,13 @@ ProducerRun produce(const fs::path& source, const std::string& name, int keyfram
             finished->set_value();
     };
     producer->onSegmentStored = [&](int index, int64_t) { run.stored.push_back(index); };
+    producer->onLiveSegmentFinalized = [&](int index, double duration, double start, bool discontinuous) {
+        run.liveSegments.push_back({index, duration, start, discontinuous});
+    };
+    if (options.sequential)
+        producer->onSequentialSegmentFinalized = [&](int index, double duration) {
+            run.sequentialReports.emplace_back(index, duration);
+        };
     if (options.stopBeforeStart)
         producer->requestStop();
     producer->startPump();
@@ -399,6 +439,92 @@ TEST(HLSSegmentProducerRestart, OpensOnTheBoundaryKeyframeAndDropsItsLeadingPict
             EXPECT_GE(p.pts, out.front().pts - 1e-6);
         EXPECT_EQ(log.count("drop pre-keyframe leading B-frame"), 1);
     }
+}
+
+// Two MPEG-TS runs of the source back to back, the second 60 s later on the source clock: a
+// live producer rebases both streams onto one continuous output timeline, and the segment
+// after the jump is marked discontinuous.
+TEST(HLSSegmentProducerLive, ATimestampJumpIsRebasedOntoOneContinuousTimeline)
+{
+    // MP3 audio: ADTS AAC would need its AudioSpecificConfig made by the owner first.
+    const fs::path first = remuxed("part1.ts", {"-t", "4", "-c:a", "libmp3lame"});
+    const fs::path second = remuxed("part2.ts", {"-t", "4", "-c:a", "libmp3lame", "-output_ts_offset", "60"});
+    const fs::path source = kWork / "jump.ts";
+    if (!fs::exists(source)) {
+        std::ofstream out(source, std::ios::binary);
+        writeBytes(out, readBytes(first));
+        writeBytes(out, readBytes(second));
+    }
+    LogLines log;
+    const ProducerRun run = produce(source, "live-jump", 2, {.live = true});
+    EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
+    EXPECT_EQ(log.count("video timeline rebase (live)"), 1);
+    EXPECT_EQ(log.count("audio timeline rebase (live)"), 1);
+    EXPECT_EQ(log.count("(video-derived)"), 1);
+
+    ASSERT_GE(run.liveSegments.size(), 3u);
+    int discontinuous = 0;
+    for (size_t i = 0; i < run.liveSegments.size(); ++i) {
+        EXPECT_EQ(run.liveSegments[i].index, int(i));
+        discontinuous += run.liveSegments[i].discontinuous;
+        if (i + 1 < run.liveSegments.size())
+            EXPECT_NEAR(run.liveSegments[i].duration, run.liveSegments[i + 1].start - run.liveSegments[i].start, 1e-9);
+    }
+    EXPECT_EQ(discontinuous, 1);
+
+    // Both streams advance without a jump; all the source's video is there.
+    const auto video = probePackets(run.all, "v");
+    EXPECT_EQ(frameHashes(run.all, "v").size(), frameHashes(source, "v").size());
+    double previous = -1;
+    for (const auto& p : video) {
+        if (previous >= 0)
+            EXPECT_LT(p.dts - previous, 0.2) << p.dts;
+        previous = p.dts;
+    }
+    const auto audio = probePackets(run.all, "a");
+    ASSERT_FALSE(audio.empty());
+    for (size_t i = 1; i < audio.size(); ++i)
+        EXPECT_LT(std::abs(audio[i].pts - audio[i - 1].pts), 0.2) << i;
+    EXPECT_NEAR(audio.back().pts, video.back().dts, 0.5);
+}
+
+TEST(HLSSegmentProducerSequential, SegmentsAreReportedInOrderWithTheirLengths)
+{
+    const ProducerRun run = produce(mp4Source(), "sequential", 2, {.sequential = true});
+    EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
+    ASSERT_EQ(int(run.sequentialReports.size()), run.planSegments);
+    double total = 0;
+    for (size_t i = 0; i < run.sequentialReports.size(); ++i) {
+        EXPECT_EQ(run.sequentialReports[i].first, int(i));
+        total += run.sequentialReports[i].second;
+        // The first segment starts at the output's 0 (its keyframe's decode time), the next
+        // ones at the decode times of their keyframes 48 frames apart.
+        if (i > 0 && i + 1 < run.sequentialReports.size())
+            EXPECT_NEAR(run.sequentialReports[i].second, 1.92, 1e-6) << i;
+        EXPECT_GT(run.sequentialReports[i].second, 0.3) << i;
+    }
+    EXPECT_NEAR(total, 8.0, 0.1);
+}
+
+// A restart whose target is not a keyframe: the first keyframe after it presents too late, so
+// the gate is re-aimed below the target and the segment covers its own start.
+TEST(HLSSegmentProducerRestart, ATargetWithoutKeyframeIsReaimedBelowIt)
+{
+    LogLines log;
+    const fs::path source = mp4Source();
+    AVRational tb{1, 12800};
+    const double target = 2.2; // keyframes at 1.92 s and 2.88 s
+    const ProducerRun run = produce(source, "reaim", 2, {.startSegment = 0, .restartAt = int64_t(target * tb.den)});
+    EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
+    EXPECT_EQ(log.count("is not a random-access point (its first sync sample presents"), 1);
+    const auto out = probePackets(run.all, "v");
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(out.front().key);
+    // The gate opened on a keyframe below the target: every picture from the target on is there.
+    const auto sourcePackets = probePackets(source, "v");
+    const auto fromTarget = std::count_if(sourcePackets.begin(), sourcePackets.end(),
+                                          [&](const ProbedPacket& p) { return p.pts >= target; });
+    EXPECT_GT(std::ptrdiff_t(out.size()), fromTarget);
 }
 
 // E-AC-3 whose first packet comes 5 s after the video starts: the muxer cannot write the audio
