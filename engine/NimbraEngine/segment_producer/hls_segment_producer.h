@@ -252,6 +252,9 @@ private:
     void writeAudioPacket(OwnedPacket packet, int64_t successorDts, bool isLast, MP4SegmentMuxer& muxer);
     bool writeAudioBatch(std::vector<OwnedPacket> packets);
     int audioSegmentIndex(const AVPacket* packet) const;
+    // At the end of an on-demand source: silence from the last audio to the video's end when
+    // more than half a second of audio is missing there.
+    void padAudioTail();
 
     // intake (hls_segment_producer_intake.cpp)
     std::optional<Held> readMergedSourcePacket();

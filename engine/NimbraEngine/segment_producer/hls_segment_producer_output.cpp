@@ -233,6 +233,8 @@ void HLSSegmentProducer::finishPump(PumpExitReason reason, int64_t packetsRead, 
                 muxer->writeVideoPacket(packet.get());
             }
         }
+        if (!_in.isLive && _in.audioConfig)
+            padAudioTail();
         finalizeCurrentSegment();
     }
 

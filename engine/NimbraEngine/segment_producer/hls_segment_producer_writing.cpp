@@ -3,10 +3,14 @@
 
 #include "diagnostics/engine_log.h"
 #include "segment_producer/producer_timing.h"
+#include "segment_producer/silent_audio_packets.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
+
+#include <cmath>
+#include <cstdio>
 
 namespace nimbra {
 
@@ -114,6 +118,49 @@ bool HLSSegmentProducer::writeAudioBatch(std::vector<OwnedPacket> packets)
         packet.reset();
     }
     return true;
+}
+
+void HLSSegmentProducer::padAudioTail()
+{
+    MP4SegmentMuxer* muxer = _currentMuxer.get();
+    if (!muxer || !_in.audioConfig || muxer->writtenVideoEndPts() == kNoTimestamp ||
+        muxer->segmentVideoStartPts() == kNoTimestamp || muxer->muxerVideoTimeBase().den <= 0 ||
+        muxer->muxerAudioTimeBase().den <= 0)
+        return;
+    const AVRational vtb = muxer->muxerVideoTimeBase();
+    const AVRational atb = muxer->muxerAudioTimeBase();
+    const double videoEnd = double(muxer->writtenVideoEndPts()) * av_q2d(vtb);
+    const double segmentStart = double(muxer->segmentVideoStartPts()) * av_q2d(vtb);
+    std::optional<double> audioEnd;
+    if (muxer->writtenAudioEndPts() != kNoTimestamp)
+        audioEnd = double(muxer->writtenAudioEndPts()) * av_q2d(atb);
+    const double from = std::max(segmentStart, audioEnd.value_or(segmentStart));
+    if (!(videoEnd - from > 0.5))
+        return;
+    char detail[160];
+    char audioText[32] = "-";
+    if (audioEnd)
+        std::snprintf(audioText, sizeof audioText, "%.3f", *audioEnd);
+    std::snprintf(detail, sizeof detail, "audio ends at %ss, video at %.3fs, segment from %.3fs", audioText, videoEnd,
+                  segmentStart);
+    const int64_t firstTick = int64_t(std::ceil(from / av_q2d(atb)));
+    const int64_t endTick = int64_t(std::floor(videoEnd / av_q2d(atb)));
+    auto made = makeSilentAudioPackets(*_in.audioConfig->codecpar, firstTick, endTick, atb);
+    char fromText[32];
+    std::snprintf(fromText, sizeof fromText, "%.3f", from);
+    if (auto* failure = std::get_if<std::string>(&made)) {
+        log("[HLSSegmentProducer] #412 audio tail not padded (" + std::string(detail) + "): " + *failure);
+        return;
+    }
+    auto& silent = std::get<SilentAudioPackets>(made);
+    int written = 0;
+    for (OwnedPacket& packet : silent.packets) {
+        packet->stream_index = 1;
+        written += muxer->writeVideoPacket(packet.get()).result >= 0;
+        packet.reset();
+    }
+    log("[HLSSegmentProducer] #412 audio tail padded with " + std::to_string(written) + " silent " +
+        silent.encoderName + " frame(s) from " + fromText + "s (" + detail + ")");
 }
 
 } // namespace nimbra

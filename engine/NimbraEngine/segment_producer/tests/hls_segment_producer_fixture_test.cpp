@@ -190,13 +190,13 @@ struct ProducerRun {
 
 struct RunOptions {
     int startSegment = 0;
-    std::optional<std::vector<uint8_t>> audioPrimeFrame;
+    std::optional<std::vector<uint8_t>> audioPrimeFrame{};
     bool stopBeforeStart = false;
     bool live = false;
     bool sequential = false;
     // A restart target that is not a keyframe (source ticks), with the plan claiming that its
     // boundaries are random-access points.
-    std::optional<int64_t> restartAt;
+    std::optional<int64_t> restartAt{};
 };
 
 
@@ -467,8 +467,9 @@ TEST(HLSSegmentProducerLive, ATimestampJumpIsRebasedOntoOneContinuousTimeline)
     for (size_t i = 0; i < run.liveSegments.size(); ++i) {
         EXPECT_EQ(run.liveSegments[i].index, int(i));
         discontinuous += run.liveSegments[i].discontinuous;
-        if (i + 1 < run.liveSegments.size())
+        if (i + 1 < run.liveSegments.size()) {
             EXPECT_NEAR(run.liveSegments[i].duration, run.liveSegments[i + 1].start - run.liveSegments[i].start, 1e-9);
+        }
     }
     EXPECT_EQ(discontinuous, 1);
 
@@ -477,8 +478,9 @@ TEST(HLSSegmentProducerLive, ATimestampJumpIsRebasedOntoOneContinuousTimeline)
     EXPECT_EQ(frameHashes(run.all, "v").size(), frameHashes(source, "v").size());
     double previous = -1;
     for (const auto& p : video) {
-        if (previous >= 0)
+        if (previous >= 0) {
             EXPECT_LT(p.dts - previous, 0.2) << p.dts;
+        }
         previous = p.dts;
     }
     const auto audio = probePackets(run.all, "a");
@@ -499,8 +501,9 @@ TEST(HLSSegmentProducerSequential, SegmentsAreReportedInOrderWithTheirLengths)
         total += run.sequentialReports[i].second;
         // The first segment starts at the output's 0 (its keyframe's decode time), the next
         // ones at the decode times of their keyframes 48 frames apart.
-        if (i > 0 && i + 1 < run.sequentialReports.size())
+        if (i > 0 && i + 1 < run.sequentialReports.size()) {
             EXPECT_NEAR(run.sequentialReports[i].second, 1.92, 1e-6) << i;
+        }
         EXPECT_GT(run.sequentialReports[i].second, 0.3) << i;
     }
     EXPECT_NEAR(total, 8.0, 0.1);
@@ -558,6 +561,43 @@ TEST(HLSSegmentProducerPrime, ADeferredCutFindsAnAudioFrameAheadAndTheRebuildCut
     EXPECT_EQ(int(rebuilt.stored.size()), rebuilt.planSegments);
     EXPECT_EQ(frameHashes(rebuilt.all, "v"), frameHashes(source, "v"));
     EXPECT_EQ(frameHashes(rebuilt.all, "a"), frameHashes(source, "a"));
+}
+
+// Audio that stops 4 s before the video: at the end of the source the last segment (5.76 s
+// to 8 s) is filled with silence from its start to the video's end, so players do not stall
+// on a missing track.
+TEST(HLSSegmentProducerEnd, AnAudioTrackEndingEarlyIsPaddedWithSilenceToTheVideosEnd)
+{
+    const fs::path source = kWork / "short_audio.mp4"; // audio 0-4 s, video 0-8 s
+    if (!fs::exists(source)) {
+        const fs::path temp = kWork / ("tmp-" + std::to_string(::getpid()) + "-short_audio.mp4");
+        fs::create_directories(kWork);
+        ASSERT_EQ(runProcess({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                              "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-t", "4", "-i",
+                              "sine=frequency=440:sample_rate=48000", "-t", "8", "-pix_fmt", "yuv420p", "-c:v",
+                              "libx264", "-preset", "veryfast", "-x264-params", "keyint=24:min-keyint=24:scenecut=0",
+                              "-c:a", "aac", "-b:a", "64k", temp.string()})
+                      .exitCode,
+                  0);
+        fs::rename(temp, source);
+    }
+    LogLines log;
+    const ProducerRun run = produce(source, "short-audio", 3);
+    EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
+    EXPECT_EQ(log.count("silent aac frame(s) from"), 1);
+    const auto audio = probePackets(run.all, "a");
+    const auto video = probePackets(run.all, "v");
+    ASSERT_FALSE(audio.empty());
+    ASSERT_FALSE(video.empty());
+    double videoEnd = 0;
+    for (const auto& p : video)
+        videoEnd = std::max(videoEnd, p.pts + 0.04);
+    EXPECT_NEAR(audio.back().pts, videoEnd, 0.1);
+    // Every source audio packet is still there ahead of the silence.
+    const auto sourceAudio = frameHashes(source, "a");
+    const auto outAudio = frameHashes(run.all, "a");
+    ASSERT_GT(outAudio.size(), sourceAudio.size());
+    EXPECT_TRUE(std::equal(sourceAudio.begin(), sourceAudio.end(), outAudio.begin()));
 }
 
 TEST(HLSSegmentProducerLifecycle, AStopBeforeThePumpBeginsEndsItWithoutReadingOrStoring)
