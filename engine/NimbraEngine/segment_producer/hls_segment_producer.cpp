@@ -88,6 +88,11 @@ HLSSegmentProducer::HLSSegmentProducer(Inputs inputs)
     if (_in.sideAudioDemuxer && _in.sideAudioStartPts != kNoTimestamp)
         _packedSideAudioNextPts = _in.sideAudioStartPts;
     _in.sideAudioFallbackDurationPts = std::max<int64_t>(_in.sideAudioFallbackDurationPts, 1);
+    // A live H.264 stream framed as Annex B (no avcC record) carries its parameter sets in band:
+    // the gate waits for a keyframe that brings them, and changes of them re-initialise.
+    const AVCodecParameters* video = _in.videoConfig.codecpar;
+    const bool lengthPrefixed = video->extradata_size > 0 && video->extradata[0] == 1;
+    _liveH264AnnexBJoin = _in.isLive && video->codec_id == AV_CODEC_ID_H264 && !lengthPrefixed;
 
     _videoFallbackDurationPts = _in.videoFallbackDurationPts;
     if (_videoFallbackDurationPts <= 0) {

@@ -247,6 +247,12 @@ private:
     void logLedger(int index, int64_t heldDts);
     int audioPlanIndex(const AVPacket* packet) const;
 
+    // The picture size and an Annex B record (start code, SPS, start code, PPS) of the first
+    // SPS and PPS an Annex B H.264 packet carries; with `requireRandomAccess` only when the
+    // packet is also an entry point (IDR, recovery point with count 0, or I slices).
+    static std::optional<PendingVideoConfig> adProgramVideoConfig(const AVPacket* packet, bool requireRandomAccess);
+    bool routeProgramSwitch(AVPacket* packet);
+
     // writing (hls_segment_producer_writing.cpp)
     void writeVideoPacket(OwnedPacket packet, int64_t successorDts, bool isLast, MP4SegmentMuxer& muxer);
     void writeAudioPacket(OwnedPacket packet, int64_t successorDts, bool isLast, MP4SegmentMuxer& muxer);
@@ -291,6 +297,7 @@ private:
     const AVRational _sourceVideoTimeBase;
     const bool _foldsSequentialTimeline;
     const bool _capturesAudioPrimeFrames;
+    bool _liveH264AnnexBJoin = false;
     int64_t _videoFallbackDurationPts = 1;
     int64_t _audioFallbackDurationPts = 1;
 
@@ -325,6 +332,8 @@ private:
     bool _pendingReinitIsAdCreative = false;
     std::optional<PendingVideoConfig> _pendingAdVideoConfig;
     std::optional<PendingVideoConfig> _pendingJoinVideoConfig;
+    std::optional<std::vector<uint8_t>> _activeMuxerVideoExtradata;
+    int _samePIDReinitCount = 0;
     std::optional<std::vector<uint8_t>> _lastSeenVideoExtradata;
     int _codecParamChangeCount = 0;
     bool _loggedFirstVideoNewExtradata = false;

@@ -2,6 +2,7 @@
 // re-aim of a gate whose boundary holds no random-access point.
 #include "segment_producer/hls_segment_producer.h"
 
+#include "bitstream/h264_parameter_sets.h"
 #include "diagnostics/engine_log.h"
 #include "segment_producer/producer_timing.h"
 
@@ -55,6 +56,14 @@ HLSSegmentProducer::videoGate(AVPacket* packet)
         passes = pt::add(key, std::max<int64_t>(reach, 0)) >= _effectiveGateTargetPts;
 
     bool droppedKeyframe = false;
+    std::optional<PendingVideoConfig> joined;
+    if (keyframe && passes && _liveH264AnnexBJoin) {
+        joined = adProgramVideoConfig(packet, true);
+        if (!joined)
+            passes = false;
+    }
+    const bool awaitingParameterSets = keyframe && !passes && _liveH264AnnexBJoin && key != kNoTimestamp &&
+                                       (_effectiveGateTargetPts == kNoTimestamp || key >= _effectiveGateTargetPts);
     if (keyframe && passes) {
         // Back-off: the first keyframe presents too far behind the restart target.
         if (validTimeBase && _in.restartTargetVideoPts != kNoTimestamp && key != kNoTimestamp &&
@@ -68,6 +77,11 @@ HLSSegmentProducer::videoGate(AVPacket* packet)
                           format("%.2f", double(pt::subtract(key, _in.restartTargetVideoPts)) * sourceSecondsPerTick()) +
                           "s later"))
                 return GateVerdict::drop;
+        }
+        if (joined && (_in.videoConfig.codecpar->width == 0 || _in.videoConfig.codecpar->height == 0)) {
+            _pendingJoinVideoConfig = joined;
+            log("[HLSSegmentProducer] live join: reconstructed video config " + std::to_string(joined->width) + "x" +
+                std::to_string(joined->height) + " from in-band SPS/PPS (probe codecpar was 0x0)");
         }
         _firstActualVideoDts = packet->dts;
         {
@@ -105,6 +119,8 @@ HLSSegmentProducer::videoGate(AVPacket* packet)
         log(line);
         if (onVideoShiftKnown)
             onVideoShiftKnown(presentedShift, _in.desiredFirstVideoTfdtPts, _videoShiftPts);
+        if (joined)
+            _activeMuxerVideoExtradata = joined->extradata;
         return GateVerdict::pass;
     }
     if (keyframe) {
@@ -137,7 +153,8 @@ HLSSegmentProducer::videoGate(AVPacket* packet)
         _pregateWaitStart = now();
     if (_pregateVideoDropCount - _lastPregateVideoLog > 199) {
         _lastPregateVideoLog = _pregateVideoDropCount;
-        std::string line = "[HLSSegmentProducer] still waiting for video keyframe: dropped=" +
+        const char* what = awaitingParameterSets ? "SPS/PPS + entry-point access unit" : "video keyframe";
+        std::string line = "[HLSSegmentProducer] still waiting for " + std::string(what) + ": dropped=" +
                            std::to_string(_pregateVideoDropCount) + " (keyframes=" +
                            std::to_string(_pregateKeyDropCount) + ") lastDts=" + std::to_string(packet->dts) +
                            " lastPts=" + std::to_string(packet->pts) + " isKey=" + (keyframe ? "true" : "false") +
@@ -170,7 +187,69 @@ HLSSegmentProducer::GateVerdict HLSSegmentProducer::videoAfterGate(AVPacket* pac
         }
         return GateVerdict::drop;
     }
+    if ((packet->flags & AV_PKT_FLAG_KEY) && _liveH264AnnexBJoin && !_pendingVideoProgramSwitch &&
+        _activeMuxerVideoExtradata) {
+        std::optional<PendingVideoConfig> config = adProgramVideoConfig(packet, false);
+        if (config && config->extradata != *_activeMuxerVideoExtradata) {
+            _samePIDReinitCount += 1;
+            log("[HLSSegmentProducer] same-PID in-band parameter-set change #" + std::to_string(_samePIDReinitCount) +
+                " on video PID stream=" + std::to_string(_videoStreamIndex) + " (" + std::to_string(config->width) +
+                "x" + std::to_string(config->height) + ", " + std::to_string(_activeMuxerVideoExtradata->size()) +
+                "->" + std::to_string(config->extradata.size()) +
+                " B SPS/PPS); forcing a discontinuity cut + versioned init so the new avcC matches the slices");
+            _pendingDiscontinuityFlag = _pendingForceCutFlag = _pendingVideoProgramSwitch = true;
+            _pendingReinitIsAdCreative = false;
+            _activeMuxerVideoExtradata = config->extradata;
+            _pendingAdVideoConfig = std::move(config);
+        }
+    }
     return GateVerdict::pass;
+}
+
+std::optional<HLSSegmentProducer::PendingVideoConfig>
+HLSSegmentProducer::adProgramVideoConfig(const AVPacket* packet, bool requireRandomAccess)
+{
+    if (!packet->data || packet->size <= 0)
+        return std::nullopt;
+    const auto sets = H264ConfigurationTracker::parameterSets(packet->data, size_t(packet->size));
+    if (!sets)
+        return std::nullopt;
+    const auto size = h264SPSPictureSize(sets->sps);
+    if (!size || size->width <= 0 || size->height <= 0)
+        return std::nullopt;
+    if (requireRandomAccess && !h264AnnexBRandomAccess(packet->data, size_t(packet->size)))
+        return std::nullopt;
+    PendingVideoConfig config{size->width, size->height, {}};
+    const uint8_t startCode[] = {0, 0, 0, 1};
+    config.extradata.insert(config.extradata.end(), startCode, startCode + 4);
+    config.extradata.insert(config.extradata.end(), sets->sps.begin(), sets->sps.end());
+    config.extradata.insert(config.extradata.end(), startCode, startCode + 4);
+    config.extradata.insert(config.extradata.end(), sets->pps.begin(), sets->pps.end());
+    return config;
+}
+
+bool HLSSegmentProducer::routeProgramSwitch(AVPacket* packet)
+{
+    const int32_t s = packet->stream_index;
+    const int32_t audioIndex = _in.audioConfig ? _in.audioConfig->sourceStreamIndex : -1;
+    if (!_in.isLive || _in.sideAudioDemuxer || s == _videoStreamIndex || s == audioIndex ||
+        !_in.demuxer->isVideoStream(s))
+        return false;
+    std::optional<PendingVideoConfig> config = adProgramVideoConfig(packet, false);
+    if (!config)
+        return false;
+    log("[HLSSegmentProducer] SSAI video program switch: videoStreamIndex " + std::to_string(_videoStreamIndex) +
+        " \u2192 " + std::to_string(s) + " (ad/program " + std::to_string(config->width) + "x" +
+        std::to_string(config->height) + " on a new video PID)");
+    _videoStreamIndex = s;
+    _lastSeenVideoExtradata.reset();
+    _pendingVideoProgramSwitch = true;
+    _pendingReinitIsAdCreative = true;
+    _activeMuxerVideoExtradata = config->extradata;
+    _pendingAdVideoConfig = std::move(config);
+    if (_lastLiveSegmentFinalizeAt)
+        noteLiveSegmentFinalized();
+    return true;
 }
 
 HLSSegmentProducer::GateVerdict HLSSegmentProducer::audioGate(AVPacket* packet)

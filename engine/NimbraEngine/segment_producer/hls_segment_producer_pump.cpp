@@ -133,8 +133,8 @@ HLSSegmentProducer::Exit HLSSegmentProducer::pumpIteration(int64_t& packetsRead,
     if (!mainOrigin) {
         isAudio = hasAudio && s == _in.audioConfig->sourceStreamIndex;
     } else {
-        isVideo = s == _videoStreamIndex;
-        isAudio = !_in.sideAudioDemuxer && hasAudio && s == _in.audioConfig->sourceStreamIndex;
+        isVideo = s == _videoStreamIndex || routeProgramSwitch(packet);
+        isAudio = !isVideo && !_in.sideAudioDemuxer && hasAudio && s == _in.audioConfig->sourceStreamIndex;
     }
 
     if (mainOrigin) {

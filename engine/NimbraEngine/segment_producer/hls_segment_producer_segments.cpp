@@ -1,6 +1,7 @@
 // Segment assignment, the muxer's lifecycle, and the cut and finalisation of segments.
 #include "segment_producer/hls_segment_producer.h"
 
+#include "bitstream/video_config_record.h"
 #include "diagnostics/engine_log.h"
 #include "segment_producer/producer_timing.h"
 
@@ -109,6 +110,10 @@ MP4SegmentMuxer* HLSSegmentProducer::allocateMuxer(int index, std::optional<Pend
         video.doviConfig = _in.videoConfig.doviConfig;
         video.colorOverride = _in.videoConfig.colorOverride;
         video.extradataOverride = _in.videoConfig.extradataOverride;
+        // A re-initialisation for new parameter sets must not keep the old record.
+        if (versioned && join && video.extradataOverride)
+            video.extradataOverride =
+                VideoConfigRecord::recordFromAnnexB(join->extradata, AV_CODEC_ID_H264, join->width, join->height);
         video.convertsAnnexBSamples = _in.videoConfig.convertsAnnexBSamples;
         video.nalFramingLatch = _in.videoConfig.nalFramingLatch;
         video.stereo = _in.videoConfig.stereo;

@@ -490,6 +490,67 @@ TEST(HLSSegmentProducerLive, ATimestampJumpIsRebasedOntoOneContinuousTimeline)
     EXPECT_NEAR(audio.back().pts, video.back().dts, 0.5);
 }
 
+fs::path liveTsPart(const std::string& name, const std::string& size, const std::string& offset)
+{
+    const fs::path out = kWork / name;
+    if (fs::exists(out))
+        return out;
+    fs::create_directories(kWork);
+    const fs::path temp = kWork / ("tmp-" + std::to_string(::getpid()) + "-" + name);
+    if (runProcess({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    "testsrc2=size=" + size + ":rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
+                    "-t", "4", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-x264-params",
+                    "keyint=24:min-keyint=24:scenecut=0", "-c:a", "libmp3lame", "-output_ts_offset", offset,
+                    temp.string()})
+            .exitCode != 0)
+        throw std::runtime_error("ffmpeg could not make " + name);
+    fs::rename(temp, out);
+    return out;
+}
+
+// A live stream whose picture size changes on the same PID: the keyframe that brings the new
+// SPS/PPS opens a discontinuous segment with a new initialisation-segment version, and each
+// side decodes with its own init.
+TEST(HLSSegmentProducerLive, ParameterSetsChangingOnTheSamePidOpenAVersionedInit)
+{
+    const fs::path source = kWork / "same_pid.ts";
+    if (!fs::exists(source)) {
+        const fs::path small = liveTsPart("same_pid_a.ts", "320x240", "0");
+        const fs::path large = liveTsPart("same_pid_b.ts", "640x360", "4");
+        std::ofstream out(source, std::ios::binary);
+        writeBytes(out, readBytes(small));
+        writeBytes(out, readBytes(large));
+    }
+    LogLines log;
+    const ProducerRun run = produce(source, "same-pid", 2, {.live = true});
+    EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
+    EXPECT_EQ(log.count("same-PID in-band parameter-set change #1"), 1);
+    EXPECT_EQ(log.count("muxer rotation (same-PID parameter-set change)"), 1);
+    EXPECT_EQ(log.count("versioned init captured"), 1);
+
+    const auto changed = std::find_if(run.liveSegments.begin(), run.liveSegments.end(),
+                                      [](const LiveSegment& s) { return s.discontinuous; });
+    ASSERT_NE(changed, run.liveSegments.end());
+    const int version = run.cache->initSegmentVersion(changed->index);
+    ASSERT_GE(version, 1);
+    EXPECT_EQ(run.cache->initSegmentVersion(changed->index - 1), 0);
+
+    auto width = [&](int index, int initVersion) {
+        const fs::path file = kWork / "same-pid" / ("check-" + std::to_string(index) + ".mp4");
+        std::ofstream out(file, std::ios::binary);
+        writeBytes(out, *run.cache->initSegment(initVersion));
+        writeBytes(out, readBytes(*run.cache->segmentFileURL(index)));
+        out.close();
+        const auto probe = runProcess({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                       "stream=width", "-of", "csv=p=0", file.string()});
+        const auto frames = runProcess({"ffmpeg", "-v", "error", "-i", file.string(), "-map", "0:v", "-f", "null", "-"});
+        EXPECT_EQ(frames.exitCode, 0) << index;
+        return std::stoi(probe.output);
+    };
+    EXPECT_EQ(width(changed->index - 1, 0), 320);
+    EXPECT_EQ(width(changed->index, version), 640);
+}
+
 TEST(HLSSegmentProducerSequential, SegmentsAreReportedInOrderWithTheirLengths)
 {
     const ProducerRun run = produce(mp4Source(), "sequential", 2, {.sequential = true});
