@@ -11,7 +11,6 @@ extern "C" {
 }
 
 #include <cmath>
-#include <cstdio>
 
 namespace nimbra {
 
@@ -22,13 +21,6 @@ constexpr double kBackoffSeconds[] = {4, 8, 12, 16, 20, 24, 28, 32};
 constexpr int kBackoffSteps = 8;
 constexpr auto kLiveKeyframeWait = std::chrono::seconds(15);
 constexpr auto kLiveAudioWait = std::chrono::seconds(5);
-
-std::string format(const char* pattern, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
 
 int64_t keyTime(const AVPacket* packet)
 {
@@ -74,7 +66,7 @@ HLSSegmentProducer::videoGate(AVPacket* packet)
             const int64_t tolerance = std::max(pt::ticksIn(0.5, _sourceVideoTimeBase).value_or(0), frame);
             if (pt::add(_in.restartTargetVideoPts, tolerance) < key &&
                 reaimGate("its first sync sample presents " +
-                          format("%.2f", double(pt::subtract(key, _in.restartTargetVideoPts)) * sourceSecondsPerTick()) +
+                          pt::decimals(double(pt::subtract(key, _in.restartTargetVideoPts)) * sourceSecondsPerTick(), 2) +
                           "s later"))
                 return GateVerdict::drop;
         }
@@ -303,9 +295,9 @@ HLSSegmentProducer::GateVerdict HLSSegmentProducer::audioGate(AVPacket* packet)
     }
     log("[HLSSegmentProducer] audio gate open: actual=" + std::to_string(_firstActualAudioDts) +
         " target=" + std::to_string(_restartTargetAudioDts) + " desired=" + std::to_string(_in.desiredFirstAudioTfdtPts) +
-        " shift=" + std::to_string(_audioShiftPts) + " gapMs=" + format("%.1f", gapMs));
+        " shift=" + std::to_string(_audioShiftPts) + " gapMs=" + pt::decimals(gapMs, 1));
     if (std::fabs(gapMs) > 50)
-        log("[HLSSegmentProducer] WARNING: audio gate opened " + format("%.1f", gapMs) +
+        log("[HLSSegmentProducer] WARNING: audio gate opened " + pt::decimals(gapMs, 1) +
             " ms after video gate (baseIndex=" + std::to_string(_in.baseIndex) + "). Audio content for seg-" +
             std::to_string(_in.baseIndex) +
             "'s first video frame is offset from the video by this much, expect A/V drift to be audible.");
@@ -326,7 +318,7 @@ void HLSSegmentProducer::noteLivePtsDiscontinuity(const AVPacket* packet)
                 _loggedFirstDiscontinuity = true;
                 log("[HLSSegmentProducer] live PTS discontinuity detected: prevRawPts=" +
                     std::to_string(_lastRawVideoPts) + " rawPts=" + std::to_string(packet->pts) +
-                    " delta=" + format("%.2f", seconds) + "s (threshold=10.0s); next segment will carry "
+                    " delta=" + pt::decimals(seconds, 2) + "s (threshold=10.0s); next segment will carry "
                                                           "#EXT-X-DISCONTINUITY");
             }
         }
@@ -355,7 +347,7 @@ bool HLSSegmentProducer::reaimGate(const std::string& reason)
     resetPregateState();
     _effectiveGateTargetPts = candidate;
     log("[HLSSegmentProducer] boundary " + std::to_string(_in.restartTargetVideoPts) + " is not a random-access point (" +
-        reason + "); re-aimed the gate " + format("%.0f", backoff) + "s below it at " + std::to_string(candidate) +
+        reason + "); re-aimed the gate " + pt::decimals(backoff, 0) + "s below it at " + std::to_string(candidate) +
         " so the segment covers its own start (attempt " + std::to_string(k + 1) + "/8)");
     return true;
 }

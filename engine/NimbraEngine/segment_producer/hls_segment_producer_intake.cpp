@@ -9,7 +9,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include <cstdio>
 
 namespace nimbra {
 
@@ -21,13 +20,6 @@ constexpr auto kPrimeScanTime = std::chrono::seconds(30);
 constexpr int64_t kPrimeProbeBudgetBytes = 33554432;
 constexpr auto kPrimeHuntTime = std::chrono::seconds(20);
 constexpr const char* kPrimeTag = "#371";
-
-std::string oneDecimal(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
 } // namespace
 
 OwnedPacket HLSSegmentProducer::readSanitized(Demuxer& demuxer)
@@ -159,14 +151,14 @@ std::optional<std::vector<uint8_t>> HLSSegmentProducer::huntAudioMoovPrime(int32
         if (stopRequested() || now() > deadline)
             break;
         if (!_in.demuxer->seek(x)) {
-            log(std::string("[HLSSegmentProducer] ") + kPrimeTag + " prime hunt: seek to " + oneDecimal(x) +
+            log(std::string("[HLSSegmentProducer] ") + kPrimeTag + " prime hunt: seek to " + pt::decimals(x, 1) +
                 "s failed; source is not seekable, giving up");
             std::lock_guard guard(_stateLock);
             _audioMoovPrimeUnobtainable = true;
             return std::nullopt;
         }
         auto [frame, finished] = scanForAudioPrimeFrame(stream, kPrimeProbeBudgetBytes, deadline,
-                                                        std::string(kPrimeTag) + " prime hunt at " + oneDecimal(x) + "s");
+                                                        std::string(kPrimeTag) + " prime hunt at " + pt::decimals(x, 1) + "s");
         if (frame)
             return frame;
         if (!finished)

@@ -9,18 +9,15 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include <cstdio>
 
 namespace nimbra {
 
 namespace pt = producer_timing;
 
 namespace {
-std::string fixed3(double value)
+std::string fixed(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
+    return pt::decimals(value, 3);
 }
 
 void shiftPacket(AVPacket* packet, int64_t shift)
@@ -53,11 +50,11 @@ void HLSSegmentProducer::logLedger(int index, int64_t heldDts)
     const int position = index - _in.baseIndex;
     if (position >= 0 && position < int(_in.segmentBoundaries.size())) {
         const double b = double(_in.segmentBoundaries[size_t(position)]) * t;
-        plan = "planSource=" + fixed3(b) + "s drift=" + fixed3(sourceStart - b) + "s ";
+        plan = "planSource=" + fixed(b) + "s drift=" + fixed(sourceStart - b) + "s ";
     }
     log("[HLSSegmentProducer] #65 ledger seg-" + std::to_string(index) + " base=" + std::to_string(_in.baseIndex) +
-        " itemAxis=" + fixed3(itemAxis) + "s sourceStart=" + fixed3(sourceStart) + "s " + plan +
-        "shift=" + fixed3(double(shift) * t) + "s");
+        " itemAxis=" + fixed(itemAxis) + "s sourceStart=" + fixed(sourceStart) + "s " + plan +
+        "shift=" + fixed(double(shift) * t) + "s");
 }
 
 HLSSegmentProducer::Exit HLSSegmentProducer::writeAccepted(Held held, bool isVideo, int64_t packetsRead)
@@ -248,9 +245,7 @@ void HLSSegmentProducer::finishPump(PumpExitReason reason, int64_t packetsRead, 
         auto guard = _in.cache->lock();
         cacheCount = _in.cache->entryCount();
     }
-    char elapsed[32];
-    std::snprintf(elapsed, sizeof elapsed, "%.0f",
-                  std::chrono::duration<double, std::milli>(now() - start).count());
+    const std::string elapsed = pt::decimals(std::chrono::duration<double, std::milli>(now() - start).count(), 0);
     std::string line = "[HLSSegmentProducer] pump finished: reason=" + reason.text() +
                        " packetsRead=" + std::to_string(packetsRead) + " packetsWritten=" + std::to_string(written) +
                        " lastError=" + std::to_string(lastReadError) + " elapsed=" + elapsed +

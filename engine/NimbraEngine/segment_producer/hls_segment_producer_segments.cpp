@@ -9,18 +9,15 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include <cstdio>
 #include <cstring>
 #include <system_error>
 
 namespace nimbra {
 
 namespace {
-std::string fixed3(double value)
+std::string fixed(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
+    return producer_timing::decimals(value, 3);
 }
 
 struct CodecParametersDeleter {
@@ -221,13 +218,13 @@ std::optional<SegmentCache::VideoReach> HLSSegmentProducer::videoReach(int segme
     const int64_t boundary = _in.segmentBoundaries[size_t(slot)];
     if (!first) {
         log("[HLSSegmentProducer] #412 seg-" + std::to_string(segment) + " carries no random-access point (advertised " +
-            fixed3(double(boundary) * s) + "s); a cold arrival cannot start a decode run in it");
+            fixed(double(boundary) * s) + "s); a cold arrival cannot start a decode run in it");
         return SegmentCache::VideoReach::noSync();
     }
     const int64_t shift = _videoShiftPts == kNoTimestamp ? 0 : _videoShiftPts;
     const double offset = s * double(producer_timing::subtract(producer_timing::add(*first, shift), boundary));
     if (offset > 0)
-        log("[HLSSegmentProducer] #412 seg-" + std::to_string(segment) + " opens " + fixed3(offset) +
+        log("[HLSSegmentProducer] #412 seg-" + std::to_string(segment) + " opens " + fixed(offset) +
                 "s below its first random-access point; a cold arrival below that lands late",
             true);
     return SegmentCache::VideoReach::syncAt(offset);
@@ -410,10 +407,10 @@ void HLSSegmentProducer::finalizeLiveSegmentRecord(int index, int nextIndex, boo
     _liveSegmentStartByIndex.erase(index);
     _liveSegmentDiscontinuousByIndex.erase(index);
     noteLiveSegmentFinalized();
-    std::string line = "[HLSSegmentProducer] live seg-" + std::to_string(index) + " finalized: start=" + fixed3(start) +
-                       "s dur=" + fixed3(duration) + "s";
+    std::string line = "[HLSSegmentProducer] live seg-" + std::to_string(index) + " finalized: start=" + fixed(start) +
+                       "s dur=" + fixed(duration) + "s";
     if (sound)
-        line += sound->hasSound ? " sound=" + fixed3(sound->first) + ".." + fixed3(sound->last) + "s" : " sound=none";
+        line += sound->hasSound ? " sound=" + fixed(sound->first) + ".." + fixed(sound->last) + "s" : " sound=none";
     if (discontinuous)
         line += " [DISCONTINUITY]";
     log(line);

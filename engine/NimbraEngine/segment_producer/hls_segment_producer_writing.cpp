@@ -10,7 +10,6 @@ extern "C" {
 }
 
 #include <cmath>
-#include <cstdio>
 
 namespace nimbra {
 
@@ -137,19 +136,14 @@ void HLSSegmentProducer::padAudioTail()
     const double from = std::max(segmentStart, audioEnd.value_or(segmentStart));
     if (!(videoEnd - from > 0.5))
         return;
-    char detail[160];
-    char audioText[32] = "-";
-    if (audioEnd)
-        std::snprintf(audioText, sizeof audioText, "%.3f", *audioEnd);
-    std::snprintf(detail, sizeof detail, "audio ends at %ss, video at %.3fs, segment from %.3fs", audioText, videoEnd,
-                  segmentStart);
+    const std::string detail = "audio ends at " + (audioEnd ? pt::decimals(*audioEnd, 3) : std::string("-")) +
+                               "s, video at " + pt::decimals(videoEnd, 3) + "s, segment from " +
+                               pt::decimals(segmentStart, 3) + "s";
     const int64_t firstTick = int64_t(std::ceil(from / av_q2d(atb)));
     const int64_t endTick = int64_t(std::floor(videoEnd / av_q2d(atb)));
     auto made = makeSilentAudioPackets(*_in.audioConfig->codecpar, firstTick, endTick, atb);
-    char fromText[32];
-    std::snprintf(fromText, sizeof fromText, "%.3f", from);
     if (auto* failure = std::get_if<std::string>(&made)) {
-        log("[HLSSegmentProducer] #412 audio tail not padded (" + std::string(detail) + "): " + *failure);
+        log("[HLSSegmentProducer] #412 audio tail not padded (" + detail + "): " + *failure);
         return;
     }
     auto& silent = std::get<SilentAudioPackets>(made);
@@ -160,7 +154,7 @@ void HLSSegmentProducer::padAudioTail()
         packet.reset();
     }
     log("[HLSSegmentProducer] #412 audio tail padded with " + std::to_string(written) + " silent " +
-        silent.encoderName + " frame(s) from " + fromText + "s (" + detail + ")");
+        silent.encoderName + " frame(s) from " + pt::decimals(from, 3) + "s (" + detail + ")");
 }
 
 } // namespace nimbra

@@ -7,6 +7,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace nimbra::producer_timing {
@@ -127,6 +128,13 @@ int64_t audioPacketDuration(int64_t dts, int64_t successorDts, int64_t ownDurati
     if (distance > kHighest)
         return kHighest;
     return distance < 1 ? fallback : int64_t(distance);
+}
+
+std::string decimals(double value, int places)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", places, value);
+    return text;
 }
 
 } // namespace nimbra::producer_timing

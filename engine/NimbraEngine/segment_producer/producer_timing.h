@@ -8,6 +8,7 @@ extern "C" {
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,9 @@ int64_t videoPacketDuration(int64_t dts, int64_t successorDts, int64_t ownDurati
 // An audio packet keeps a duration of 1 or more; otherwise the distance to its successor (the
 // fallback for the last packet or a distance below 1).
 int64_t audioPacketDuration(int64_t dts, int64_t successorDts, int64_t ownDuration, bool isLast, int64_t fallback);
+
+// `value` with `places` decimals ("%.<places>f"), for log lines.
+std::string decimals(double value, int places);
 
 } // namespace producer_timing
 } // namespace nimbra

@@ -28,43 +28,52 @@ using orvane::testing::runProcess;
 
 const fs::path kWork = ORVANE_PRODUCER_TEST_WORK_DIR;
 
-// 8 s of the test pattern (25 fps, a keyframe every 24 frames, open GOPs: the B-frames before
-// each later I-frame in display order follow it in decode order) and a tone.
-fs::path openGopMp4()
-{
-    const fs::path out = kWork / "open_gop.mp4";
-    if (fs::exists(out))
-        return out;
-    fs::create_directories(kWork);
-    const fs::path temp = kWork / ("tmp-" + std::to_string(::getpid()) + ".mp4");
-    const auto result = runProcess(
-        {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-         "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "8",
-         "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-x264-params",
-         "keyint=24:min-keyint=24:scenecut=0:open_gop=1:bframes=3:b-adapt=0", "-c:a", "aac", "-b:a", "64k",
-         "-movflags", "+faststart", temp.string()});
-    if (result.exitCode != 0)
-        throw std::runtime_error("ffmpeg could not make the open-GOP fixture");
-    fs::rename(temp, out);
-    return out;
-}
-
-// The open-GOP source remuxed into another container, optionally through a bitstream filter.
-fs::path remuxed(const std::string& name, const std::vector<std::string>& extra = {})
+// A fixture made once per build by the ffmpeg command: `arguments` go between the common
+// head ("ffmpeg -y ...") and the output file.
+fs::path generated(const std::string& name, const std::vector<std::string>& arguments)
 {
     const fs::path out = kWork / name;
     if (fs::exists(out))
         return out;
-    const fs::path source = openGopMp4();
+    fs::create_directories(kWork);
     const fs::path temp = kWork / ("tmp-" + std::to_string(::getpid()) + "-" + name);
-    std::vector<std::string> argv{"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-                                  "-i",     source.string(), "-c", "copy"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
+    std::vector<std::string> argv{"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     argv.push_back(temp.string());
     if (runProcess(argv).exitCode != 0)
         throw std::runtime_error("ffmpeg could not make " + name);
     fs::rename(temp, out);
     return out;
+}
+
+// `seconds` of the test pattern at 25 fps in H.264 and a tone: `audioInput` are the tone
+// input's options, `codecs` the encoder arguments that follow.
+std::vector<std::string> patternAndTone(const std::string& size, const std::vector<std::string>& audioInput,
+                                        const std::vector<std::string>& codecs, const std::string& seconds = "8")
+{
+    std::vector<std::string> argv{"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=25"};
+    argv.insert(argv.end(), audioInput.begin(), audioInput.end());
+    argv.insert(argv.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", seconds, "-pix_fmt",
+                             "yuv420p", "-c:v", "libx264", "-preset", "veryfast"});
+    argv.insert(argv.end(), codecs.begin(), codecs.end());
+    return argv;
+}
+
+// 8 s of the test pattern (25 fps, a keyframe every 24 frames, open GOPs: the B-frames before
+// each later I-frame in display order follow it in decode order) and a tone.
+fs::path openGopMp4()
+{
+    return generated("open_gop.mp4",
+                     patternAndTone("320x240", {}, {"-x264-params", "keyint=24:min-keyint=24:scenecut=0:open_gop=1:bframes=3:b-adapt=0",
+                                                    "-c:a", "aac", "-b:a", "64k", "-movflags", "+faststart"}));
+}
+
+// The open-GOP source remuxed into another container, with more output arguments.
+fs::path remuxed(const std::string& name, const std::vector<std::string>& extra = {})
+{
+    std::vector<std::string> argv{"-i", openGopMp4().string(), "-c", "copy"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return generated(name, argv);
 }
 
 struct ProbedPacket {
@@ -139,6 +148,22 @@ std::vector<uint8_t> readBytes(const fs::path& path)
 void writeBytes(std::ofstream& out, const std::vector<uint8_t>& bytes)
 {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Two MPEG-TS files back to back, as one stream.
+fs::path concatenated(const std::string& name, const fs::path& first, const fs::path& second)
+{
+    const fs::path out = kWork / name;
+    if (!fs::exists(out)) {
+        const fs::path temp = kWork / ("tmp-" + std::to_string(::getpid()) + "-" + name);
+        {
+            std::ofstream file(temp, std::ios::binary);
+            writeBytes(file, readBytes(first));
+            writeBytes(file, readBytes(second));
+        }
+        fs::rename(temp, out);
+    }
+    return out;
 }
 
 class LogLines {
@@ -449,12 +474,7 @@ TEST(HLSSegmentProducerLive, ATimestampJumpIsRebasedOntoOneContinuousTimeline)
     // MP3 audio: ADTS AAC would need its AudioSpecificConfig made by the owner first.
     const fs::path first = remuxed("part1.ts", {"-t", "4", "-c:a", "libmp3lame"});
     const fs::path second = remuxed("part2.ts", {"-t", "4", "-c:a", "libmp3lame", "-output_ts_offset", "60"});
-    const fs::path source = kWork / "jump.ts";
-    if (!fs::exists(source)) {
-        std::ofstream out(source, std::ios::binary);
-        writeBytes(out, readBytes(first));
-        writeBytes(out, readBytes(second));
-    }
+    const fs::path source = concatenated("jump.ts", first, second);
     LogLines log;
     const ProducerRun run = produce(source, "live-jump", 2, {.live = true});
     EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
@@ -492,20 +512,10 @@ TEST(HLSSegmentProducerLive, ATimestampJumpIsRebasedOntoOneContinuousTimeline)
 
 fs::path liveTsPart(const std::string& name, const std::string& size, const std::string& offset)
 {
-    const fs::path out = kWork / name;
-    if (fs::exists(out))
-        return out;
-    fs::create_directories(kWork);
-    const fs::path temp = kWork / ("tmp-" + std::to_string(::getpid()) + "-" + name);
-    if (runProcess({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                    "testsrc2=size=" + size + ":rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
-                    "-t", "4", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-x264-params",
-                    "keyint=24:min-keyint=24:scenecut=0", "-c:a", "libmp3lame", "-output_ts_offset", offset,
-                    temp.string()})
-            .exitCode != 0)
-        throw std::runtime_error("ffmpeg could not make " + name);
-    fs::rename(temp, out);
-    return out;
+    return generated(name, patternAndTone(size, {},
+                                          {"-x264-params", "keyint=24:min-keyint=24:scenecut=0", "-c:a", "libmp3lame",
+                                           "-output_ts_offset", offset},
+                                          "4"));
 }
 
 // A live stream whose picture size changes on the same PID: the keyframe that brings the new
@@ -513,14 +523,8 @@ fs::path liveTsPart(const std::string& name, const std::string& size, const std:
 // side decodes with its own init.
 TEST(HLSSegmentProducerLive, ParameterSetsChangingOnTheSamePidOpenAVersionedInit)
 {
-    const fs::path source = kWork / "same_pid.ts";
-    if (!fs::exists(source)) {
-        const fs::path small = liveTsPart("same_pid_a.ts", "320x240", "0");
-        const fs::path large = liveTsPart("same_pid_b.ts", "640x360", "4");
-        std::ofstream out(source, std::ios::binary);
-        writeBytes(out, readBytes(small));
-        writeBytes(out, readBytes(large));
-    }
+    const fs::path source = concatenated("same_pid.ts", liveTsPart("same_pid_a.ts", "320x240", "0"),
+                                         liveTsPart("same_pid_b.ts", "640x360", "4"));
     LogLines log;
     const ProducerRun run = produce(source, "same-pid", 2, {.live = true});
     EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
@@ -596,19 +600,10 @@ TEST(HLSSegmentProducerRestart, ATargetWithoutKeyframeIsReaimedBelowIt)
 // ahead in the source and asks to be rebuilt with it, and the rebuilt producer cuts the plan.
 TEST(HLSSegmentProducerPrime, ADeferredCutFindsAnAudioFrameAheadAndTheRebuildCutsThePlan)
 {
-    const fs::path source = kWork / "late_eac3.mkv";
-    if (!fs::exists(source)) {
-        const fs::path temp = kWork / ("tmp-" + std::to_string(::getpid()) + "-late_eac3.mkv");
-        fs::create_directories(kWork);
-        ASSERT_EQ(runProcess({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                              "testsrc2=size=320x240:rate=25", "-itsoffset", "5", "-f", "lavfi", "-i",
-                              "sine=frequency=440:sample_rate=48000", "-t", "8", "-pix_fmt", "yuv420p", "-c:v",
-                              "libx264", "-preset", "veryfast", "-x264-params",
-                              "keyint=24:min-keyint=24:scenecut=0", "-c:a", "eac3", "-b:a", "96k", temp.string()})
-                      .exitCode,
-                  0);
-        fs::rename(temp, source);
-    }
+    const fs::path source =
+        generated("late_eac3.mkv", patternAndTone("320x240", {"-itsoffset", "5"},
+                                                  {"-x264-params", "keyint=24:min-keyint=24:scenecut=0", "-c:a", "eac3",
+                                                   "-b:a", "96k"}));
     LogLines log;
     const ProducerRun first = produce(source, "prime-first", 1);
     EXPECT_EQ(first.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::needsAudioSampleEntryPrime);
@@ -629,19 +624,10 @@ TEST(HLSSegmentProducerPrime, ADeferredCutFindsAnAudioFrameAheadAndTheRebuildCut
 // on a missing track.
 TEST(HLSSegmentProducerEnd, AnAudioTrackEndingEarlyIsPaddedWithSilenceToTheVideosEnd)
 {
-    const fs::path source = kWork / "short_audio.mp4"; // audio 0-4 s, video 0-8 s
-    if (!fs::exists(source)) {
-        const fs::path temp = kWork / ("tmp-" + std::to_string(::getpid()) + "-short_audio.mp4");
-        fs::create_directories(kWork);
-        ASSERT_EQ(runProcess({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                              "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-t", "4", "-i",
-                              "sine=frequency=440:sample_rate=48000", "-t", "8", "-pix_fmt", "yuv420p", "-c:v",
-                              "libx264", "-preset", "veryfast", "-x264-params", "keyint=24:min-keyint=24:scenecut=0",
-                              "-c:a", "aac", "-b:a", "64k", temp.string()})
-                      .exitCode,
-                  0);
-        fs::rename(temp, source);
-    }
+    const fs::path source = // audio 0-4 s, video 0-8 s
+        generated("short_audio.mp4", patternAndTone("320x240", {"-t", "4"},
+                                                     {"-x264-params", "keyint=24:min-keyint=24:scenecut=0", "-c:a",
+                                                      "aac", "-b:a", "64k"}));
     LogLines log;
     const ProducerRun run = produce(source, "short-audio", 3);
     EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
