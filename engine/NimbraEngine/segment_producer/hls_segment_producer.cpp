@@ -93,6 +93,13 @@ HLSSegmentProducer::HLSSegmentProducer(Inputs inputs)
     const AVCodecParameters* video = _in.videoConfig.codecpar;
     const bool lengthPrefixed = video->extradata_size > 0 && video->extradata[0] == 1;
     _liveH264AnnexBJoin = _in.isLive && video->codec_id == AV_CODEC_ID_H264 && !lengthPrefixed;
+    if (!_in.isLive && video->codec_id == AV_CODEC_ID_H264) {
+        const std::span<const uint8_t> record =
+            _in.videoConfig.extradataOverride
+                ? std::span<const uint8_t>(*_in.videoConfig.extradataOverride)
+                : std::span<const uint8_t>(video->extradata, size_t(std::max(video->extradata_size, 0)));
+        _vodH264Configuration = H264InitConfigurationCheck::fromRecord(record);
+    }
 
     _videoFallbackDurationPts = _in.videoFallbackDurationPts;
     if (_videoFallbackDurationPts <= 0) {

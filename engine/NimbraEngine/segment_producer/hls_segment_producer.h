@@ -12,6 +12,7 @@
 #include "segment_cache/segment_cache.h"
 #include "segment_producer/audio_transcoding_bridge.h"
 #include "segment_producer/cfr_frame_grid.h"
+#include "segment_producer/h264_init_configuration_check.h"
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -298,6 +299,8 @@ private:
     const bool _foldsSequentialTimeline;
     const bool _capturesAudioPrimeFrames;
     bool _liveH264AnnexBJoin = false;
+    // On-demand length-prefixed H.264: the init segment's parameter sets, watched in band.
+    std::optional<H264InitConfigurationCheck> _vodH264Configuration;
     int64_t _videoFallbackDurationPts = 1;
     int64_t _audioFallbackDurationPts = 1;
 

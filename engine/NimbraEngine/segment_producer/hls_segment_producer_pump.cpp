@@ -124,6 +124,14 @@ HLSSegmentProducer::Exit HLSSegmentProducer::pumpIteration(int64_t& packetsRead,
             }
         }
     }
+    if (_vodH264Configuration && mainOrigin && packet->stream_index == _videoStreamIndex && packet->data &&
+        packet->size > 0) {
+        if (std::optional<std::string> summary =
+                _vodH264Configuration->observe(std::span<const uint8_t>(packet->data, size_t(packet->size)))) {
+            log("[HLSSegmentProducer] " + *summary + "; stopping stale-init VOD epoch=" + std::to_string(_in.epoch));
+            return PumpExitReason{PumpExitReason::Kind::videoConfigurationChanged, 0, *summary};
+        }
+    }
     av_packet_free_side_data(packet);
 
     const int32_t s = packet->stream_index;

@@ -555,6 +555,33 @@ TEST(HLSSegmentProducerLive, ParameterSetsChangingOnTheSamePidOpenAVersionedInit
     EXPECT_EQ(width(changed->index, version), 640);
 }
 
+// An on-demand H.264 file whose second half carries other parameter sets in band than its
+// avcC record: the pump stops the epoch as soon as they appear, keeping the segments before.
+TEST(HLSSegmentProducerVod, InBandParameterSetsThatDifferFromTheInitEndTheEpoch)
+{
+    const std::vector<std::string> headers{"-x264-params", "keyint=24:min-keyint=24:scenecut=0:repeat-headers=1", "-c:a",
+                                           "aac", "-b:a", "64k"};
+    const fs::path small = generated("headers_a.mkv", patternAndTone("320x240", {}, headers, "4"));
+    const fs::path large = generated("headers_b.mkv", patternAndTone("640x360", {}, headers, "4"));
+    const fs::path list = kWork / "headers.txt";
+    {
+        std::ofstream out(list);
+        out << "file '" << small.string() << "'\nfile '" << large.string() << "'\n";
+    }
+    const fs::path source = generated("headers_changed.mkv", {"-f", "concat", "-safe", "0", "-i", list.string(), "-c", "copy"});
+
+    LogLines log;
+    const ProducerRun run = produce(source, "headers-changed", 1);
+    EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::videoConfigurationChanged);
+    EXPECT_EQ(run.reason.summary.rfind("H264 active SPS/PPS differs from native init: SPS 640x360", 0), 0u)
+        << run.reason.summary;
+    EXPECT_EQ(log.count("; stopping stale-init VOD epoch=0"), 1);
+    // The first part's keyframes open segments 0 to 4 (0 s to 3.84 s); 0 to 3 were stored, the
+    // open one was discarded when the second part's first keyframe arrived.
+    EXPECT_EQ(run.stored, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(log.count("partial at teardown"), 1);
+}
+
 TEST(HLSSegmentProducerSequential, SegmentsAreReportedInOrderWithTheirLengths)
 {
     const ProducerRun run = produce(mp4Source(), "sequential", 2, {.sequential = true});
