@@ -266,6 +266,9 @@ private:
     // intake (hls_segment_producer_intake.cpp)
     std::optional<Held> readMergedSourcePacket();
     OwnedPacket readSanitized(Demuxer& demuxer);
+    // "video" or "audio" for a corrupt packet of a live source's tracks, else none.
+    const char* damagedTrackLabel(const AVPacket* packet, PacketOrigin origin) const;
+    void logDamagedPacket(const AVPacket* packet, PacketOrigin origin, const char* action);
 
     // segments (hls_segment_producer_segments.cpp)
     MP4SegmentMuxer* muxerForSegment(int index);
@@ -432,6 +435,7 @@ private:
     bool _mergeSideEOF = false;
     std::optional<int64_t> _packedSideAudioNextPts;
     bool _implausibleTimestampLogged = false;
+    std::map<std::string, int64_t> _damagedPacketLogCounts;
 };
 
 } // namespace nimbra

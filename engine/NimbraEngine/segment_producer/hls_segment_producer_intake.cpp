@@ -77,6 +77,32 @@ std::optional<HLSSegmentProducer::Held> HLSSegmentProducer::readMergedSourcePack
     return Held{std::move(_mergeSideLookahead), PacketOrigin::side};
 }
 
+const char* HLSSegmentProducer::damagedTrackLabel(const AVPacket* packet, PacketOrigin origin) const
+{
+    if (!_in.isLive || !(packet->flags & AV_PKT_FLAG_CORRUPT))
+        return nullptr;
+    if (origin == PacketOrigin::main && packet->stream_index == _videoStreamIndex)
+        return "video";
+    const bool audioOrigin = _in.sideAudioDemuxer ? origin == PacketOrigin::side : origin == PacketOrigin::main;
+    if (_in.audioConfig && packet->stream_index == _in.audioConfig->sourceStreamIndex && audioOrigin)
+        return "audio";
+    return nullptr;
+}
+
+void HLSSegmentProducer::logDamagedPacket(const AVPacket* packet, PacketOrigin origin, const char* action)
+{
+    const char* label = damagedTrackLabel(packet, origin);
+    if (!label)
+        return;
+    const int64_t count = ++_damagedPacketLogCounts[std::string(label) + action];
+    if (count >= 4 && count % 64 != 0)
+        return;
+    auto stamp = [](int64_t t) { return t == kNoTimestamp ? std::string("missing") : std::to_string(t); };
+    log("[HLSSegmentProducer] live damaged packet: stream=" + std::string(label) + " action=" + action +
+        " count=" + std::to_string(count) + " dts=" + stamp(packet->dts) + " pts=" + stamp(packet->pts) +
+        " keyframe=" + ((packet->flags & AV_PKT_FLAG_KEY) ? "true" : "false"));
+}
+
 std::optional<std::vector<uint8_t>> HLSSegmentProducer::searchAudioMoovPrime()
 {
     if (!_in.audioConfig || _in.audioConfig->bridge || _in.sideAudioDemuxer)

@@ -86,6 +86,7 @@ HLSSegmentProducer::Exit HLSSegmentProducer::fetchPacket(Held& held, int64_t& pa
     }
     if (!read)
         return PumpExitReason::of(PumpExitReason::Kind::eof);
+    logDamagedPacket(read->packet.get(), read->origin, "forwarded");
     if (stopRequested())
         return PumpExitReason::of(PumpExitReason::Kind::stopRequested);
     packetsRead += 1;

@@ -481,6 +481,8 @@ TEST(HLSSegmentProducerLive, ATimestampJumpIsRebasedOntoOneContinuousTimeline)
     EXPECT_EQ(log.count("video timeline rebase (live)"), 1);
     EXPECT_EQ(log.count("audio timeline rebase (live)"), 1);
     EXPECT_EQ(log.count("(video-derived)"), 1);
+    // The MPEG-TS demuxer flags the video packet cut off at the seam as corrupt.
+    EXPECT_EQ(log.count("live damaged packet: stream=video action=forwarded count=1 "), 1);
 
     ASSERT_GE(run.liveSegments.size(), 3u);
     int discontinuous = 0;
