@@ -13,6 +13,7 @@
 #include "segment_producer/audio_transcoding_bridge.h"
 #include "segment_producer/cfr_frame_grid.h"
 #include "segment_producer/h264_init_configuration_check.h"
+#include "types/media_time.h"
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -42,6 +43,16 @@ namespace nimbra {
 // it into the fragmented-MP4 muxer whose finished segments land in the segment cache. The
 // owner builds it, sets its callbacks, starts it, may stop it, and learns why it ended
 // through onPumpFinished (once, on the pump thread).
+// Where a written video frame lies on the source timeline and on the presentation's (item)
+// timeline.
+struct NativeVideoFrameTime {
+    MediaTime source;
+    MediaTime item;
+    int segmentIndex = 0;
+    bool isKeyframe = false;
+    uint64_t epoch = 0;
+};
+
 class HLSSegmentProducer : public std::enable_shared_from_this<HLSSegmentProducer> {
 public:
     struct StreamConfig {
@@ -154,6 +165,9 @@ public:
     // Set for a sequentially advertised on-demand source: segments are reported in index order
     // once both their file and their duration are known.
     std::function<void(int index, double duration)> onSequentialSegmentFinalized;
+    // Asked for every written video frame; the observer it returns (if any) hears the frame's
+    // times.
+    std::function<std::function<void(const NativeVideoFrameTime&)>()> nativeVideoFrameTimeObserverProvider;
     Tap closedCaptionObserver;
     StreamTap subtitleTapObserver;
     StreamTap subtitlePacketSink;

@@ -55,6 +55,15 @@ void HLSSegmentProducer::writeVideoPacket(OwnedPacket packet, int64_t successorD
                                                pt::maxVideoPacketDuration(_sourceVideoTimeBase), _videoFallbackDurationPts);
     packet->stream_index = 0;
 
+    std::function<void(const NativeVideoFrameTime&)> frameTimeObserver;
+    if (nativeVideoFrameTimeObserverProvider)
+        frameTimeObserver = nativeVideoFrameTimeObserverProvider();
+    const int64_t sourcePts = packet->pts == kNoTimestamp
+                                  ? kNoTimestamp
+                                  : pt::add(packet->pts, _videoShiftPts == kNoTimestamp ? 0 : _videoShiftPts);
+    const bool keyframe = packet->flags & AV_PKT_FLAG_KEY;
+    const int segmentIndex = _currentMuxerSegmentIndex;
+
     const std::optional<CFRFrameGrid>& grid = _in.videoConfig.frameGrid;
     std::optional<GridStamps> snapped;
     if (grid && muxer.muxerVideoTimeBase().den == grid->outputTimeBase.den)
@@ -76,6 +85,17 @@ void HLSSegmentProducer::writeVideoPacket(OwnedPacket packet, int64_t successorD
         log("[HLSSegmentProducer] #369 video packet write failed rc=" + std::to_string(result.result) +
             " dts=" + std::to_string(dts) + " duration=" + std::to_string(duration) +
             " (muxer TB; first occurrence only)");
+    }
+    const AVRational out = muxer.muxerVideoTimeBase();
+    if (frameTimeObserver && pt::isValid(_sourceVideoTimeBase) && sourcePts != kNoTimestamp && pt::isValid(out) &&
+        result.pts != kNoTimestamp) {
+        NativeVideoFrameTime time;
+        time.source = MediaTime{sourcePts * _sourceVideoTimeBase.num, _sourceVideoTimeBase.den, MediaTime::kValid};
+        time.item = MediaTime{result.pts * out.num, out.den, MediaTime::kValid};
+        time.segmentIndex = segmentIndex;
+        time.isKeyframe = keyframe;
+        time.epoch = _in.epoch;
+        frameTimeObserver(time);
     }
 }
 

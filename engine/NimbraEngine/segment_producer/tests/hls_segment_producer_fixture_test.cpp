@@ -211,6 +211,7 @@ struct ProducerRun {
     std::optional<std::vector<uint8_t>> primeFrame;
     std::vector<LiveSegment> liveSegments;
     std::vector<std::pair<int, double>> sequentialReports;
+    std::vector<NativeVideoFrameTime> frameTimes;
 };
 
 struct RunOptions {
@@ -323,6 +324,9 @@ ProducerRun produce(const fs::path& source, const std::string& name, int keyfram
     producer->onLiveSegmentFinalized = [&](int index, double duration, double start, bool discontinuous) {
         run.liveSegments.push_back({index, duration, start, discontinuous});
     };
+    producer->nativeVideoFrameTimeObserverProvider = [&] {
+        return [&](const NativeVideoFrameTime& time) { run.frameTimes.push_back(time); };
+    };
     if (options.sequential)
         producer->onSequentialSegmentFinalized = [&](int index, double duration) {
             run.sequentialReports.emplace_back(index, duration);
@@ -413,6 +417,22 @@ TEST_P(ProducerOverSource, SegmentsStartOnThePlannedKeyframesAndCarryTheSourcePa
         EXPECT_EQ(outVideo[i].key, sourcePackets[i].key) << i;
         EXPECT_EQ(outVideo[i].size, sourcePackets[i].size) << i;
     }
+    // The frame-time reports: one per written picture, source and item times one shift apart.
+    ASSERT_EQ(run.frameTimes.size(), outVideo.size());
+    auto seconds = [](const MediaTime& t) { return double(t.value) / t.timescale; };
+    std::vector<double> reportedSource;
+    for (const auto& time : run.frameTimes) {
+        EXPECT_NEAR(seconds(time.item) - seconds(time.source), shift, 0.0011);
+        reportedSource.push_back(seconds(time.source));
+    }
+    std::vector<double> probedSource;
+    for (const auto& p : sourcePackets)
+        probedSource.push_back(p.pts);
+    for (size_t i = 0; i < probedSource.size(); ++i)
+        EXPECT_NEAR(reportedSource[i], probedSource[i], 0.0011) << i;
+    EXPECT_EQ(std::count_if(run.frameTimes.begin(), run.frameTimes.end(), [](const auto& t) { return t.isKeyframe; }),
+              std::count_if(sourcePackets.begin(), sourcePackets.end(), [](const auto& p) { return p.key; }));
+
     const auto sourceAudio = frameHashes(source, "a");
     const auto outAudio = frameHashes(run.all, "a");
     ASSERT_FALSE(outAudio.empty());
