@@ -93,7 +93,9 @@ HLSSegmentProducer::HLSSegmentProducer(Inputs inputs)
     const AVCodecParameters* video = _in.videoConfig.codecpar;
     const bool lengthPrefixed = video->extradata_size > 0 && video->extradata[0] == 1;
     _liveH264AnnexBJoin = _in.isLive && video->codec_id == AV_CODEC_ID_H264 && !lengthPrefixed;
-    if (!_in.isLive && video->codec_id == AV_CODEC_ID_H264) {
+    // The packets are length-prefixed when the stream's own record is; the init segment carries
+    // the override's parameter sets when there is one.
+    if (!_in.isLive && video->codec_id == AV_CODEC_ID_H264 && lengthPrefixed) {
         const std::span<const uint8_t> record =
             _in.videoConfig.extradataOverride
                 ? std::span<const uint8_t>(*_in.videoConfig.extradataOverride)

@@ -114,9 +114,13 @@ public:
         int32_t videoStreamIndex = -1;
         StreamConfig videoConfig;
         std::optional<AudioConfig> audioConfig;
-        // Cut plan: boundaries in source video ticks on the plan axis (the last one closes the
-        // plan), the plan's anchor, and per boundary how far a keyframe may lie before it and
-        // still open its segment.
+        // Cut plan from `baseIndex` on: segmentBoundaries[k] is where segment baseIndex + k
+        // begins, in source video ticks on the plan axis (the last entry closes the plan);
+        // planAnchorVideoPts is the plan's first keyframe, where the output timeline's 0 lies;
+        // boundaryReachTicks says per boundary how far before it a keyframe may lie and still
+        // open its segment. A restart at segment k passes the boundary's keyframe PTS as
+        // restartTargetVideoPts and boundary k - anchor as desiredFirstVideoTfdtPts, with the
+        // demuxer already positioned there.
         std::vector<int64_t> segmentBoundaries;
         int64_t planAnchorVideoPts = 0;
         std::vector<int64_t> boundaryReachTicks;

@@ -117,8 +117,10 @@ int HLSSegmentProducer::audioSegmentIndex(const AVPacket* packet) const
         return _liveCurrentSegmentIndex;
     if (onSequentialSegmentFinalized)
         return _vodCutter.current;
+    // As for copied audio: never past the segment the video has opened.
     const int64_t t = pt::rescale(packet->pts, _in.audioConfig->inputTimeBase, _sourceVideoTimeBase);
-    return _in.baseIndex + pt::planSlot(_in.segmentBoundaries, pt::add(t, _in.planAnchorVideoPts));
+    const int index = _in.baseIndex + pt::planSlot(_in.segmentBoundaries, pt::add(t, _in.planAnchorVideoPts));
+    return std::min(index, _currentMuxer ? _currentMuxerSegmentIndex : _in.baseIndex);
 }
 
 bool HLSSegmentProducer::writeAudioBatch(std::vector<OwnedPacket> packets)

@@ -3,6 +3,7 @@
 // source's packets (less the leading pictures the gate drops).
 #include "bitstream/video_config_record.h"
 #include "diagnostics/engine_log.h"
+#include "diagnostics/packet_census.h"
 #include "segment_producer/hls_segment_producer.h"
 
 #include <orvane/testing/media_fixtures.h>
@@ -212,6 +213,7 @@ struct ProducerRun {
     std::vector<LiveSegment> liveSegments;
     std::vector<std::pair<int, double>> sequentialReports;
     std::vector<NativeVideoFrameTime> frameTimes;
+    int bridgeFlushes = 0;
 };
 
 struct RunOptions {
@@ -223,6 +225,39 @@ struct RunOptions {
     // A restart target that is not a keyframe (source ticks), with the plan claiming that its
     // boundaries are random-access points.
     std::optional<int64_t> restartAt{};
+    bool bridged = false;
+};
+
+// A transcoding bridge that hands the source packets back unchanged (one behind, the last one
+// at the end of the source), so the bridged path must write exactly the source's audio.
+class PassThroughBridge : public AudioTranscodingBridge {
+public:
+    std::vector<OwnedPacket> feed(const AVPacket* packet) override
+    {
+        std::vector<OwnedPacket> out;
+        if (_held)
+            out.push_back(std::move(_held));
+        _held.reset(av_packet_clone(packet));
+        PacketCensus::noteAllocated();
+        ++fed;
+        return out;
+    }
+    std::vector<OwnedPacket> flushAtEOF() override
+    {
+        std::vector<OwnedPacket> out;
+        if (_held)
+            out.push_back(std::move(_held));
+        ++flushes;
+        return out;
+    }
+    void applyTimelineJump(double) override {}
+    std::string statsSummary() const override { return "fed=" + std::to_string(fed); }
+
+    int fed = 0;
+    int flushes = 0;
+
+private:
+    OwnedPacket _held;
 };
 
 
@@ -286,6 +321,11 @@ ProducerRun produce(const fs::path& source, const std::string& name, int keyfram
     audio.inputTimeBase = as->time_base;
     audio.sourceTimeBase = as->time_base;
     audio.sourceStreamIndex = a;
+    std::shared_ptr<PassThroughBridge> bridge;
+    if (options.bridged) {
+        bridge = std::make_shared<PassThroughBridge>();
+        audio.bridge = bridge;
+    }
     in.audioConfig = audio;
     in.planBoundaryAxis = axis;
     in.planAnchorVideoPts = anchor;
@@ -339,6 +379,8 @@ ProducerRun produce(const fs::path& source, const std::string& name, int keyfram
         throw std::runtime_error("the pump did not finish");
     run.reason = *reason;
     run.finishedCalls = calls->load();
+    if (bridge)
+        run.bridgeFlushes = bridge->flushes;
     run.primeFrame = producer->capturedAudioMoovPrimeFrame();
     producer.reset();
 
@@ -602,6 +644,21 @@ TEST(HLSSegmentProducerVod, InBandParameterSetsThatDifferFromTheInitEndTheEpoch)
     // open one was discarded when the second part's first keyframe arrived.
     EXPECT_EQ(run.stored, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(log.count("partial at teardown"), 1);
+}
+
+TEST(HLSSegmentProducerBridge, BridgedAudioIsWrittenInBatchesAndFlushedAtTheEnd)
+{
+    const fs::path source = mp4Source();
+    const ProducerRun run = produce(source, "bridged", 2, {.bridged = true});
+    EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
+    EXPECT_EQ(run.bridgeFlushes, 1);
+    EXPECT_EQ(int(run.stored.size()), run.planSegments);
+    EXPECT_EQ(frameHashes(run.all, "v"), frameHashes(source, "v"));
+    const auto sourceAudio = frameHashes(source, "a");
+    const auto outAudio = frameHashes(run.all, "a");
+    ASSERT_FALSE(outAudio.empty());
+    ASSERT_LE(outAudio.size(), sourceAudio.size());
+    EXPECT_TRUE(std::equal(outAudio.begin(), outAudio.end(), sourceAudio.end() - std::ptrdiff_t(outAudio.size())));
 }
 
 TEST(HLSSegmentProducerSequential, SegmentsAreReportedInOrderWithTheirLengths)
