@@ -226,6 +226,7 @@ struct RunOptions {
     // boundaries are random-access points.
     std::optional<int64_t> restartAt{};
     bool bridged = false;
+    bool videoOnly = false;
 };
 
 // A transcoding bridge that hands the source packets back unchanged (one behind, the last one
@@ -326,7 +327,8 @@ ProducerRun produce(const fs::path& source, const std::string& name, int keyfram
         bridge = std::make_shared<PassThroughBridge>();
         audio.bridge = bridge;
     }
-    in.audioConfig = audio;
+    if (!options.videoOnly)
+        in.audioConfig = audio;
     in.planBoundaryAxis = axis;
     in.planAnchorVideoPts = anchor;
     in.baseIndex = startSegment;
@@ -659,6 +661,16 @@ TEST(HLSSegmentProducerBridge, BridgedAudioIsWrittenInBatchesAndFlushedAtTheEnd)
     ASSERT_FALSE(outAudio.empty());
     ASSERT_LE(outAudio.size(), sourceAudio.size());
     EXPECT_TRUE(std::equal(outAudio.begin(), outAudio.end(), sourceAudio.end() - std::ptrdiff_t(outAudio.size())));
+}
+
+TEST(HLSSegmentProducerVideoOnly, WithoutAnAudioTrackTheVideoIsCutAlone)
+{
+    const fs::path source = mkvSource();
+    const ProducerRun run = produce(source, "video-only", 2, {.videoOnly = true});
+    EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
+    EXPECT_EQ(int(run.stored.size()), run.planSegments);
+    EXPECT_EQ(frameHashes(run.all, "v"), frameHashes(source, "v"));
+    EXPECT_TRUE(probePackets(run.all, "a").empty());
 }
 
 TEST(HLSSegmentProducerSequential, SegmentsAreReportedInOrderWithTheirLengths)
