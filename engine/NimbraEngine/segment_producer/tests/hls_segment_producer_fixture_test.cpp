@@ -214,6 +214,7 @@ struct ProducerRun {
     std::vector<std::pair<int, double>> sequentialReports;
     std::vector<NativeVideoFrameTime> frameTimes;
     int bridgeFlushes = 0;
+    std::shared_ptr<std::vector<int>> progressiveSeen; // segments found growing while written
 };
 
 struct RunOptions {
@@ -227,6 +228,7 @@ struct RunOptions {
     std::optional<int64_t> restartAt{};
     bool bridged = false;
     bool videoOnly = false;
+    bool progressive = false;
 };
 
 // A transcoding bridge that hands the source packets back unchanged (one behind, the last one
@@ -334,6 +336,9 @@ ProducerRun produce(const fs::path& source, const std::string& name, int keyfram
     in.baseIndex = startSegment;
     in.segmentBoundaries.assign(run.boundaries.begin() + startSegment, run.boundaries.end());
     in.targetSegmentDurationSeconds = 2;
+    in.servesSegmentsProgressively = options.progressive;
+    if (options.progressive)
+        run.progressiveSeen = std::make_shared<std::vector<int>>();
     if (startSegment > 0) {
         const auto& key = keyframes[size_t(startSegment * keyframesPerSegment)];
         run.restartPts = key.first;
@@ -367,7 +372,14 @@ ProducerRun produce(const fs::path& source, const std::string& name, int keyfram
         run.liveSegments.push_back({index, duration, start, discontinuous});
     };
     producer->nativeVideoFrameTimeObserverProvider = [&] {
-        return [&](const NativeVideoFrameTime& time) { run.frameTimes.push_back(time); };
+        return [&](const NativeVideoFrameTime& time) {
+            run.frameTimes.push_back(time);
+            // A segment being written can be read while it grows.
+            auto& seen = run.progressiveSeen;
+            if (seen && (seen->empty() || seen->back() != time.segmentIndex) &&
+                run.cache->waitForSegment(time.segmentIndex, true, 0).has_value())
+                seen->push_back(time.segmentIndex);
+        };
     };
     if (options.sequential)
         producer->onSequentialSegmentFinalized = [&](int index, double duration) {
@@ -671,6 +683,20 @@ TEST(HLSSegmentProducerVideoOnly, WithoutAnAudioTrackTheVideoIsCutAlone)
     EXPECT_EQ(int(run.stored.size()), run.planSegments);
     EXPECT_EQ(frameHashes(run.all, "v"), frameHashes(source, "v"));
     EXPECT_TRUE(probePackets(run.all, "a").empty());
+}
+
+TEST(HLSSegmentProducerProgressive, SegmentsServedWhileGrowingEndUpAsTheWholeOnes)
+{
+    const fs::path source = mp4Source();
+    const ProducerRun run = produce(source, "progressive", 2, {.progressive = true});
+    EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
+    EXPECT_EQ(int(run.stored.size()), run.planSegments);
+    std::vector<int> growing;
+    for (int i = 0; i < run.planSegments; ++i)
+        growing.push_back(i);
+    EXPECT_EQ(*run.progressiveSeen, growing);
+    EXPECT_EQ(frameHashes(run.all, "v"), frameHashes(source, "v"));
+    EXPECT_EQ(frameHashes(run.all, "a").size(), frameHashes(source, "a").size());
 }
 
 TEST(HLSSegmentProducerSequential, SegmentsAreReportedInOrderWithTheirLengths)
