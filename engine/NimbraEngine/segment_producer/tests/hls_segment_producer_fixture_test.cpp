@@ -699,6 +699,30 @@ TEST(HLSSegmentProducerProgressive, SegmentsServedWhileGrowingEndUpAsTheWholeOne
     EXPECT_EQ(frameHashes(run.all, "a").size(), frameHashes(source, "a").size());
 }
 
+// 90 s of noise in FLAC (about 12 MB) before the first picture: the audio held for the
+// video gate stops at 8 MiB, the rest before the picture is dropped, and the output starts with
+// the picture. (Without B-frames: the container library guesses the decode times of this
+// Matroska file's first B-frames ahead of their presentation times, and the decode-time repair
+// drops such pictures.)
+TEST(HLSSegmentProducerVod, AudioFarAheadOfTheFirstPictureIsHeldOnlyUpToTheCap)
+{
+    const fs::path source =
+        generated("audio_ahead.mkv", {"-itsoffset", "90", "-f", "lavfi", "-t", "2", "-i", "testsrc2=size=160x120:rate=25",
+                                      "-f", "lavfi", "-t", "92", "-i", "anoisesrc=sample_rate=48000:amplitude=0.5",
+                                      "-ac", "2", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast",
+                                      "-bf", "0", "-c:a", "flac"});
+    LogLines log;
+    const ProducerRun run = produce(source, "audio-ahead", 2);
+    EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
+    EXPECT_EQ(log.count("pre-gate audio buffer hit the 8388608-byte / 65536-entry cap"), 1);
+    EXPECT_EQ(frameHashes(run.all, "v"), frameHashes(source, "v"));
+    const auto video = probePackets(run.all, "v");
+    const auto audio = probePackets(run.all, "a");
+    ASSERT_FALSE(audio.empty());
+    EXPECT_GE(audio.front().pts, video.front().dts - 0.05);
+    EXPECT_NEAR(audio.back().pts, video.back().pts, 0.2);
+}
+
 TEST(HLSSegmentProducerSequential, SegmentsAreReportedInOrderWithTheirLengths)
 {
     const ProducerRun run = produce(mp4Source(), "sequential", 2, {.sequential = true});
