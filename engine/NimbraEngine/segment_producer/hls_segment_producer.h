@@ -19,6 +19,7 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -81,6 +82,18 @@ public:
     };
 
     enum class PacketOrigin { main, side };
+
+    // What identifies a delivered live packet: its track, timestamps and a SHA-256 digest of
+    // its payload, with its source time.
+    struct LiveReplaySample {
+        enum class Stream { video, audio };
+        Stream stream = Stream::video;
+        int64_t dts = kNoTimestamp;
+        int64_t pts = kNoTimestamp;
+        std::array<uint8_t, 32> digest{};
+        double seconds = 0;
+        double timeBaseSeconds = 0;
+    };
 
     struct PumpExitReason {
         enum class Kind {
@@ -287,6 +300,11 @@ private:
     // "video" or "audio" for a corrupt packet of a live source's tracks, else none.
     const char* damagedTrackLabel(const AVPacket* packet, PacketOrigin origin) const;
     void logDamagedPacket(const AVPacket* packet, PacketOrigin origin, const char* action);
+    // A sample for packets of a live source read without a side demuxer or a transcoding
+    // bridge, with both timestamps and a payload.
+    std::optional<LiveReplaySample> makeReplaySample(const AVPacket* packet, PacketOrigin origin) const;
+    // Run once for every packet the pump receives from the sources.
+    void handOverSourcePacket(const AVPacket* packet, PacketOrigin origin, const std::optional<LiveReplaySample>& sample);
 
     // segments (hls_segment_producer_segments.cpp)
     MP4SegmentMuxer* muxerForSegment(int index);
@@ -454,6 +472,7 @@ private:
     std::optional<int64_t> _packedSideAudioNextPts;
     bool _implausibleTimestampLogged = false;
     std::map<std::string, int64_t> _damagedPacketLogCounts;
+    VideoPacketProgress _admittedVideoProgress;
 };
 
 } // namespace nimbra

@@ -9,6 +9,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <openssl/sha.h>
+
 
 namespace nimbra {
 
@@ -101,6 +103,44 @@ void HLSSegmentProducer::logDamagedPacket(const AVPacket* packet, PacketOrigin o
     log("[HLSSegmentProducer] live damaged packet: stream=" + std::string(label) + " action=" + action +
         " count=" + std::to_string(count) + " dts=" + stamp(packet->dts) + " pts=" + stamp(packet->pts) +
         " keyframe=" + ((packet->flags & AV_PKT_FLAG_KEY) ? "true" : "false"));
+}
+
+std::optional<HLSSegmentProducer::LiveReplaySample> HLSSegmentProducer::makeReplaySample(const AVPacket* packet,
+                                                                                       PacketOrigin origin) const
+{
+    if (!_in.isLive || _in.sideAudioDemuxer || (_in.audioConfig && _in.audioConfig->bridge) ||
+        packet->dts == kNoTimestamp || packet->pts == kNoTimestamp || !packet->data || packet->size <= 0)
+        return std::nullopt;
+    LiveReplaySample sample;
+    AVRational tb;
+    if (origin == PacketOrigin::main && packet->stream_index == _videoStreamIndex) {
+        sample.stream = LiveReplaySample::Stream::video;
+        tb = _sourceVideoTimeBase;
+    } else if (origin == PacketOrigin::main && _in.audioConfig && packet->stream_index == _in.audioConfig->sourceStreamIndex) {
+        sample.stream = LiveReplaySample::Stream::audio;
+        tb = _in.audioConfig->sourceTimeBase;
+    } else {
+        return std::nullopt;
+    }
+    if (!pt::isValid(tb))
+        return std::nullopt;
+    sample.timeBaseSeconds = pt::secondsPerTick(tb);
+    sample.seconds = double(packet->dts) * sample.timeBaseSeconds;
+    sample.dts = packet->dts;
+    sample.pts = packet->pts;
+    SHA256(packet->data, size_t(packet->size), sample.digest.data());
+    return sample;
+}
+
+void HLSSegmentProducer::handOverSourcePacket(const AVPacket* packet, PacketOrigin origin,
+                                              const std::optional<LiveReplaySample>& sample)
+{
+    logDamagedPacket(packet, origin, "forwarded");
+    if (sample && sample->stream == LiveReplaySample::Stream::video)
+        if (auto gap = _admittedVideoProgress.observe(sample->seconds))
+            log("[VideoPacketProgress] event=gap route=native previous=" + pt::decimals(gap->previous, 3) +
+                " dts=" + pt::decimals(sample->seconds, 3) + " gap=" + pt::decimals(gap->gap, 3) +
+                " cadence=" + pt::decimals(gap->cadence, 3));
 }
 
 std::optional<std::vector<uint8_t>> HLSSegmentProducer::searchAudioMoovPrime()

@@ -86,7 +86,7 @@ HLSSegmentProducer::Exit HLSSegmentProducer::fetchPacket(Held& held, int64_t& pa
     }
     if (!read)
         return PumpExitReason::of(PumpExitReason::Kind::eof);
-    logDamagedPacket(read->packet.get(), read->origin, "forwarded");
+    handOverSourcePacket(read->packet.get(), read->origin, makeReplaySample(read->packet.get(), read->origin));
     if (stopRequested())
         return PumpExitReason::of(PumpExitReason::Kind::stopRequested);
     packetsRead += 1;

@@ -559,6 +559,8 @@ TEST(HLSSegmentProducerLive, ATimestampJumpIsRebasedOntoOneContinuousTimeline)
     EXPECT_EQ(log.count("(video-derived)"), 1);
     // The MPEG-TS demuxer flags the video packet cut off at the seam as corrupt.
     EXPECT_EQ(log.count("live damaged packet: stream=video action=forwarded count=1 "), 1);
+    // The source's own video clock leaps at the seam: the delivery cadence notes it once.
+    EXPECT_EQ(log.count("[VideoPacketProgress] event=gap route=native"), 1);
 
     ASSERT_GE(run.liveSegments.size(), 3u);
     int discontinuous = 0;
