@@ -13,6 +13,7 @@
 #include "segment_producer/audio_transcoding_bridge.h"
 #include "segment_producer/cfr_frame_grid.h"
 #include "segment_producer/h264_init_configuration_check.h"
+#include "types/live_recording_writer.h"
 #include "types/media_time.h"
 
 extern "C" {
@@ -196,6 +197,10 @@ public:
     // Waits on the producer's clock until the pump has finished or `seconds` have passed.
     bool waitForFinish(double seconds);
     bool didFinish();
+
+    // Every source packet the pump receives is offered to the attached sink (none detaches);
+    // callable from any thread.
+    void setRecordingSink(std::shared_ptr<LiveRecordingSink> sink);
 
     // --- read by the owner from any thread ---
     int64_t packetsWritten();
@@ -472,6 +477,8 @@ private:
     std::optional<int64_t> _packedSideAudioNextPts;
     bool _implausibleTimestampLogged = false;
     std::map<std::string, int64_t> _damagedPacketLogCounts;
+    std::mutex _recordingSinkLock;
+    std::shared_ptr<LiveRecordingSink> _recordingSink;
     VideoPacketProgress _admittedVideoProgress;
 };
 

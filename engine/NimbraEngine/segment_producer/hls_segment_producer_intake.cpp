@@ -141,6 +141,19 @@ void HLSSegmentProducer::handOverSourcePacket(const AVPacket* packet, PacketOrig
             log("[VideoPacketProgress] event=gap route=native previous=" + pt::decimals(gap->previous, 3) +
                 " dts=" + pt::decimals(sample->seconds, 3) + " gap=" + pt::decimals(gap->gap, 3) +
                 " cadence=" + pt::decimals(gap->cadence, 3));
+    std::shared_ptr<LiveRecordingSink> sink;
+    {
+        std::lock_guard guard(_recordingSinkLock);
+        sink = _recordingSink;
+    }
+    if (sink && packet->data && packet->size > 0)
+        sink->recordPacket(packet);
+}
+
+void HLSSegmentProducer::setRecordingSink(std::shared_ptr<LiveRecordingSink> sink)
+{
+    std::lock_guard guard(_recordingSinkLock);
+    _recordingSink = std::move(sink);
 }
 
 std::optional<std::vector<uint8_t>> HLSSegmentProducer::searchAudioMoovPrime()

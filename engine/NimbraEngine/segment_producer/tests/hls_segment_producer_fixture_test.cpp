@@ -229,6 +229,7 @@ struct RunOptions {
     bool bridged = false;
     bool videoOnly = false;
     bool progressive = false;
+    std::shared_ptr<LiveRecordingSink> recordingSink{};
 };
 
 // A transcoding bridge that hands the source packets back unchanged (one behind, the last one
@@ -385,6 +386,7 @@ ProducerRun produce(const fs::path& source, const std::string& name, int keyfram
         producer->onSequentialSegmentFinalized = [&](int index, double duration) {
             run.sequentialReports.emplace_back(index, duration);
         };
+    producer->setRecordingSink(options.recordingSink);
     if (options.stopBeforeStart)
         producer->requestStop();
     producer->startPump();
@@ -542,6 +544,16 @@ TEST(HLSSegmentProducerRestart, OpensOnTheBoundaryKeyframeAndDropsItsLeadingPict
     }
 }
 
+struct CountingSink : LiveRecordingSink {
+    void recordPacket(const AVPacket* packet) override
+    {
+        std::lock_guard guard(mutex);
+        ++byStream[packet->stream_index];
+    }
+    std::mutex mutex;
+    std::map<int, int> byStream;
+};
+
 // Two MPEG-TS runs of the source back to back, the second 60 s later on the source clock: a
 // live producer rebases both streams onto one continuous output timeline, and the segment
 // after the jump is marked discontinuous.
@@ -552,13 +564,17 @@ TEST(HLSSegmentProducerLive, ATimestampJumpIsRebasedOntoOneContinuousTimeline)
     const fs::path second = remuxed("part2.ts", {"-t", "4", "-c:a", "libmp3lame", "-output_ts_offset", "60"});
     const fs::path source = concatenated("jump.ts", first, second);
     LogLines log;
-    const ProducerRun run = produce(source, "live-jump", 2, {.live = true});
+    auto sink = std::make_shared<CountingSink>();
+    const ProducerRun run = produce(source, "live-jump", 2, {.live = true, .recordingSink = sink});
     EXPECT_EQ(run.reason.kind, HLSSegmentProducer::PumpExitReason::Kind::eof);
     EXPECT_EQ(log.count("video timeline rebase (live)"), 1);
     EXPECT_EQ(log.count("audio timeline rebase (live)"), 1);
     EXPECT_EQ(log.count("(video-derived)"), 1);
     // The MPEG-TS demuxer flags the video packet cut off at the seam as corrupt.
     EXPECT_EQ(log.count("live damaged packet: stream=video action=forwarded count=1 "), 1);
+    // The recording sink saw every packet of both tracks as read.
+    EXPECT_EQ(sink->byStream[0], int(probePackets(source, "v").size()));
+    EXPECT_EQ(sink->byStream[1], int(probePackets(source, "a").size()));
     // The source's own video clock leaps at the seam: the delivery cadence notes it once.
     EXPECT_EQ(log.count("[VideoPacketProgress] event=gap route=native"), 1);
 
