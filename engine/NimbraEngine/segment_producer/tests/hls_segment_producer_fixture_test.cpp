@@ -77,6 +77,55 @@ fs::path remuxed(const std::string& name, const std::vector<std::string>& extra 
     return generated(name, argv);
 }
 
+// The open-GOP source rewritten as Matroska with its audio stored 1.5 s ahead of the video it
+// plays with (some muxers interleave that coarsely).
+fs::path audioAheadMkv()
+{
+    const fs::path out = kWork / "audio_interleaved_ahead.mkv";
+    if (fs::exists(out))
+        return out;
+    const fs::path source = openGopMp4();
+    const fs::path temp = kWork / ("tmp-" + std::to_string(::getpid()) + "-audio_interleaved_ahead.mkv");
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, source.string().c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(in, nullptr) < 0)
+        throw std::runtime_error("cannot read the open-GOP fixture");
+    AVFormatContext* output = nullptr;
+    avformat_alloc_output_context2(&output, nullptr, "matroska", temp.string().c_str());
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        AVStream* stream = avformat_new_stream(output, nullptr);
+        avcodec_parameters_copy(stream->codecpar, in->streams[i]->codecpar);
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = in->streams[i]->time_base;
+    }
+    if (avio_open(&output->pb, temp.string().c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(output, nullptr) < 0)
+        throw std::runtime_error("cannot write the skewed fixture");
+    std::vector<std::pair<double, AVPacket*>> packets;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(in, packet) >= 0) {
+        AVStream* stream = in->streams[packet->stream_index];
+        const int64_t t = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+        double key = double(t) * av_q2d(stream->time_base);
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            key -= 1.5;
+        packets.emplace_back(key, av_packet_clone(packet));
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    std::stable_sort(packets.begin(), packets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [key, p] : packets) {
+        av_packet_rescale_ts(p, in->streams[p->stream_index]->time_base, output->streams[p->stream_index]->time_base);
+        av_write_frame(output, p);
+        av_packet_free(&p);
+    }
+    av_write_trailer(output);
+    avio_closep(&output->pb);
+    avformat_free_context(output);
+    avformat_close_input(&in);
+    fs::rename(temp, out);
+    return out;
+}
+
 struct ProbedPacket {
     double pts = 0;
     double dts = 0;
@@ -427,6 +476,7 @@ struct SourceCase {
 };
 
 fs::path mp4Source() { return openGopMp4(); }
+fs::path audioAheadSource() { return audioAheadMkv(); }
 fs::path mkvSource() { return remuxed("open_gop.mkv"); }
 // FLV keeps decode times: frame 40 repeats the previous one's.
 fs::path badDtsSource()
@@ -501,7 +551,8 @@ TEST_P(ProducerOverSource, SegmentsStartOnThePlannedKeyframesAndCarryTheSourcePa
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ProducerOverSource,
                          ::testing::Values(SourceCase{"mp4", &mp4Source}, SourceCase{"mkv", &mkvSource},
-                                           SourceCase{"flv_bad_dts", &badDtsSource}),
+                                           SourceCase{"flv_bad_dts", &badDtsSource},
+                                           SourceCase{"mkv_audio_ahead", &audioAheadSource}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HLSSegmentProducerRestart, OpensOnTheBoundaryKeyframeAndDropsItsLeadingPictures)
