@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 namespace nimbra {
 
@@ -147,15 +148,18 @@ std::shared_ptr<const EngineTLS::ClientCredentialProvider> EngineTLS::clientCred
     return g_provider;
 }
 
-EngineTLS::ServerTrustEvaluator EngineTLS::hostSetEvaluator(const std::vector<std::string>& hosts)
+EngineTLS::ServerTrustEvaluator EngineTLS::pinnedCertificateEvaluator(const std::vector<CertificatePin>& pins)
 {
-    std::set<std::string> allowed;
-    for (const auto& host : hosts)
-        if (!host.empty())
-            allowed.insert(toLower(host));
-    if (allowed.empty())
+    std::set<std::tuple<std::string, int, std::string>> accepted;
+    for (const auto& pin : pins)
+        if (!pin.host.empty() && !pin.sha256.empty())
+            accepted.emplace(toLower(pin.host), pin.port, toLower(pin.sha256));
+    if (accepted.empty())
         return {};
-    return [allowed = std::move(allowed)](const ProtectionSpace& space) { return allowed.count(toLower(space.host)) > 0; };
+    return [accepted = std::move(accepted)](const ProtectionSpace& space) {
+        return !space.serverCertificateSha256.empty() &&
+               accepted.count({toLower(space.host), space.port, toLower(space.serverCertificateSha256)}) > 0;
+    };
 }
 
 ChallengeAnswer EngineTLS::answerChallenge(const AuthenticationChallenge& challenge)

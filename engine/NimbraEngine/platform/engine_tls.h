@@ -89,9 +89,17 @@ public:
     static void setClientCredentialProvider(ClientCredentialProvider provider);
     static std::shared_ptr<const ClientCredentialProvider> clientCredentialProvider();
 
-    // An evaluator that accepts exactly the given hosts (compared lower-cased). An empty list
-    // gives no evaluator: an empty list never means "every host".
-    static ServerTrustEvaluator hostSetEvaluator(const std::vector<std::string>& hosts);
+    // A certificate the user accepted for one server: host (compared lower-cased), port, and
+    // the SHA-256 of the certificate (DER, hex in either case).
+    struct CertificatePin {
+        std::string host;
+        int port = 443;
+        std::string sha256;
+    };
+    // An evaluator that accepts exactly the pinned certificates, each only at its own host and
+    // port: another certificate presented for a pinned host is refused. An empty list gives no
+    // evaluator: an empty list never means "everything".
+    static ServerTrustEvaluator pinnedCertificateEvaluator(const std::vector<CertificatePin>& pins);
 
     // Client certificate: the provider's credential, else default handling. Server trust: use
     // (accept) when the evaluator approves the protection space, else default handling, so the

@@ -224,9 +224,11 @@ TEST_P(DemuxerFixtureTest, TheSamePacketsOverLoopbackHttpAndHttps)
     const auto directTracks = direct.audioTracks(); // before reading: a TS refines its rates as it is read
     const auto expected = readAll(direct);
 
-    EngineTLS::setServerTrustEvaluator(EngineTLS::hostSetEvaluator({"127.0.0.1"}));
     FakeHttpServer http;
-    FakeHttpServer https(orvane::testing::TestCertificates::get().serverTls());
+    const auto& certificates = orvane::testing::TestCertificates::get();
+    FakeHttpServer https(certificates.serverTls());
+    EngineTLS::setServerTrustEvaluator(EngineTLS::pinnedCertificateEvaluator(
+        {{"127.0.0.1", https.port(), certificates.sha256Fingerprint(certificates.serverCert)}}));
     for (FakeHttpServer* server : {&http, &https}) {
         server->serveFile("/media/file", path);
         Demuxer demuxer;

@@ -73,30 +73,34 @@ protected:
 
 } // namespace
 
-TEST_F(EngineTlsTest, SelfSignedCertificateIsAcceptedOnlyForAnAllowedHost)
+TEST_F(EngineTlsTest, SelfSignedCertificateIsAcceptedOnlyWhereItsPinIs)
 {
     LoopbackServer server(hello, {certificates->selfSignedCert, certificates->selfSignedKey, ""});
+    LoopbackServer impostor(hello, {certificates->wrongNameCert, certificates->wrongNameKey, ""});
+    const std::string pin = certificates->sha256Fingerprint(certificates->selfSignedCert);
 
     // No rule: the system refuses the certificate.
     EXPECT_EQ(fetch(session, server.url("/")).errorCode, static_cast<int>(UrlErrorCode::serverCertificateUntrusted));
 
-    // A rule for another host changes nothing for this one.
-    EngineTLS::setServerTrustEvaluator(EngineTLS::hostSetEvaluator({"media.example"}));
+    // A pin for another host or another port changes nothing for this server.
+    EngineTLS::setServerTrustEvaluator(EngineTLS::pinnedCertificateEvaluator(
+        {{"media.example", server.port(), pin}, {"127.0.0.1", server.port() + 1, pin}}));
     EXPECT_EQ(fetch(session, server.url("/")).errorCode, static_cast<int>(UrlErrorCode::serverCertificateUntrusted));
 
-    // An empty host list is no rule at all, never "every host".
-    EXPECT_FALSE(EngineTLS::hostSetEvaluator({}));
+    // An empty pin list is no rule at all, never "everything".
+    EXPECT_FALSE(EngineTLS::pinnedCertificateEvaluator({}));
 
-    // The allowed host gets through, and the evaluator sees the certificate's fingerprint.
-    std::string seenFingerprint;
-    EngineTLS::setServerTrustEvaluator([&](const ProtectionSpace& space) {
-        seenFingerprint = space.serverCertificateSha256;
-        return space.host == "127.0.0.1" && space.port == server.port();
-    });
+    // The pinned certificate gets through (the pin's case does not matter); another certificate
+    // at a pinned host does not.
+    std::string upper = pin;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EngineTLS::setServerTrustEvaluator(EngineTLS::pinnedCertificateEvaluator(
+        {{"127.0.0.1", server.port(), upper}, {"127.0.0.1", impostor.port(), pin}}));
     const Outcome accepted = fetch(session, server.url("/"));
     EXPECT_EQ(accepted.errorCode, 0);
     EXPECT_EQ(accepted.status, 200);
-    EXPECT_EQ(seenFingerprint.size(), 64u);
+    EXPECT_NE(fetch(session, impostor.url("/")).errorCode, 0);
 
     // Clearing the rule restores the refusal, also in the same session: neither the pooled
     // connection nor a resumed TLS session gets around the question.
@@ -107,7 +111,8 @@ TEST_F(EngineTlsTest, SelfSignedCertificateIsAcceptedOnlyForAnAllowedHost)
 TEST_F(EngineTlsTest, ClientCertificateIsPresentedToAnMtlsOrigin)
 {
     LoopbackServer server(hello, {certificates->selfSignedCert, certificates->selfSignedKey, certificates->clientCaCert});
-    EngineTLS::setServerTrustEvaluator(EngineTLS::hostSetEvaluator({"127.0.0.1"}));
+    EngineTLS::setServerTrustEvaluator(EngineTLS::pinnedCertificateEvaluator(
+        {{"127.0.0.1", server.port(), certificates->sha256Fingerprint(certificates->selfSignedCert)}}));
 
     // Without an identity the origin refuses: client certificate required.
     EXPECT_EQ(fetch(session, server.url("/")).errorCode, static_cast<int>(UrlErrorCode::clientCertificateRequired));

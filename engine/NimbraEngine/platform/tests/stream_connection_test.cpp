@@ -98,7 +98,8 @@ TEST(StreamConnection, ConnectFailuresAndTlsRoundTrip)
     EXPECT_FALSE(StreamConnection::open("127.0.0.1", server.port(), options, {}, &error));
     EXPECT_EQ(error.code, UrlErrorCode::serverCertificateUntrusted);
 
-    EngineTLS::setServerTrustEvaluator(EngineTLS::hostSetEvaluator({"127.0.0.1"}));
+    EngineTLS::setServerTrustEvaluator(EngineTLS::pinnedCertificateEvaluator(
+        {{"127.0.0.1", server.port(), certificates.sha256Fingerprint(certificates.selfSignedCert)}}));
     auto connection = StreamConnection::open("127.0.0.1", server.port(), options, {}, &error);
     EngineTLS::setServerTrustEvaluator({});
     ASSERT_TRUE(connection) << error.message;
