@@ -8,17 +8,21 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace nimbra {
 
 namespace {
 
+// "%.3f" in the C locale.
 std::string fixed3(double value)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
+    if (error != std::errc())
+        return "0.000";
+    return std::string(text, end);
 }
 
 double roundMillis(double seconds)
@@ -31,11 +35,18 @@ std::string inQuotes(const std::string& value)
     return "\"" + value + "\"";
 }
 
-std::string joined(const std::vector<std::string>& items, const char* separator)
+std::string joined(const std::vector<std::string>& items, std::string_view separator)
 {
+    std::size_t size = 0;
+    for (const auto& item : items)
+        size += item.size() + separator.size();
     std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        text += (i ? separator : "") + items[i];
+    text.reserve(size + 1);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i)
+            text += separator;
+        text += items[i];
+    }
     return text;
 }
 
