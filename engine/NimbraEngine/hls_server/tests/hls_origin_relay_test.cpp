@@ -9,6 +9,7 @@
 #include <fake_http/test_certificates.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 
 namespace nimbra {
@@ -187,6 +188,45 @@ TEST_F(RelayThroughServer, ASelfSignedOriginIsRefusedWithItsReasonUntilItsCertif
     EngineTLS::setServerTrustEvaluator(EngineTLS::pinnedCertificateEvaluator(
         {{"127.0.0.1", origin.port(), certificates.sha256Fingerprint(certificates.selfSignedCert)}}));
     EXPECT_EQ(runCurl("'" + relayed(origin.url("/a.mp4")) + "'").output, "secure-bytes");
+}
+
+TEST_F(RelayThroughServer, TheTrustProbeAsksTheSystemAloneEvenWithAPinInstalled)
+{
+    const auto& certificates = TestCertificates::get();
+    FakeHttpServer secure(certificates.selfSignedTls());
+    FakeHttpServer plain;
+    secure.serveBytes("/a", "x");
+    plain.serveBytes("/a", "x");
+    EngineTLS::setServerTrustEvaluator(EngineTLS::pinnedCertificateEvaluator(
+        {{"127.0.0.1", secure.port(), certificates.sha256Fingerprint(certificates.selfSignedCert)}}));
+    auto probe = [](const std::string& url) {
+        auto answer = std::make_shared<std::promise<bool>>();
+        auto future = answer->get_future();
+        HLSOriginRelay::originRefusesSystemTrust(url, {}, [answer](bool refused) { answer->set_value(refused); });
+        return future.wait_for(std::chrono::seconds(20)) == std::future_status::ready && future.get();
+    };
+    EXPECT_TRUE(probe(secure.url("/a")));
+    EXPECT_FALSE(probe(plain.url("/a")));
+    EXPECT_EQ(plain.requestsTo("/a").at(0).header("Range"), "bytes=0-");
+}
+
+TEST(HLSOriginRelayFetch, HeldBodiesStayWithinTheirLimitAndA2xxIsNeverRelayedCut)
+{
+    FakeHttpServer origin;
+    origin.on("GET", "/missing").respond(Response::text(std::string(5000, 'e')).setStatus(404));
+    origin.on("GET", "/unsized").respond(Response::bytes(std::string(5000, 'u')).chunked({1000}));
+    origin.on("GET", "/small").respond(Response::bytes(std::string(500, 's')).chunked({100}));
+    auto relay = HLSOriginRelay::create(1000, 1 << 20);
+    auto never = [](auto&&...) { return false; };
+    const auto missing = relay->fetchUpstream(origin.url("/missing"), {}, std::nullopt, never, never);
+    ASSERT_TRUE(std::holds_alternative<HLSOriginRelay::Fetched>(missing));
+    EXPECT_EQ(std::get<HLSOriginRelay::Fetched>(missing).status, 404);
+    EXPECT_EQ(std::get<HLSOriginRelay::Fetched>(missing).body, "");
+    EXPECT_TRUE(std::holds_alternative<HLSOriginRelay::Failed>(
+        relay->fetchUpstream(origin.url("/unsized"), {}, std::nullopt, never, never)));
+    const auto small = relay->fetchUpstream(origin.url("/small"), {}, std::nullopt, never, never);
+    ASSERT_TRUE(std::holds_alternative<HLSOriginRelay::Fetched>(small));
+    EXPECT_EQ(std::get<HLSOriginRelay::Fetched>(small).body, std::string(500, 's'));
 }
 
 } // namespace
