@@ -1,5 +1,6 @@
 // The playlists of the local presentation, written on every request from the provider's answers.
 #include "hls_server/hls_local_server.h"
+#include "hls_server/server_text.h"
 
 #include "diagnostics/engine_log.h"
 #include "hls/hls_playlist_tracker.h"
@@ -138,12 +139,10 @@ std::string HLSLocalServer::videoCodecTags(const std::string& codecs)
         auto end = codecs.find(',', start);
         if (end == std::string::npos)
             end = codecs.size();
-        std::string piece = codecs.substr(start, end - start);
+        const std::string piece = trimmedWhitespace(std::string_view(codecs).substr(start, end - start));
         start = end + 1;
-        const auto first = piece.find_first_not_of(" \t\r\n");
-        if (first == std::string::npos)
+        if (piece.empty())
             continue;
-        piece = piece.substr(first, piece.find_last_not_of(" \t\r\n") - first + 1);
         for (const auto& prefix : videoPrefixes) {
             if (piece.rfind(prefix, 0) == 0) {
                 kept.push_back(piece);
