@@ -199,6 +199,16 @@ TEST_F(HLSLocalServerTest, HeadsMustArriveBeforeTheirDeadlinesAndWithinTheSizeLi
     EXPECT_TRUE(silent.closedByPeer());
     EXPECT_TRUE(partial.closedByPeer());
 
+    // A kept-alive connection may stay idle for 60 s.
+    RawClient idle(server->port());
+    ASSERT_TRUE(idle.send(get("init.mp4")));
+    ASSERT_TRUE(idle.read());
+    ASSERT_TRUE(clock->waitForPendingTimers(1));
+    clock->advance(std::chrono::seconds(59));
+    EXPECT_FALSE(idle.closedByPeer(std::chrono::milliseconds(100)));
+    clock->advance(std::chrono::seconds(2));
+    EXPECT_TRUE(idle.closedByPeer());
+
     RawClient large(server->port());
     ASSERT_TRUE(large.send(std::string(8192, 'a')));
     EXPECT_FALSE(large.closedByPeer(std::chrono::milliseconds(200)));
