@@ -11,6 +11,7 @@
 
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace nimbra {
 namespace {
@@ -227,6 +228,35 @@ TEST(HLSOriginRelayFetch, HeldBodiesStayWithinTheirLimitAndA2xxIsNeverRelayedCut
     const auto small = relay->fetchUpstream(origin.url("/small"), {}, std::nullopt, never, never);
     ASSERT_TRUE(std::holds_alternative<HLSOriginRelay::Fetched>(small));
     EXPECT_EQ(std::get<HLSOriginRelay::Fetched>(small).body, std::string(500, 's'));
+}
+
+TEST(HLSOriginRelayFetch, APlayerThatStopsReadingCannotMakeTheRelayBufferPastItsLimit)
+{
+    FakeHttpServer origin;
+    origin.serveBytes("/big.mp4", std::string(8 << 20, 'b'));
+    auto relay = HLSOriginRelay::create(1 << 20, 256 << 10);
+    int status = 0;
+    std::int64_t announced = 0;
+    bool firstWrite = true;
+    const auto result = relay->fetchUpstream(
+        origin.url("/big.mp4"), {}, std::nullopt,
+        [&](int code, const std::string&, const std::optional<std::string>&, std::int64_t length) {
+            status = code;
+            announced = length;
+            return true;
+        },
+        [&](std::string_view) {
+            // The player stalls on its first piece until the relay has given the fetch up.
+            for (int i = 0; firstWrite && i < 2000 && relay->cappedFetchCount() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            firstWrite = false;
+            return true;
+        });
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(announced, 8 << 20);
+    ASSERT_TRUE(std::holds_alternative<HLSOriginRelay::Streamed>(result));
+    EXPECT_FALSE(std::get<HLSOriginRelay::Streamed>(result).ok);
+    EXPECT_EQ(relay->cappedFetchCount(), 1);
 }
 
 } // namespace
