@@ -13,6 +13,28 @@
 #include <iterator>
 #include <string>
 
+namespace {
+
+// An on-demand presentation's list never changes once it is made, so (as in the engine's own
+// provider) it is read without the lock.
+class FolderProvider : public nimbra::testing::ScriptedProvider {
+public:
+    int segmentCount() override { return static_cast<int>(segments.size()); }
+    double segmentDuration(int index) override { return inRange(index) ? segments[index].duration : 0; }
+    bool startsDiscontinuity(int index) override { return inRange(index) && segments[index].discontinuity; }
+    int initVersion(int index) override { return inRange(index) ? segments[index].initVersion : 0; }
+    std::optional<std::filesystem::path> segmentFileURL(int index) override
+    {
+        return inRange(index) ? segments[index].file : std::nullopt;
+    }
+    void segmentServed(int, bool) override {}
+
+private:
+    bool inRange(int index) const { return index >= 0 && index < static_cast<int>(segments.size()); }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc < 3) {
@@ -21,7 +43,7 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path folder = argv[1];
     const int count = std::atoi(argv[2]);
-    auto provider = std::make_shared<nimbra::testing::ScriptedProvider>();
+    auto provider = std::make_shared<FolderProvider>();
     std::ifstream init(folder / "init.mp4", std::ios::binary);
     provider->init = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(init), {});
     for (int i = 0; i < count; ++i) {

@@ -240,6 +240,14 @@ void HLSLocalServer::acceptNext(std::uint64_t generation)
                 if (held)
                     logServer("[HLSLocalServer] accept failed errno=" + std::to_string(error.value()) +
                               suppressedSuffix(*held, " more since the last line)") + ", backing off");
+                // Back off, so a lasting failure (no descriptors left) does not spin.
+                self->_clock->scheduleAfter(std::chrono::milliseconds(100), [weak, generation] {
+                    asio::post(HLSNetworkThread::shared().context, [weak, generation] {
+                        if (auto server = weak.lock())
+                            server->acceptNext(generation);
+                    });
+                });
+                return;
             }
             self->acceptNext(generation);
             return;

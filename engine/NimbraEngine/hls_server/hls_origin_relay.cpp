@@ -1,5 +1,5 @@
 #include "hls_server/hls_origin_relay.h"
-#include "hls_server/utf8_sequence.h"
+#include "hls_server/server_text.h"
 
 #include "diagnostics/engine_log.h"
 #include "source/credential_scope.h"
@@ -60,15 +60,6 @@ std::optional<std::vector<unsigned char>> base64UrlDecode(std::string text)
         ++padding;
     bytes.resize(static_cast<std::size_t>(length) - std::min<std::size_t>(padding, static_cast<std::size_t>(length)));
     return bytes;
-}
-
-std::string trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(first, last - first + 1));
 }
 
 std::string cleanHeaderValue(const std::string& value)
@@ -295,7 +286,7 @@ std::string HLSOriginRelay::rewritePlaylist(const std::string& text, const std::
         std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        const std::string trimmedLine = trimmed(line);
+        const std::string trimmedLine = trimmedWhitespace(line);
         if (trimmedLine.empty()) {
             lines.push_back(line);
         } else if (trimmedLine[0] != '#') {

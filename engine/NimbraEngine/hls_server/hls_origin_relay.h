@@ -86,6 +86,11 @@ public:
                            const BodyWriter& writeBody);
     void reportUpstreamFailure(const UrlError& error, const std::string& target);
     static bool isPlaylist(const std::string& url, const std::optional<std::string>& contentType);
+    // Asks the origin with the system's own trust evaluation only (no trust evaluator, no client
+    // certificate): `completion` gets true when the origin's TLS is refused, false otherwise.
+    // Completes on a session thread within a few seconds.
+    static void originRefusesSystemTrust(const std::string& url, const std::map<std::string, std::string>& headers,
+                                         std::function<void(bool)> completion);
 
     // The last TLS failure code of an upstream fetch.
     std::optional<int> upstreamTrustRefusalCode() const;

@@ -273,4 +273,39 @@ void HLSOriginRelay::reportUpstreamFailure(const UrlError& error, const std::str
              (error.message.empty() ? describeUrlErrorCode(error.code) : error.message));
 }
 
+void HLSOriginRelay::originRefusesSystemTrust(const std::string& url,
+                                              const std::map<std::string, std::string>& headers,
+                                              std::function<void(bool)> completion)
+{
+    UrlSessionConfiguration configuration;
+    configuration.name = "nimbra.trustprobe";
+    configuration.requestTimeout = std::chrono::seconds(4);
+    configuration.resourceTimeout = std::chrono::seconds(4);
+    // Default handling for every question: the system's own verification decides.
+    configuration.challengeHandler = [](const AuthenticationChallenge&) { return ChallengeAnswer{}; };
+    auto session = UrlSession::create(std::move(configuration));
+    UrlRequest request(url);
+    request.timeoutInterval = std::chrono::seconds(60);
+    for (const auto& [name, value] : headers)
+        request.headers.set(name, value);
+    request.headers.set("Range", "bytes=0-");
+    auto task = session->dataTask(
+        request, [session, url, completion = std::move(completion)](std::vector<std::uint8_t>, std::optional<UrlResponse>,
+                                                                     std::optional<UrlError> error) mutable {
+            bool refused = false;
+            if (error) {
+                if (auto code = EngineTLS::failureCode(&*error)) {
+                    refused = true;
+                    logRelay("[HLSOriginRelay] " + hostOf(url) + " is not trusted by the system (NSURLError " +
+                             std::to_string(*code) + "); the relay makes the handshake so the evaluator is asked");
+                }
+            }
+            completion(refused);
+            // The task holds this handler: letting go of the session here ends the cycle.
+            auto finished = std::move(session);
+            finished->invalidateAndCancel();
+        });
+    task->resume();
+}
+
 } // namespace nimbra

@@ -1,5 +1,6 @@
 // The playlists of the local presentation, written on every request from the provider's answers.
 #include "hls_server/hls_local_server.h"
+#include "hls_server/server_text.h"
 
 #include "diagnostics/engine_log.h"
 #include "hls/hls_playlist_tracker.h"
@@ -8,17 +9,21 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace nimbra {
 
 namespace {
 
+// "%.3f" in the C locale.
 std::string fixed3(double value)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
+    if (error != std::errc())
+        return "0.000";
+    return std::string(text, end);
 }
 
 double roundMillis(double seconds)
@@ -31,11 +36,18 @@ std::string inQuotes(const std::string& value)
     return "\"" + value + "\"";
 }
 
-std::string joined(const std::vector<std::string>& items, const char* separator)
+std::string joined(const std::vector<std::string>& items, std::string_view separator)
 {
+    std::size_t size = 0;
+    for (const auto& item : items)
+        size += item.size() + separator.size();
     std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        text += (i ? separator : "") + items[i];
+    text.reserve(size + 1);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i)
+            text += separator;
+        text += items[i];
+    }
     return text;
 }
 
@@ -127,12 +139,10 @@ std::string HLSLocalServer::videoCodecTags(const std::string& codecs)
         auto end = codecs.find(',', start);
         if (end == std::string::npos)
             end = codecs.size();
-        std::string piece = codecs.substr(start, end - start);
+        const std::string piece = trimmedWhitespace(std::string_view(codecs).substr(start, end - start));
         start = end + 1;
-        const auto first = piece.find_first_not_of(" \t\r\n");
-        if (first == std::string::npos)
+        if (piece.empty())
             continue;
-        piece = piece.substr(first, piece.find_last_not_of(" \t\r\n") - first + 1);
         for (const auto& prefix : videoPrefixes) {
             if (piece.rfind(prefix, 0) == 0) {
                 kept.push_back(piece);

@@ -3,7 +3,7 @@
 #include "hls_server/hls_connection.h"
 #include "hls_server/hls_local_server.h"
 #include "hls_server/hls_origin_relay.h"
-#include "hls_server/utf8_sequence.h"
+#include "hls_server/server_text.h"
 
 #include "diagnostics/engine_log.h"
 #include "platform/engine_clock.h"
@@ -53,21 +53,12 @@ std::vector<std::string> splitLines(const std::string& text)
     }
 }
 
-std::string trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 std::optional<std::string> headerValue(const std::vector<std::string>& lines, const std::string& name)
 {
     for (std::size_t i = 1; i < lines.size() && !lines[i].empty(); ++i) {
         if (lines[i].size() > name.size() && lines[i][name.size()] == ':' &&
             toLower(lines[i].substr(0, name.size())) == name)
-            return trim(std::string_view(lines[i]).substr(name.size() + 1));
+            return trimmedWhitespace(std::string_view(lines[i]).substr(name.size() + 1));
     }
     return std::nullopt;
 }
@@ -83,7 +74,7 @@ std::string headerSummary(const std::vector<std::string>& lines)
         if (colon == std::string::npos) {
             item = "?";
         } else {
-            const std::string name = trim(std::string_view(lines[i]).substr(0, colon));
+            const std::string name = trimmedWhitespace(std::string_view(lines[i]).substr(0, colon));
             item = std::find(shown.begin(), shown.end(), toLower(name)) != shown.end() ? lines[i] : name;
         }
         if (!summary.empty())

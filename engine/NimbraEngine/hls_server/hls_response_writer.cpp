@@ -40,6 +40,23 @@ bool waitWritable(int fd)
     }
 }
 
+// Repeats `attempt` (one send call) until `done` answers true, retrying interrupted calls and
+// waiting while the socket's buffer is full. 1 on success, else the failing call's answer (0,
+// or -1 with errno set).
+template <class Attempt, class Done>
+ssize_t sendUntil(int fd, Attempt attempt, Done done)
+{
+    while (!done()) {
+        const ssize_t n = attempt();
+        if (n > 0 || (n < 0 && errno == EINTR))
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitWritable(fd))
+            continue;
+        return n;
+    }
+    return 1;
+}
+
 std::string chunkedHead(const std::string& contentType)
 {
     return "HTTP/1.1 200 OK\r\nContent-Type: " + contentType +
@@ -74,17 +91,17 @@ bool HLSLocalServer::writeAll(Connection& connection, std::string_view bytes, co
 {
     std::lock_guard writing(connection.writeLock);
     std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(connection.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitWritable(connection.fd))
-            continue;
-        if (n == 0)
+    const ssize_t result = sendUntil(
+        connection.fd,
+        [&] {
+            const ssize_t n = ::send(connection.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n > 0)
+                sent += static_cast<std::size_t>(n);
+            return n;
+        },
+        [&] { return sent >= bytes.size(); });
+    if (result <= 0) {
+        if (result == 0)
             logServer("[HLSLocalServer] send returned 0 for " + tag);
         else
             logServer("[HLSLocalServer] send failed for " + tag + ": errno=" + std::to_string(errno));
@@ -267,25 +284,20 @@ bool HLSLocalServer::answerFromFile(Connection& connection, const std::string& r
     // The kernel copies the file straight to the socket, at most one chunk per call.
     std::lock_guard writing(connection.writeLock);
     off_t offset = 0;
-    bool ok = true;
-    while (offset < size) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(size - offset, kFileCopyChunk));
-        const ssize_t n = ::sendfile(connection.fd, fileFd, &offset, want);
-        if (n > 0)
-            continue;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitWritable(connection.fd))
-            continue;
-        if (n == 0)
-            logServer("[HLSLocalServer] short file " + routePath + ": sent=" + std::to_string(offset) +
-                      " expected=" + std::to_string(size));
-        else
-            logServer("[HLSLocalServer] send failed " + routePath + ": errno=" + std::to_string(errno) +
-                      " sent=" + std::to_string(offset));
-        ok = false;
-        break;
-    }
+    const ssize_t result = sendUntil(
+        connection.fd,
+        [&] {
+            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(size - offset, kFileCopyChunk));
+            return ::sendfile(connection.fd, fileFd, &offset, want);
+        },
+        [&] { return offset >= size; });
+    const bool ok = result > 0;
+    if (result == 0)
+        logServer("[HLSLocalServer] short file " + routePath + ": sent=" + std::to_string(offset) +
+                  " expected=" + std::to_string(size));
+    else if (result < 0)
+        logServer("[HLSLocalServer] send failed " + routePath + ": errno=" + std::to_string(errno) +
+                  " sent=" + std::to_string(offset));
     ::close(fileFd);
     if (ok)
         countBytes(size, true);

@@ -199,6 +199,16 @@ TEST_F(HLSLocalServerTest, HeadsMustArriveBeforeTheirDeadlinesAndWithinTheSizeLi
     EXPECT_TRUE(silent.closedByPeer());
     EXPECT_TRUE(partial.closedByPeer());
 
+    // A kept-alive connection may stay idle for 60 s.
+    RawClient idle(server->port());
+    ASSERT_TRUE(idle.send(get("init.mp4")));
+    ASSERT_TRUE(idle.read());
+    ASSERT_TRUE(clock->waitForPendingTimers(1));
+    clock->advance(std::chrono::seconds(59));
+    EXPECT_FALSE(idle.closedByPeer(std::chrono::milliseconds(100)));
+    clock->advance(std::chrono::seconds(2));
+    EXPECT_TRUE(idle.closedByPeer());
+
     RawClient large(server->port());
     ASSERT_TRUE(large.send(std::string(8192, 'a')));
     EXPECT_FALSE(large.closedByPeer(std::chrono::milliseconds(200)));
@@ -261,6 +271,52 @@ TEST_F(HLSLocalServerTest, StopReleasesThePortAndAStartGetsANewOneWithTheSameTok
     server->start();
     EXPECT_EQ(server->pathToken(), token);
     EXPECT_EQ(runCurl("'" + *server->mediaPlaylistURL() + "'").output.substr(0, 8), "#EXTM3U\n");
+}
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(HLSLocalServerPresentation, AnOutsideHlsReaderPlaysThePresentationServed)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("hls-server-ffmpeg-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string cut = "cd '" + folder.string() +
+                            "' && ffmpeg -v error -y -f lavfi -i testsrc2=d=4:s=320x240:r=25 -c:v libx264 -g 25 "
+                            "-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_type fmp4 "
+                            "-hls_fmp4_init_filename init.mp4 -hls_segment_filename 'seg%d.mp4' cut.m3u8";
+    ASSERT_EQ(std::system(cut.c_str()), 0);
+
+    auto provider = std::make_shared<ScriptedProvider>();
+    provider->init = readFile(folder / "init.mp4");
+    std::ifstream listing(folder / "cut.m3u8");
+    for (std::string line; std::getline(listing, line);) {
+        if (line.rfind("#EXTINF:", 0) != 0)
+            continue;
+        ScriptedProvider::Segment segment;
+        segment.duration = std::stod(line.substr(8));
+        const int index = static_cast<int>(provider->segments.size());
+        // Finished files and whole bytes take different roads through the server.
+        if (index % 2 == 0)
+            segment.file = folder / ("seg" + std::to_string(index) + ".mp4");
+        else
+            segment.bytes = readFile(folder / ("seg" + std::to_string(index) + ".mp4"));
+        provider->segments.push_back(segment);
+    }
+    ASSERT_GE(provider->segments.size(), 4u);
+    HLSLocalServer::Configuration configuration;
+    configuration.provider = provider;
+    auto server = HLSLocalServer::create(configuration);
+    server->start();
+    const CurlResult probe = testing::runCommand("ffprobe -v error -count_frames -select_streams v:0 "
+                                                 "-show_entries stream=width,nb_read_frames -of csv=p=0 '" +
+                                                 *server->mediaPlaylistURL() + "'");
+    server->stop();
+    std::filesystem::remove_all(folder);
+    // Every one of the 100 frames cut arrives (the reader lists the stream once per program, too).
+    EXPECT_EQ(probe.output.substr(0, 8), "320,100\n");
 }
 
 } // namespace

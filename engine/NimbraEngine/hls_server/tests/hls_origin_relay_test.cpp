@@ -9,7 +9,9 @@
 #include <fake_http/test_certificates.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
+#include <thread>
 
 namespace nimbra {
 namespace {
@@ -187,6 +189,74 @@ TEST_F(RelayThroughServer, ASelfSignedOriginIsRefusedWithItsReasonUntilItsCertif
     EngineTLS::setServerTrustEvaluator(EngineTLS::pinnedCertificateEvaluator(
         {{"127.0.0.1", origin.port(), certificates.sha256Fingerprint(certificates.selfSignedCert)}}));
     EXPECT_EQ(runCurl("'" + relayed(origin.url("/a.mp4")) + "'").output, "secure-bytes");
+}
+
+TEST_F(RelayThroughServer, TheTrustProbeAsksTheSystemAloneEvenWithAPinInstalled)
+{
+    const auto& certificates = TestCertificates::get();
+    FakeHttpServer secure(certificates.selfSignedTls());
+    FakeHttpServer plain;
+    secure.serveBytes("/a", "x");
+    plain.serveBytes("/a", "x");
+    EngineTLS::setServerTrustEvaluator(EngineTLS::pinnedCertificateEvaluator(
+        {{"127.0.0.1", secure.port(), certificates.sha256Fingerprint(certificates.selfSignedCert)}}));
+    auto probe = [](const std::string& url) {
+        auto answer = std::make_shared<std::promise<bool>>();
+        auto future = answer->get_future();
+        HLSOriginRelay::originRefusesSystemTrust(url, {}, [answer](bool refused) { answer->set_value(refused); });
+        return future.wait_for(std::chrono::seconds(20)) == std::future_status::ready && future.get();
+    };
+    EXPECT_TRUE(probe(secure.url("/a")));
+    EXPECT_FALSE(probe(plain.url("/a")));
+    EXPECT_EQ(plain.requestsTo("/a").at(0).header("Range"), "bytes=0-");
+}
+
+TEST(HLSOriginRelayFetch, HeldBodiesStayWithinTheirLimitAndA2xxIsNeverRelayedCut)
+{
+    FakeHttpServer origin;
+    origin.on("GET", "/missing").respond(Response::text(std::string(5000, 'e')).setStatus(404));
+    origin.on("GET", "/unsized").respond(Response::bytes(std::string(5000, 'u')).chunked({1000}));
+    origin.on("GET", "/small").respond(Response::bytes(std::string(500, 's')).chunked({100}));
+    auto relay = HLSOriginRelay::create(1000, 1 << 20);
+    auto never = [](auto&&...) { return false; };
+    const auto missing = relay->fetchUpstream(origin.url("/missing"), {}, std::nullopt, never, never);
+    ASSERT_TRUE(std::holds_alternative<HLSOriginRelay::Fetched>(missing));
+    EXPECT_EQ(std::get<HLSOriginRelay::Fetched>(missing).status, 404);
+    EXPECT_EQ(std::get<HLSOriginRelay::Fetched>(missing).body, "");
+    EXPECT_TRUE(std::holds_alternative<HLSOriginRelay::Failed>(
+        relay->fetchUpstream(origin.url("/unsized"), {}, std::nullopt, never, never)));
+    const auto small = relay->fetchUpstream(origin.url("/small"), {}, std::nullopt, never, never);
+    ASSERT_TRUE(std::holds_alternative<HLSOriginRelay::Fetched>(small));
+    EXPECT_EQ(std::get<HLSOriginRelay::Fetched>(small).body, std::string(500, 's'));
+}
+
+TEST(HLSOriginRelayFetch, APlayerThatStopsReadingCannotMakeTheRelayBufferPastItsLimit)
+{
+    FakeHttpServer origin;
+    origin.serveBytes("/big.mp4", std::string(8 << 20, 'b'));
+    auto relay = HLSOriginRelay::create(1 << 20, 256 << 10);
+    int status = 0;
+    std::int64_t announced = 0;
+    bool firstWrite = true;
+    const auto result = relay->fetchUpstream(
+        origin.url("/big.mp4"), {}, std::nullopt,
+        [&](int code, const std::string&, const std::optional<std::string>&, std::int64_t length) {
+            status = code;
+            announced = length;
+            return true;
+        },
+        [&](std::string_view) {
+            // The player stalls on its first piece until the relay has given the fetch up.
+            for (int i = 0; firstWrite && i < 2000 && relay->cappedFetchCount() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            firstWrite = false;
+            return true;
+        });
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(announced, 8 << 20);
+    ASSERT_TRUE(std::holds_alternative<HLSOriginRelay::Streamed>(result));
+    EXPECT_FALSE(std::get<HLSOriginRelay::Streamed>(result).ok);
+    EXPECT_EQ(relay->cappedFetchCount(), 1);
 }
 
 } // namespace

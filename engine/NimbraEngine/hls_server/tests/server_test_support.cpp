@@ -14,9 +14,13 @@ namespace nimbra::testing {
 
 CurlResult runCurl(const std::string& arguments)
 {
+    return runCommand("curl -sS --max-time 20 " + arguments);
+}
+
+CurlResult runCommand(const std::string& command)
+{
     CurlResult result;
-    const std::string command = "curl -sS --max-time 20 " + arguments + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
+    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
     if (!pipe)
         return result;
     char buffer[65536];

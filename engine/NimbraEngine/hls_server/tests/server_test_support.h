@@ -14,6 +14,8 @@ struct CurlResult {
     std::string output; // what curl wrote to standard output
 };
 
+// Runs a shell command; standard error is dropped.
+CurlResult runCommand(const std::string& command);
 // Runs `curl -sS <arguments>` (arguments are passed to the shell as given).
 CurlResult runCurl(const std::string& arguments);
 

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace nimbra {
 namespace {
@@ -328,6 +330,31 @@ TEST(MP4SegmentMuxer, ProbeHeaderAcceptsCarriableAudioAndReportsTheRefusal)
     const int rc = MP4SegmentMuxer::probeHeader(source.videoConfig(), MP4SegmentMuxer::AudioConfig{wma, {1, 44100}, {}, {}});
     EXPECT_LT(rc, 0);
     avcodec_parameters_free(&wma);
+}
+
+TEST(ByteCounter, DiskFullStopsTheSegmentsWritesAndReportsIt)
+{
+    ByteCounter counter;
+    int exhausted = 0;
+    counter.onStorageExhausted = [&] { ++exhausted; };
+    counter.fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(counter.fd, 0);
+    const uint8_t bytes[16] = {};
+    counter.write(bytes, sizeof bytes);
+    EXPECT_TRUE(counter.writeFailed);
+    EXPECT_EQ(exhausted, 1);
+    EXPECT_EQ(counter.bytesWrittenCurrentSegment, 0);
+    counter.write(bytes, sizeof bytes);
+    EXPECT_EQ(exhausted, 1) << "nothing more is written once a write failed";
+    ::close(counter.fd);
+
+    ByteCounter ok;
+    ok.fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ok.write(bytes, sizeof bytes);
+    ok.write(bytes, 4);
+    EXPECT_EQ(ok.bytesWrittenCurrentSegment, 20);
+    EXPECT_EQ(ok.lifetimeFragmentBytes, 20);
+    ::close(ok.fd);
 }
 
 TEST(MP4SegmentMuxer, SetUpHelpers)

@@ -1,6 +1,8 @@
 #pragma once
+// Small text helpers of the local HLS server.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace nimbra {
@@ -20,6 +22,16 @@ inline std::size_t utf8SequenceLength(std::string_view text, std::size_t at)
         if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80)
             return 0;
     return length;
+}
+
+// The text without the white space (spaces, tabs, line ends) around it.
+inline std::string trimmedWhitespace(std::string_view text)
+{
+    constexpr std::string_view space = " \t\r\n\f\v";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
 }
 
 } // namespace nimbra
