@@ -15,22 +15,25 @@ std::optional<std::string> stringOf(const orvane::ChannelValue& value)
 nimbra::EngineTLS::ServerTrustEvaluator untrustedHostRuleFrom(const orvane::ChannelValue& arguments)
 {
     const orvane::ChannelValue& enabled = arguments["enabled"];
-    std::optional<std::vector<std::string>> hosts;
+    std::optional<std::vector<nimbra::EngineTLS::CertificatePin>> pins;
     const orvane::ChannelValue& list = arguments["hosts"];
     if (list.isList()) {
-        std::vector<std::string> names;
-        bool allStrings = true;
+        std::vector<nimbra::EngineTLS::CertificatePin> entries;
+        bool allPins = true;
         for (const orvane::ChannelValue& entry : list.toList()) {
-            if (!entry.isString()) {
-                allStrings = false;
+            const std::optional<std::string> host = entry.isMap() ? stringOf(entry["host"]) : std::nullopt;
+            const std::optional<std::string> sha256 = entry.isMap() ? stringOf(entry["sha256"]) : std::nullopt;
+            const orvane::ChannelValue& port = entry.isMap() ? entry["port"] : entry;
+            if (!host || !sha256 || !port.isInt() || port.toInt() <= 0 || port.toInt() > 65535) {
+                allPins = false;
                 break;
             }
-            names.push_back(entry.toStdString());
+            entries.push_back({*host, static_cast<int>(port.toInt()), *sha256});
         }
-        if (allStrings)
-            hosts = std::move(names);
+        if (allPins)
+            pins = std::move(entries);
     }
-    return buildUntrustedHostRule(enabled.isBool() ? std::optional<bool>(enabled.toBool()) : std::nullopt, hosts);
+    return buildUntrustedHostRule(enabled.isBool() ? std::optional<bool>(enabled.toBool()) : std::nullopt, pins);
 }
 
 std::vector<ClientCertificateEntry> clientCertificateEntriesFrom(const orvane::ChannelValue& certificates)

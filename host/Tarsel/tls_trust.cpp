@@ -41,12 +41,12 @@ std::string toLowerAscii(std::string_view text)
     return out;
 }
 
-nimbra::EngineTLS::ServerTrustEvaluator buildUntrustedHostRule(std::optional<bool> enabled,
-                                                               const std::optional<std::vector<std::string>>& hosts)
+nimbra::EngineTLS::ServerTrustEvaluator buildUntrustedHostRule(
+    std::optional<bool> enabled, const std::optional<std::vector<nimbra::EngineTLS::CertificatePin>>& pins)
 {
-    if (!enabled.value_or(false) || !hosts)
+    if (!enabled.value_or(false) || !pins)
         return {};
-    return nimbra::EngineTLS::hostSetEvaluator(*hosts);
+    return nimbra::EngineTLS::pinnedCertificateEvaluator(*pins);
 }
 
 void installUntrustedHostRule(nimbra::EngineTLS::ServerTrustEvaluator rule)

@@ -12,12 +12,14 @@
 
 namespace zerivu {
 
-// The untrusted-host rule for {"enabled", "hosts"}: accepts a certificate the system refuses
-// for exactly the listed hosts (any letter case). Empty (no rule) unless `enabled` is true
-// and at least one host is named: an empty list trusts no host, never every host. `hosts`
-// holds the list when it was a list of strings, else none.
-nimbra::EngineTLS::ServerTrustEvaluator buildUntrustedHostRule(std::optional<bool> enabled,
-                                                               const std::optional<std::vector<std::string>>& hosts);
+// The untrusted-certificate rule for {"enabled", "hosts"}: each entry of "hosts" is a pin
+// {"host", "port", "sha256"} of a certificate the user accepted, and the rule accepts exactly
+// that certificate at that host (any letter case) and port; never any certificate a host
+// presents. Empty (no rule) unless `enabled` is true and at least one valid pin is given: an
+// empty list trusts nothing, never everything. `pins` holds the list when every entry was a
+// pin, else none.
+nimbra::EngineTLS::ServerTrustEvaluator buildUntrustedHostRule(
+    std::optional<bool> enabled, const std::optional<std::vector<nimbra::EngineTLS::CertificatePin>>& pins);
 
 // Replaces the rule in the engine's store; an empty rule clears it.
 void installUntrustedHostRule(nimbra::EngineTLS::ServerTrustEvaluator rule);

@@ -88,27 +88,36 @@ protected:
     {
         applyAllowUntrustedTls(ChannelMap{{"enabled", enabled}, {"hosts", hosts}});
     }
-    static nimbra::AuthenticationChallenge trustChallenge(const std::string& host)
+    static ChannelValue pin(const std::string& host, std::int64_t port, const std::string& sha256)
+    {
+        return ChannelMap{{"host", host}, {"port", port}, {"sha256", sha256}};
+    }
+    static nimbra::AuthenticationChallenge trustChallenge(const std::string& host, int port = 443)
     {
         nimbra::AuthenticationChallenge challenge;
         challenge.protectionSpace.host = host;
+        challenge.protectionSpace.port = port;
         challenge.protectionSpace.authenticationMethod = nimbra::AuthenticationMethod::serverTrust;
         challenge.protectionSpace.serverCertificateSha256 = std::string(64, 'a'); // a presented certificate
         return challenge;
     }
-    static bool accepted(const std::string& host)
+    static bool accepted(const std::string& host, int port = 443, char fingerprint = 'a')
     {
-        return OrvaneURLSession::answerChallenge(trustChallenge(host)).disposition
-            == nimbra::ChallengeDisposition::useCredential;
+        nimbra::AuthenticationChallenge challenge = trustChallenge(host, port);
+        challenge.protectionSpace.serverCertificateSha256 = std::string(64, fingerprint);
+        return OrvaneURLSession::answerChallenge(challenge).disposition == nimbra::ChallengeDisposition::useCredential;
     }
 };
 
 TEST_F(TlsTrustTest, UntrustedHostRuleFromArguments)
 {
-    allow(true, ChannelList{"Media.Home.LAN", "nas.local"});
+    const std::string a(64, 'a');
+    allow(true, ChannelList{pin("Media.Home.LAN", 443, a), pin("nas.local", 8920, std::string(64, 'A'))});
     EXPECT_TRUE(accepted("media.home.lan"));
     EXPECT_TRUE(accepted("MEDIA.HOME.lan"));
-    EXPECT_TRUE(accepted("nas.local"));
+    EXPECT_TRUE(accepted("nas.local", 8920));
+    EXPECT_FALSE(accepted("nas.local", 443)) << "a pin holds only at its own port";
+    EXPECT_FALSE(accepted("media.home.lan", 443, 'b')) << "another certificate at a pinned host";
     EXPECT_FALSE(accepted("other.home.lan"));
     EXPECT_FALSE(accepted("home.lan"));
     EXPECT_FALSE(accepted("x.media.home.lan"));
@@ -126,17 +135,20 @@ TEST_F(TlsTrustTest, UntrustedHostRuleFromArguments)
         ChannelValue arguments;
     };
     const Off offCases[] = {
-        {"empty host list trusts no host", ChannelMap{{"enabled", true}, {"hosts", ChannelList{}}}},
+        {"empty list trusts nothing", ChannelMap{{"enabled", true}, {"hosts", ChannelList{}}}},
         {"hosts missing", ChannelMap{{"enabled", true}}},
-        {"hosts not all strings", ChannelMap{{"enabled", true}, {"hosts", ChannelList{"media.home.lan", 7}}}},
-        {"enabled as a string", ChannelMap{{"enabled", "true"}, {"hosts", ChannelList{"media.home.lan"}}}},
-        {"disabled", ChannelMap{{"enabled", false}, {"hosts", ChannelList{"media.home.lan"}}}},
-        {"enabled missing", ChannelMap{{"hosts", ChannelList{"media.home.lan"}}}},
+        {"a bare host name is no pin", ChannelMap{{"enabled", true}, {"hosts", ChannelList{"media.home.lan"}}}},
+        {"not every entry a pin", ChannelMap{{"enabled", true}, {"hosts", ChannelList{pin("media.home.lan", 443, a), 7}}}},
+        {"port out of range", ChannelMap{{"enabled", true}, {"hosts", ChannelList{pin("media.home.lan", 70000, a)}}}},
+        {"no fingerprint", ChannelMap{{"enabled", true}, {"hosts", ChannelList{pin("media.home.lan", 443, "")}}}},
+        {"enabled as a string", ChannelMap{{"enabled", "true"}, {"hosts", ChannelList{pin("media.home.lan", 443, a)}}}},
+        {"disabled", ChannelMap{{"enabled", false}, {"hosts", ChannelList{pin("media.home.lan", 443, a)}}}},
+        {"enabled missing", ChannelMap{{"hosts", ChannelList{pin("media.home.lan", 443, a)}}}},
         {"no map", ChannelValue(true)},
     };
     for (const Off& c : offCases) {
         SCOPED_TRACE(c.name);
-        allow(true, ChannelList{"media.home.lan"});
+        allow(true, ChannelList{pin("media.home.lan", 443, a)});
         ASSERT_TRUE(accepted("media.home.lan"));
         applyAllowUntrustedTls(c.arguments);
         EXPECT_FALSE(untrustedHostRuleFrom(c.arguments));
@@ -153,15 +165,18 @@ TEST_F(TlsTrustTest, SelfSignedServerIsAcceptedOnlyForAnAllowedHost)
 
     EXPECT_FALSE(fetch(server, "media.home.lan")) << "refused without a rule";
 
-    allow(true, ChannelList{"Media.Home.Lan"});
+    const std::string fingerprint = TestCertificates::sha256Fingerprint(certs().selfSignedCert);
+    allow(true, ChannelList{pin("Media.Home.Lan", server.port(), fingerprint)});
     EXPECT_TRUE(fetch(server, "media.home.lan"));
     EXPECT_TRUE(fetch(server, "MEDIA.home.lan"));
     EXPECT_FALSE(fetch(server, "other.home.lan"));
     EXPECT_FALSE(fetch(server, "localhost")) << "the certificate's own name does not make it trusted";
 
+    allow(true, ChannelList{pin("media.home.lan", server.port() + 1, fingerprint)});
+    EXPECT_FALSE(fetch(server, "media.home.lan")) << "the pin names another port";
     allow(true, ChannelList{});
     EXPECT_FALSE(fetch(server, "media.home.lan")) << "an empty list trusts nothing";
-    allow(false, ChannelList{"media.home.lan"});
+    allow(false, ChannelList{pin("media.home.lan", server.port(), fingerprint)});
     EXPECT_FALSE(fetch(server, "media.home.lan"));
 
     EXPECT_EQ(server.requestsTo("/hello").size(), 2u);
@@ -180,8 +195,8 @@ TEST_F(TlsTrustTest, TrustedServersKeepTheNormalVerification)
     EXPECT_FALSE(fetch(wrongName, "localhost", ca)) << "name mismatch";
     EXPECT_FALSE(fetch(server, "localhost")) << "unknown CA";
 
-    allow(true, ChannelList{"localhost"});
-    EXPECT_TRUE(fetch(wrongName, "localhost", ca)) << "the user allowed this host";
+    allow(true, ChannelList{pin("localhost", wrongName.port(), TestCertificates::sha256Fingerprint(certs().wrongNameCert))});
+    EXPECT_TRUE(fetch(wrongName, "localhost", ca)) << "the user accepted this certificate here";
 }
 
 class ClientCertificateTest : public TlsTrustTest {
