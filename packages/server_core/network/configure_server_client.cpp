@@ -2,6 +2,7 @@
 
 #include <QUrlQuery>
 
+#include "orvane_net/loggable_url.h"
 #include "orvane_net/server_url.h"
 #include "server_core/diagnostics/server_log.h"
 #include "server_core/network/server_user_agent.h"
@@ -12,11 +13,7 @@ namespace {
 
 bool isSecretKey(const QString& key)
 {
-    const QString k = key.toLower();
-    return k == QLatin1String("api_key") || k == QLatin1String("apikey") || k == QLatin1String("access_token")
-        || k == QLatin1String("x-plex-token") || k == QLatin1String("x-emby-token") || k == QLatin1String("pw")
-        || k == QLatin1String("rawpw") || k == QLatin1String("password") || k == QLatin1String("token")
-        || k == QLatin1String("newpw") || k == QLatin1String("currentpw");
+    return isSecretParameter(key);
 }
 
 bool isCredentialHeader(const QByteArray& name)
@@ -24,14 +21,6 @@ bool isCredentialHeader(const QByteArray& name)
     const QByteArray n = name.toLower();
     return n == "authorization" || n.startsWith("x-emby-") || n == "x-mediabrowser-token" || n == "x-plex-token"
         || n == "cookie";
-}
-
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    const QString sa = a.scheme().toLower();
-    const QString sb = b.scheme().toLower();
-    return sa == sb && a.host().toLower() == b.host().toLower()
-        && a.port(defaultPortForScheme(sa)) == b.port(defaultPortForScheme(sb));
 }
 
 bool bodyCarriesCredentials(const HttpRequestOptions& request)
@@ -49,10 +38,28 @@ bool bodyCarriesCredentials(const HttpRequestOptions& request)
 
 } // namespace
 
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    const QString sa = a.scheme().toLower();
+    const QString sb = b.scheme().toLower();
+    return !sa.isEmpty() && sa == sb && a.host().toLower() == b.host().toLower()
+        && a.port(defaultPortForScheme(sa)) == b.port(defaultPortForScheme(sb));
+}
+
+bool mayCarryCredentials(const HttpClient& client, const HttpRequestOptions& request)
+{
+    if (request.extras.value(kNoCredentialsExtra).toBool())
+        return false;
+    return sameOrigin(client.resolveUrl(request), QUrl(client.baseUrl(), QUrl::TolerantMode));
+}
+
 QString logSafeUrl(const QUrl& url)
 {
     QUrl copy(url);
     copy.setUserInfo({});
+    // A fragment is never sent, and a tag pasted into an address may have pushed a token there.
+    copy.setFragment({});
+    copy.setPath(maskSecretPathSegments(copy.path(QUrl::FullyEncoded)), QUrl::TolerantMode);
     if (copy.hasQuery()) {
         QStringList parts;
         for (const QString& part : copy.query(QUrl::FullyEncoded).split(QLatin1Char('&'))) {

@@ -62,7 +62,7 @@ QString pathSegment(const QString& value)
 
 Json decodeJsonBody(const QByteArray& body)
 {
-    return parseOutsideJson(std::string_view(body.constData(), std::size_t(body.size())));
+    return parseOutsideOrderedJson(std::string_view(body.constData(), std::size_t(body.size())));
 }
 
 namespace {
