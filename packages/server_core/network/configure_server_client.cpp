@@ -11,11 +11,6 @@
 namespace orvane {
 namespace {
 
-bool isSecretKey(const QString& key)
-{
-    return isSecretParameter(key);
-}
-
 bool isCredentialHeader(const QByteArray& name)
 {
     const QByteArray n = name.toLower();
@@ -31,7 +26,7 @@ bool bodyCarriesCredentials(const HttpRequestOptions& request)
     if (!json.is_object())
         return !request.body->isEmpty(); // an opaque body may hold anything: do not forward it
     for (const auto& [key, value] : json.items())
-        if (isSecretKey(QString::fromStdString(key)))
+        if (isSecretParameter(QString::fromStdString(key)))
             return true;
     return false;
 }
@@ -65,7 +60,7 @@ QString logSafeUrl(const QUrl& url)
         for (const QString& part : copy.query(QUrl::FullyEncoded).split(QLatin1Char('&'))) {
             const int eq = part.indexOf(QLatin1Char('='));
             const QString key = QUrl::fromPercentEncoding((eq < 0 ? part : part.left(eq)).toUtf8());
-            parts << (isSecretKey(key) && eq >= 0 ? part.left(eq) + QStringLiteral("=REDACTED") : part);
+            parts << (isSecretParameter(key) && eq >= 0 ? part.left(eq) + QStringLiteral("=REDACTED") : part);
         }
         copy.setQuery(parts.join(QLatin1Char('&')), QUrl::StrictMode);
     }
@@ -75,7 +70,7 @@ QString logSafeUrl(const QUrl& url)
 void stripCredentials(HttpRequestOptions& request)
 {
     request.headers.removeIf([](const auto& h) { return isCredentialHeader(h.first); });
-    request.query.removeIf([](const auto& q) { return isSecretKey(q.first); });
+    request.query.removeIf([](const auto& q) { return isSecretParameter(q.first); });
     if (bodyCarriesCredentials(request)) {
         request.body.reset();
         request.removeHeader("Content-Type");
@@ -94,7 +89,7 @@ QUrl withoutSecretQuery(const QUrl& url)
     for (const QString& part : url.query(QUrl::FullyEncoded).split(QLatin1Char('&'))) {
         const int eq = part.indexOf(QLatin1Char('='));
         const QString key = QUrl::fromPercentEncoding((eq < 0 ? part : part.left(eq)).toUtf8());
-        if (!isSecretKey(key))
+        if (!isSecretParameter(key))
             kept << part;
     }
     QUrl copy(url);

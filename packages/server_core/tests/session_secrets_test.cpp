@@ -86,6 +86,10 @@ TEST(SessionSecrets, ScriptedSignInAndBrowseLeaveNoCanaryAnywhere)
             ASSERT_TRUE(failure);
             texts.push_back(messageOf(failure));
         }
+        // An absolute address on another origin (a key a server hands out) gets no credentials.
+        runTask(client.httpClient().get(QString::fromStdString(elsewhere.url("/Items/elsewhere"))));
+        EXPECT_EQ(elsewhere.lastRequest()->path, "/Items/elsewhere");
+        EXPECT_FALSE(elsewhere.lastRequest()->header("Authorization"));
         runTask(client.adminApiKeysApi().revokeApiKey(QString::fromStdString(kApiKey)));
         EXPECT_EQ(server.lastRequest()->path, "/Auth/Keys/" + kApiKey);
         EXPECT_NE(server.lastRequest()->header("Authorization")->find(kToken), std::string::npos);
