@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -327,4 +328,21 @@ TEST_F(UploadServerTest, WorkPerUploadIsBounded)
     EXPECT_EQ(refused.status, 422);
     EXPECT_EQ(refused.body, "Could not open the certificate: tooExpensive");
     EXPECT_FALSE(server.result());
+}
+
+TEST_F(UploadServerTest, AcceptErrorsBackOffOnTheClockInsteadOfSpinning)
+{
+    start();
+    const auto listeners = server.findChildren<QTcpServer*>();
+    ASSERT_EQ(listeners.size(), 1);
+    // As when the process runs out of descriptors.
+    emit listeners[0]->acceptError(QAbstractSocket::SocketResourceError);
+    QTcpSocket waiting;
+    waiting.connectToHost(QHostAddress(QHostAddress::LocalHost), server.port());
+    ASSERT_TRUE(waitUntil([&] { return waiting.state() == QAbstractSocket::ConnectedState; })); // in the system's queue
+    processPendingEvents();
+    EXPECT_EQ(server.connectionCount(), 0);
+    clock.advance(CertificateUploadServer::kAcceptBackoff);
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 1; }));
+    EXPECT_EQ(curl({url}).status, 200);
 }

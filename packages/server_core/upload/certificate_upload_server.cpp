@@ -184,7 +184,7 @@ void CertificateUploadServer::start(const QList<QHostAddress>& addresses)
             throw std::runtime_error("Not an interface's own address: " + address.toString().toStdString());
     started_ = true;
     for (const QHostAddress& address : addresses) {
-        auto listener = std::make_unique<QTcpServer>();
+        auto listener = std::make_unique<QTcpServer>(this);
         if (!listener->listen(address, port_)) {
             const std::string why = listener->errorString().toStdString();
             listeners_.clear();
