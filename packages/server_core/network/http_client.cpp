@@ -350,10 +350,13 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
             raw->abort();
         });
     }
-    const std::chrono::milliseconds deadline = request.deadline.value_or(
+    std::chrono::milliseconds deadline = request.deadline.value_or(
         request.responseType == ResponseType::json   ? options_.jsonDeadline
         : request.responseType == ResponseType::text ? options_.textDeadline
                                                      : options_.bytesDeadline);
+    // A request that waits longer for its answer on purpose (a tuner, a backup) keeps that wait.
+    if (!request.deadline && request.receiveTimeout && deadline.count() > 0 && *request.receiveTimeout >= deadline)
+        deadline = *request.receiveTimeout + options_.connectTimeout + std::chrono::minutes(1);
     if (deadline.count() > 0) {
         progress->deadlineTimer = clock.schedule(deadline, raw, [progress, raw] {
             progress->timedOut = HttpErrorKind::receiveTimeout;

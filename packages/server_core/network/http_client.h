@@ -34,7 +34,8 @@ struct HttpBaseOptions {
     // Statuses answered as responses; others fail with kind badResponse.
     std::function<bool(int)> validateStatus = [](int s) { return s >= 200 && s <= 299; };
     // The longest a whole request may take, from sending to the last byte of the answer, by
-    // the kind of answer expected (0: none). A server trickling its answer never resets it.
+    // the kind of answer expected (0: none). A server trickling its answer never resets it. A
+    // request whose own receive time-out is longer gets that time-out (and a margin) instead.
     std::chrono::milliseconds jsonDeadline{std::chrono::minutes(3)};
     std::chrono::milliseconds textDeadline{std::chrono::minutes(3)};
     std::chrono::milliseconds bytesDeadline{0};

@@ -420,8 +420,10 @@ TEST(HttpClient, TricklingServerHitsTheOverallDeadlineOfTheRequestKind)
     server.on("GET", "/trickle").respond(Response::json(body).chunked({1}).delayBetweenChunks(std::chrono::seconds(2)));
     auto client = makeClient(server.origin());
     client->setClock(clock);
-    // Each trickled byte re-arms the receive time-out, so it never fires; here it is off.
+    // Each trickled byte re-arms the receive time-out, so it never fires; here it is off, and so
+    // is the connect time-out (only the deadline runs on the clock).
     client->options().receiveTimeout = std::chrono::milliseconds(0);
+    client->options().connectTimeout = std::chrono::milliseconds(0);
     client->options().jsonDeadline = std::chrono::seconds(60);
     std::optional<HttpClientException> failure;
     bool done = false;
@@ -446,5 +448,27 @@ TEST(HttpClient, TricklingServerHitsTheOverallDeadlineOfTheRequestKind)
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind(), HttpErrorKind::receiveTimeout);
     EXPECT_EQ(failure->cause(), HttpFailureCause::deadline);
+
+    // A request that asks to wait longer for its answer (a backup, say) is not cut at the deadline.
+    failure.reset();
+    done = false;
+    auto patient = [&]() -> QCoro::Task<void> {
+        HttpRequestOptions o;
+        o.path = QStringLiteral("/trickle");
+        o.receiveTimeout = std::chrono::minutes(10);
+        try {
+            co_await client->fetch(o);
+        } catch (const HttpClientException& e) {
+            failure = e;
+        }
+        done = true;
+    };
+    auto second = patient();
+    ASSERT_TRUE(server.waitForRequests(2, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() >= 1; }));
+    processPendingEvents();
+    clock.advance(std::chrono::minutes(9));
+    processPendingEvents();
+    EXPECT_FALSE(done) << (failure ? failure->message().toStdString() : std::string("finished"));
     server.stop();
 }
