@@ -470,5 +470,7 @@ TEST(HttpClient, TricklingServerHitsTheOverallDeadlineOfTheRequestKind)
     clock.advance(std::chrono::minutes(9));
     processPendingEvents();
     EXPECT_FALSE(done) << (failure ? failure->message().toStdString() : std::string("finished"));
+    client->close(true);
+    EXPECT_TRUE(waitUntil([&] { return done; }));
     server.stop();
 }
