@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "orvane_net/http_error.h"
+#include <orvane_core/outside_json.h>
 #include <nlohmann/json.hpp>
 
 namespace orvane {
@@ -144,8 +145,12 @@ QString remoteSubtitleErrorMessage(const std::exception_ptr& error, const UtilMe
             return m.text(QStringLiteral("remoteSubtitleNotFoundError"), {action});
         QString detail;
         const QByteArray body = e.body();
-        const auto parsed = Json::parse(body.toStdString(), nullptr, false);
-        if (!parsed.is_discarded() && parsed.is_object()) {
+        Json parsed;
+        try {
+            parsed = parseOutsideOrderedJson(std::string_view(body.constData(), std::size_t(body.size())));
+        } catch (const OutsideJsonError&) {
+        }
+        if (parsed.is_object()) {
             for (const char* key : {"message", "Message", "error", "Error"}) {
                 if (parsed.contains(key)) {
                     if (parsed[key].is_string())

@@ -1,5 +1,7 @@
 #include "theme_document.h"
 
+#include <orvane_core/outside_json.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -160,12 +162,25 @@ bool readFlag(const Json& object, const char* key)
     return value.get<bool>();
 }
 
-std::optional<QString> readOptionalText(const Json& object, const char* key)
+// A text field no longer than `maxLength` characters.
+QString boundedText(const Json& value, const char* key, qsizetype maxLength)
+{
+    const std::string& raw = value.get_ref<const std::string&>();
+    // UTF-8 takes at least one byte per character: most over-long texts are refused unconverted.
+    if (raw.size() > std::size_t(maxLength) * 4)
+        fail(QStringLiteral("Theme \"%1\" is longer than %2 characters.").arg(QLatin1String(key)).arg(maxLength));
+    QString text = q(raw);
+    if (text.size() > maxLength)
+        fail(QStringLiteral("Theme \"%1\" is longer than %2 characters.").arg(QLatin1String(key)).arg(maxLength));
+    return text;
+}
+
+std::optional<QString> readOptionalText(const Json& object, const char* key, qsizetype maxLength)
 {
     const Json& value = member(object, key);
     if (!value.is_string())
         return std::nullopt;
-    QString text = q(value.get<std::string>()).trimmed();
+    QString text = boundedText(value, key, maxLength).trimmed();
     if (text.isEmpty())
         return std::nullopt;
     return text;
@@ -527,19 +542,19 @@ ThemeSpec ThemeSpec::fromJson(const Json& json)
     const Json& id = member(json, "id");
     if (!id.is_string() || id.get<std::string>().empty())
         fail(QStringLiteral("Theme \"id\" must be a non-empty string."));
-    spec.id = q(id.get<std::string>());
+    spec.id = boundedText(id, "id", kMaxIdLength);
     const Json& name = member(json, "displayName");
     if (!name.is_string() || name.get<std::string>().empty())
         fail(QStringLiteral("Theme \"displayName\" must be a non-empty string."));
-    spec.displayName = q(name.get<std::string>());
+    spec.displayName = boundedText(name, "displayName", kMaxNameLength);
 
     const Json& colors = member(json, "colors");
     const Json& borders = member(json, "borders");
     if (!colors.is_object() || !borders.is_object())
         fail(QStringLiteral("Theme must contain \"colors\" and \"borders\" objects."));
 
-    spec.fontFamily = readOptionalText(json, "fontFamily");
-    spec.description = readOptionalText(json, "description");
+    spec.fontFamily = readOptionalText(json, "fontFamily", kMaxNameLength);
+    spec.description = readOptionalText(json, "description", kMaxDescriptionLength);
 
     spec.colors = ThemeColorTokens::fromJson(colors);
     spec.borders = ThemeBorderTokens::fromJson(borders);
@@ -577,10 +592,19 @@ std::optional<ThemeSpec> ThemeSpec::tryFromJson(const Json& json, QString* error
 
 std::optional<ThemeSpec> ThemeSpec::tryFromJsonText(const QByteArray& text, QString* error)
 {
-    Json json = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-    if (json.is_discarded()) {
+    if (text.size() > kMaxDocumentBytes) {
         if (error)
-            *error = QStringLiteral("The theme document is not valid JSON.");
+            *error = QStringLiteral("The theme document is larger than %1 bytes.").arg(kMaxDocumentBytes);
+        return std::nullopt;
+    }
+    Json json;
+    try {
+        json = parseOutsideOrderedJson(std::string_view(text.constData(), std::size_t(text.size())));
+    } catch (const OutsideJsonError& e) {
+        if (error)
+            *error = e.kind() == OutsideJsonError::Kind::tooDeep
+                ? QStringLiteral("The theme document nests deeper than %1 levels.").arg(kMaxJsonDepth)
+                : QStringLiteral("The theme document is not valid JSON.");
         return std::nullopt;
     }
     return tryFromJson(json, error);

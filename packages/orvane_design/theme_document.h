@@ -207,6 +207,12 @@ struct ThemeBookTokens {
 
 struct ThemeSpec {
     static constexpr int kSupportedSchemaVersion = 1;
+    // A theme document is a few kilobytes; anything far larger is refused unread.
+    static constexpr qsizetype kMaxDocumentBytes = 256 * 1024;
+    // Longest texts, in characters.
+    static constexpr qsizetype kMaxIdLength = 128;
+    static constexpr qsizetype kMaxNameLength = 200;
+    static constexpr qsizetype kMaxDescriptionLength = 2000;
 
     QString id;
     QString displayName;
@@ -227,7 +233,8 @@ struct ThemeSpec {
     // The theme, or nothing when the document fails to read; `error` gets the failure text.
     static std::optional<ThemeSpec> tryFromJson(const nlohmann::ordered_json& json,
                                                 QString* error = nullptr);
-    // Decodes JSON text first; text that is not JSON fails like a bad document.
+    // Decodes JSON text first; text that is not JSON, is longer than kMaxDocumentBytes or nests
+    // too deep fails like a bad document.
     static std::optional<ThemeSpec> tryFromJsonText(const QByteArray& text, QString* error = nullptr);
 
     nlohmann::ordered_json toJson() const;

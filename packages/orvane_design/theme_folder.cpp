@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <orvane_core/private_files.h>
+
 #include <algorithm>
 
 namespace orvane {
@@ -25,16 +27,22 @@ QString reduceToSafe(const QString& text)
 
 bool isSafeName(const QString& name)
 {
-    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    // Anchored at the very end: "$" alone would let a final newline through.
+    static const QRegularExpression safe(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._-]+")));
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
            && safe.match(name).hasMatch();
 }
 
 } // namespace
 
+QString ThemeFolder::dataRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/orvane");
+}
+
 QString ThemeFolder::themesRoot()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/orvane/themes");
+    return dataRoot() + QStringLiteral("/themes");
 }
 
 QString ThemeFolder::serverSyncKey(const QString& serverId, const QString& baseUrl)
@@ -52,7 +60,12 @@ std::optional<QString> ThemeFolder::serverFolder(const QString& root, const QStr
     const QString path = QDir(root).filePath(key);
     if (!isDirectlyInside(root, path))
         return std::nullopt;
-    if (!QDir().mkpath(path))
+    // Owner-only from the application's data folder down when the root lies in it, else from the
+    // root down, whatever the umask and whatever mode an older folder has.
+    const QString data = QDir::cleanPath(dataRoot());
+    const QString cleanRoot = QDir::cleanPath(QDir(root).absolutePath());
+    const QString top = cleanRoot == data || cleanRoot.startsWith(data + QLatin1Char('/')) ? data : cleanRoot;
+    if (!ensurePrivateFolder(top, path))
         return std::nullopt;
     return path;
 }
@@ -71,9 +84,11 @@ std::vector<ThemeFile> ThemeFolder::readThemes(const QString& folder)
     std::sort(paths.begin(), paths.end());
     for (const QString& path : paths) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        // A file far larger than any theme is skipped unread; one that grows meanwhile is cut
+        // just past the limit and refused as too large.
+        if (file.size() > ThemeSpec::kMaxDocumentBytes || !file.open(QIODevice::ReadOnly))
             continue;
-        auto spec = ThemeSpec::tryFromJsonText(file.readAll());
+        auto spec = ThemeSpec::tryFromJsonText(file.read(ThemeSpec::kMaxDocumentBytes + 1));
         if (!spec || BuiltinThemes::isReservedId(spec->id))
             continue;
         out.push_back({std::move(*spec), path});

@@ -19,6 +19,8 @@ struct ThemeFile {
 
 class ThemeFolder {
 public:
+    // $XDG_DATA_HOME/orvane: the application's data folder (owner-only).
+    static QString dataRoot();
     // $XDG_DATA_HOME/orvane/themes.
     static QString themesRoot();
 
@@ -28,8 +30,9 @@ public:
     // "_" and "."; "." and ".." never pass).
     static QString serverSyncKey(const QString& serverId, const QString& baseUrl);
 
-    // `root`/`key`, created with its parents; nothing when the key is unusable or the folder
-    // cannot be created.
+    // `root`/`key`, created with its parents, owner-only (0700) from the data folder (or from
+    // `root` when it lies elsewhere) down, older folders corrected; nothing when the key is
+    // unusable (control characters and newlines included) or the folder cannot be created.
     static std::optional<QString> serverFolder(const QString& root, const QString& key);
 
     // The ".json" files directly in `folder` (case-insensitive extension), sorted by path, each

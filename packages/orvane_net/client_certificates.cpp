@@ -1,5 +1,7 @@
 #include "orvane_net/client_certificates.h"
 
+#include <orvane_core/private_files.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -116,11 +118,9 @@ QString clientCertificateFile(const QString& host, const QString& extension)
     if (base.isEmpty())
         base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/orvane");
     const QString folder = base + QStringLiteral("/mtls");
-    if (!QDir(folder).exists()) {
-        // Created owner-only from the start: it holds private keys.
-        QDir().mkpath(base);
-        ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    }
+    // Owner-only, the data folder too: it holds private keys. An older folder made with a wider
+    // mode is corrected.
+    ensurePrivateFolder(base, folder);
     const QByteArray digest = QCryptographicHash::hash(normalizeCertificateHost(host).toUtf8(),
                                                        QCryptographicHash::Sha256).toHex();
     return folder + QLatin1Char('/') + QString::fromLatin1(digest) + QLatin1Char('.') + extension;

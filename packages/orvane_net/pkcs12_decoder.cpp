@@ -29,6 +29,7 @@ QString pkcs12ErrorName(Pkcs12Error error)
     case Pkcs12Error::invalid: return QStringLiteral("invalid");
     case Pkcs12Error::unsupported: return QStringLiteral("unsupported");
     case Pkcs12Error::wrongPassword: return QStringLiteral("wrongPassword");
+    case Pkcs12Error::tooExpensive: return QStringLiteral("tooExpensive");
     }
     return QStringLiteral("invalid");
 }
@@ -68,6 +69,19 @@ constexpr const char* sha1 = "1.3.14.3.2.26";
 // Iteration counts above this are refused as malformed: they would only stall the caller.
 constexpr std::uint64_t kMaxIterations = 10'000'000;
 constexpr int kMaxDepth = 64;
+
+// The key-derivation iterations the current decode may still spend (none set: no limit).
+thread_local std::uint64_t* remainingIterations = nullptr;
+
+// Charged before each derivation runs, so a bundle of many expensive bags stops at the budget.
+void chargeIterations(std::uint64_t iterations)
+{
+    if (!remainingIterations)
+        return;
+    if (iterations > *remainingIterations)
+        fail(Pkcs12Error::tooExpensive);
+    *remainingIterations -= iterations;
+}
 
 // ---------------------------------------------------------------------------------------
 // BER/DER reader
@@ -284,6 +298,7 @@ QByteArray pkcs12Kdf(const QByteArray& bmp, const QByteArray& salt, int purpose,
 {
     if (iterations == 0 || iterations > kMaxIterations)
         fail(Pkcs12Error::invalid);
+    chargeIterations(iterations);
     QByteArray out(length, '\0');
     QByteArray pass = bmp;
     QByteArray saltCopy = salt;
@@ -380,6 +395,7 @@ QByteArray decrypt(const Asn1& algorithm, const QByteArray& encrypted, const QSt
         const MdPtr md = digestFor(prf);
         if (iterations == 0 || iterations > kMaxIterations)
             fail(Pkcs12Error::invalid);
+        chargeIterations(iterations);
         const QByteArray pass = password.toUtf8();
         QByteArray key(keyLength, '\0');
         if (!PKCS5_PBKDF2_HMAC(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
@@ -790,8 +806,14 @@ QList<QByteArray> pemBlocks(const QString& text, const QString& label)
     return out;
 }
 
-Pkcs12Decoded decodePkcs12(const QByteArray& bytes, const QString& password)
+Pkcs12Decoded decodePkcs12(const QByteArray& bytes, const QString& password, std::uint64_t iterationBudget)
 {
+    std::uint64_t remaining = iterationBudget;
+    struct BudgetScope {
+        std::uint64_t* previous;
+        explicit BudgetScope(std::uint64_t* budget) : previous(remainingIterations) { remainingIterations = budget; }
+        ~BudgetScope() { remainingIterations = previous; }
+    } scope(&remaining);
     try {
         return decodeInner(bytes, password);
     } catch (const Pkcs12Exception&) {

@@ -13,7 +13,8 @@
 
 namespace orvane {
 
-enum class Pkcs12Error { invalid, unsupported, wrongPassword };
+// tooExpensive: the bundle asks for more key-derivation work in total than the decoder spends.
+enum class Pkcs12Error { invalid, unsupported, wrongPassword, tooExpensive };
 
 QString pkcs12ErrorName(Pkcs12Error error);
 
@@ -36,8 +37,14 @@ struct Pkcs12Decoded {
     QDateTime notAfter;  // of the leaf, UTC
 };
 
-// Throws only Pkcs12Exception.
-Pkcs12Decoded decodePkcs12(const QByteArray& bytes, const QString& password);
+// The key-derivation iterations one decode may spend across the MAC and every encrypted bag:
+// a MAC and two bags at 10 million each fit; a bundle of hundreds of expensive bags does not.
+inline constexpr std::uint64_t kPkcs12IterationBudget = 30'000'000;
+
+// Throws only Pkcs12Exception (tooExpensive once the derivations would pass the budget; the
+// count is checked before each derivation runs).
+Pkcs12Decoded decodePkcs12(const QByteArray& bytes, const QString& password,
+                           std::uint64_t iterationBudget = kPkcs12IterationBudget);
 
 struct Pkcs12Bundle {
     QByteArray der;

@@ -1,5 +1,7 @@
 #include "server_emby/emby_connect_service.h"
 
+#include <orvane_core/outside_json.h>
+
 #include <QUrlQuery>
 
 #include "orvane_net/server_url.h"
@@ -32,7 +34,7 @@ Json decodedAnswer(const HttpResponse& response, const char* what)
     if (text.isEmpty())
         return Json(std::string());
     try {
-        return Json::parse(text.toStdString());
+        return parseOutsideOrderedJson(text.toStdString());
     } catch (const std::exception&) {
         throw EmbyConnectFormatError(std::string("Invalid Emby Connect ") + what + " response: expected JSON object");
     }

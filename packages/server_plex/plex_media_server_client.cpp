@@ -64,8 +64,9 @@ HttpInterceptor plexIdentityInterceptor(HttpClient& http, QueryPairs identity, s
         }
         if (token) {
             request.removeHeader("X-Plex-Token");
-            // A follow-up of a redirect to another origin (or from https to http) carries no token.
-            if (!request.extras.value(kNoCredentialsExtra).toBool())
+            // Only the server's own origin gets the token: never another host's absolute address,
+            // nor a follow-up of a redirect to another origin (or from https to http).
+            if (mayCarryCredentials(*client, request))
                 if (const auto t = token())
                     request.setHeader("X-Plex-Token", t->toUtf8());
         }

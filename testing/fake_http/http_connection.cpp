@@ -259,6 +259,17 @@ static After writeResponse(ServerCore& core, Stream& stream, const RecordedReque
         return close ? After::Close : After::KeepAlive;
 
     const std::string& body = response.bodyBytes;
+    if (chunked && response.neverEnds && !body.empty()) {
+        char hex[32];
+        auto [p, ec] = std::to_chars(hex, hex + sizeof hex, body.size(), 16);
+        (void)ec;
+        const std::string chunk = std::string(hex, p) + "\r\n" + body + "\r\n";
+        while (stream.writeAll(chunk)) {
+            if (response.chunkDelay.count() > 0 && !core.pause(response.chunkDelay))
+                break;
+        }
+        return After::Close;
+    }
     std::optional<std::size_t> cut;
     for (auto limit : {response.resetAfterBytes, response.closeAfterBytes, response.stallAfterBytes}) {
         if (limit)

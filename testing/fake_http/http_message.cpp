@@ -335,6 +335,13 @@ Response& Response::untilClose()
     return *this;
 }
 
+Response& Response::endless()
+{
+    isChunked = true;
+    neverEnds = true;
+    return *this;
+}
+
 Response& Response::closeConnection()
 {
     closeAfterResponse = true;

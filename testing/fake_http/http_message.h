@@ -108,6 +108,9 @@ public:
     Response& stallAfter(std::size_t bodyBytes);
     // No Content-Length and no chunking: the body ends when the server closes the connection.
     Response& untilClose();
+    // Chunked, and the body is sent again and again as chunks until the peer goes away or the
+    // server stops: an answer that never ends.
+    Response& endless();
     // Adds "Connection: close" and closes after the response.
     Response& closeConnection();
     // Omits the automatic Content-Length (e.g. for a 204 or a deliberately broken head).
@@ -132,6 +135,7 @@ public:
     std::optional<std::size_t> stallAfterBytes;
     bool stallBeforeHead = false;
     bool endByClose = false;
+    bool neverEnds = false;
     bool closeAfterResponse = false;
     bool omitContentLength = false;
     std::function<void()> completed;

@@ -19,10 +19,10 @@ namespace {
 constexpr std::string_view kMask = "<redacted>";
 
 // Names whose values never reach a log line, in query strings and in headers.
-constexpr std::array<std::string_view, 8> kCredentialQueryNames
-    = {"api_key", "apikey", "access_token", "x-plex-token", "x-emby-token", "pw", "rawpw", "password"};
-constexpr std::array<std::string_view, 6> kCredentialHeaderNames = {"authorization", "x-emby-authorization",
-    "x-emby-token", "x-mediabrowser-token", "x-plex-token", "proxy-authorization"};
+constexpr std::array<std::string_view, 11> kCredentialQueryNames = {"api_key", "apikey", "access_token",
+    "x-plex-token", "x-emby-token", "pw", "rawpw", "password", "token", "secret", "accesstoken"};
+constexpr std::array<std::string_view, 8> kCredentialHeaderNames = {"authorization", "x-emby-authorization",
+    "x-emby-token", "x-mediabrowser-token", "x-plex-token", "proxy-authorization", "cookie", "set-cookie"};
 
 struct State {
     std::mutex mutex;
@@ -103,14 +103,66 @@ bool nameChar(unsigned char c)
     return std::isalnum(c) || c == '_' || c == '-';
 }
 
-// Replaces credential query values ("?api_key=...", "&X-Plex-Token=...") and credential header
-// values ("Authorization: ...", up to the end of the line).
+bool startsWithIgnoringCase(std::string_view text, size_t at, std::string_view prefix)
+{
+    return text.size() >= at + prefix.size() && equalsIgnoringCase(text.substr(at, prefix.size()), prefix);
+}
+
+// The end of a query value starting at `k`: the next separator, plain or percent-encoded.
+size_t queryValueEnd(std::string_view text, size_t k, bool encoded)
+{
+    while (k < text.size() && text[k] != '&' && text[k] != '#' && text[k] != '"' && text[k] != '\''
+        && !std::isspace(static_cast<unsigned char>(text[k])) && !(encoded && startsWithIgnoringCase(text, k, "%26")))
+        ++k;
+    return k;
+}
+
+// "scheme://user:password@host": the user information goes.
+size_t maskUserInfo(std::string_view text, size_t i, std::string& out)
+{
+    // `i` is at "://".
+    size_t start = i + 3;
+    size_t end = start;
+    while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#' && text[end] != '"'
+        && text[end] != '\'' && !std::isspace(static_cast<unsigned char>(text[end])))
+        ++end;
+    const size_t at = text.substr(start, end - start).rfind('@');
+    out.append("://");
+    if (at == std::string_view::npos || at == 0)
+        return start;
+    out.append(kMask).push_back('@');
+    return start + at + 1;
+}
+
+// Replaces credential query values ("?api_key=...", "&X-Plex-Token=...", also percent-encoded
+// inside a nested address: "%3Fapi_key%3D..."), credential header values ("Authorization: ...",
+// "Cookie: ...", up to the end of the line, or a JSON-quoted "Authorization":"..."), and the
+// user information of URLs ("//user:password@").
 std::string maskCredentialValues(std::string text)
 {
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
+        if (text.compare(i, 3, "://") == 0) {
+            i = maskUserInfo(text, i, out);
+            continue;
+        }
+        // A nested, percent-encoded address: "%3Fname%3Dvalue" or "%26name%3Dvalue".
+        if (text[i] == '%' && (startsWithIgnoringCase(text, i, "%3F") || startsWithIgnoringCase(text, i, "%26"))) {
+            size_t j = i + 3;
+            while (j < text.size() && nameChar(static_cast<unsigned char>(text[j])))
+                ++j;
+            const std::string_view name(text.data() + i + 3, j - i - 3);
+            if (!name.empty() && startsWithIgnoringCase(text, j, "%3D") && isOneOf(name, kCredentialQueryNames)) {
+                const size_t k = queryValueEnd(text, j + 3, true);
+                out.append(text, i, j + 3 - i);
+                if (k > j + 3)
+                    out.append(kMask);
+                i = k;
+                continue;
+            }
+        }
         const bool atNameStart = (i == 0 || !nameChar(static_cast<unsigned char>(text[i - 1])));
         if (atNameStart && nameChar(static_cast<unsigned char>(text[i]))) {
             size_t j = i;
@@ -120,10 +172,7 @@ std::string maskCredentialValues(std::string text)
             const char before = i > 0 ? text[i - 1] : '\0';
             if (j < text.size() && text[j] == '=' && (before == '?' || before == '&' || before == ';')
                 && isOneOf(name, kCredentialQueryNames)) {
-                size_t k = j + 1;
-                while (k < text.size() && text[k] != '&' && text[k] != '#' && text[k] != '"' && text[k] != '\''
-                    && !std::isspace(static_cast<unsigned char>(text[k])))
-                    ++k;
+                const size_t k = queryValueEnd(text, j + 1, false);
                 out.append(name).push_back('=');
                 if (k > j + 1)
                     out.append(kMask);
@@ -142,6 +191,29 @@ std::string maskCredentialValues(std::string text)
                     out.append(kMask);
                 i = end;
                 continue;
+            }
+            // A JSON member: "Authorization": "MediaBrowser ... Token=\"...\"".
+            if (before == '"' && j < text.size() && text[j] == '"'
+                && (isOneOf(name, kCredentialHeaderNames) || isOneOf(name, kCredentialQueryNames))) {
+                size_t k = j + 1;
+                while (k < text.size() && text[k] == ' ')
+                    ++k;
+                if (k < text.size() && text[k] == ':') {
+                    ++k;
+                    while (k < text.size() && text[k] == ' ')
+                        ++k;
+                    if (k < text.size() && text[k] == '"') {
+                        size_t end = k + 1;
+                        while (end < text.size() && text[end] != '"')
+                            end += text[end] == '\\' ? 2 : 1;
+                        end = std::min(end, text.size());
+                        out.append(text, i, k + 1 - i);
+                        if (end > k + 1)
+                            out.append(kMask);
+                        i = end;
+                        continue;
+                    }
+                }
             }
             out.append(name);
             i = j;

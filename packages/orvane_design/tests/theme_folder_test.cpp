@@ -109,5 +109,56 @@ TEST(ThemeFolderTest, RootIsUnderTheDataFolder)
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
 }
 
+TEST(ThemeFolderTest, ServerFoldersAreOwnerOnlyAndKeysWithControlCharactersAreRefused)
+{
+    QTemporaryDir root;
+    for (const char* key : {"x\n", "x\r", "a\tb", "\n"})
+        EXPECT_FALSE(ThemeFolder::serverFolder(root.path(), QString::fromLatin1(key)).has_value()) << key;
+    const QString themes = root.path() + QStringLiteral("/themes");
+    ASSERT_TRUE(QDir().mkpath(themes + QStringLiteral("/s1")));
+    QFile::setPermissions(themes, QFileDevice::Permissions(0x7755));
+    QFile::setPermissions(themes + QStringLiteral("/s1"), QFileDevice::Permissions(0x7755));
+    const auto folder = ThemeFolder::serverFolder(themes, QStringLiteral("s1"));
+    ASSERT_TRUE(folder);
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    for (const QString& path : {themes, *folder})
+        EXPECT_EQ(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                  QFileDevice::Permissions(ownerOnly))
+            << path.toStdString();
+}
+
+TEST(ThemeFolderTest, OversizedOrDeeplyNestedThemesAreRefusedUnread)
+{
+    QTemporaryDir dir;
+    ThemeSpec huge = themeWithId("huge");
+    // A 100 MB name is refused at the field; a 300 MB file is never read whole.
+    huge.displayName = QString(ThemeSpec::kMaxNameLength + 1, QLatin1Char('n'));
+    writeFile(dir.filePath("a.json"), QByteArray::fromStdString(huge.toJson().dump()));
+    {
+        QFile big(dir.filePath("b.json"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(qint64(300) << 20)); // sparse: no disk used
+    }
+    writeFile(dir.filePath("c.json"), QByteArray(100000, '{'));
+    writeFile(dir.filePath("d.json"), QByteArray::fromStdString(themeWithId("fine").toJson().dump()));
+    const auto themes = ThemeFolder::readThemes(dir.path());
+    ASSERT_EQ(themes.size(), 1u);
+    EXPECT_EQ(themes[0].spec.id, "fine");
+
+    QString error;
+    EXPECT_FALSE(ThemeSpec::tryFromJsonText(QByteArray::fromStdString(huge.toJson().dump()), &error));
+    EXPECT_TRUE(error.contains("displayName")) << error.toStdString();
+    EXPECT_FALSE(ThemeSpec::tryFromJsonText(QByteArray(100000, '[') + QByteArray(100000, ']'), &error));
+    EXPECT_TRUE(error.contains("nests deeper")) << error.toStdString();
+    EXPECT_FALSE(ThemeSpec::tryFromJsonText(QByteArray(ThemeSpec::kMaxDocumentBytes + 1, ' '), &error));
+    EXPECT_TRUE(error.contains("larger than")) << error.toStdString();
+    for (const char* field : {"description", "fontFamily", "id"}) {
+        auto json = themeWithId("t").toJson();
+        json[field] = std::string(5000, 'x');
+        EXPECT_FALSE(ThemeSpec::tryFromJson(json, &error)) << field;
+        EXPECT_TRUE(error.contains(field)) << error.toStdString();
+    }
+}
+
 } // namespace
 } // namespace orvane

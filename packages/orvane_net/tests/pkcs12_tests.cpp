@@ -233,3 +233,20 @@ TEST(Pkcs12Der, WriterPrimitivesAndPem)
         EXPECT_LE(line.size(), 64);
     EXPECT_EQ(pemBlocks(pem, "CERTIFICATE").value(0), QByteArray(96, 'x'));
 }
+
+TEST_F(Pkcs12Fixture, TotalDerivationWorkIsBoundedAcrossTheMacAndEveryBag)
+{
+    // Two encrypted bags and the MAC at 2048 iterations each: about 6,000 iterations of work.
+    for (const char* form : {"modern.p12", "legacy.p12"}) {
+        const QByteArray bundle = exportBundle(form, QString(form) == "legacy.p12" ? QStringList{"-legacy"} : QStringList{});
+        EXPECT_NO_THROW(decodePkcs12(bundle, "s3cret", 20000)) << form;
+        // Each part alone fits the budget; together they do not.
+        try {
+            decodePkcs12(bundle, "s3cret", 4096);
+            ADD_FAILURE() << form << " decoded over its budget";
+        } catch (const Pkcs12Exception& e) {
+            EXPECT_EQ(e.error(), Pkcs12Error::tooExpensive) << form;
+        }
+    }
+    EXPECT_GE(kPkcs12IterationBudget, 3u * 10'000'000u);
+}

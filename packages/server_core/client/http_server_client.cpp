@@ -1,5 +1,6 @@
 #include "server_core/client/http_server_client.h"
 
+#include "orvane_net/session_secrets.h"
 #include "server_core/diagnostics/server_log.h"
 #include "server_core/network/configure_server_client.h"
 #include "server_core/network/http_types.h"
@@ -12,7 +13,16 @@ HttpServerClient::HttpServerClient(const QString& baseUrl, DeviceInfo device)
 {
 }
 
-HttpServerClient::~HttpServerClient() = default;
+HttpServerClient::~HttpServerClient()
+{
+    SessionSecrets::remove(accessToken_.value_or(QString()));
+}
+
+void HttpServerClient::setAccessToken(std::optional<QString> token)
+{
+    SessionSecrets::replace(accessToken_.value_or(QString()), token.value_or(QString()));
+    accessToken_ = std::move(token);
+}
 
 void HttpServerClient::setBaseUrl(const QString& url)
 {

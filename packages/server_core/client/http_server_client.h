@@ -20,7 +20,8 @@ public:
     // Later requests go to `url`.
     void setBaseUrl(const QString& url) override;
     std::optional<QString> accessToken() const override { return accessToken_; }
-    void setAccessToken(std::optional<QString> token) override { accessToken_ = std::move(token); }
+    // Registers the token with the session secrets (the logs mask it) in place of the previous one.
+    void setAccessToken(std::optional<QString> token) override;
     std::optional<QString> userId() const override { return userId_; }
     void setUserId(std::optional<QString> id) override { userId_ = std::move(id); }
     const DeviceInfo& deviceInfo() const override { return device_; }

@@ -34,7 +34,7 @@ MediaBrowserClient::MediaBrowserClient(MediaBrowserFlavour flavour, const QStrin
     HttpInterceptor own;
     own.onRequest = [this, scheme](HttpRequestOptions& request) {
         request.removeHeader("Authorization");
-        if (!request.extras.value(kNoCredentialsExtra).toBool())
+        if (mayCarryCredentials(*http_, request))
             request.setHeader("Authorization", buildServerAuthorizationHeader(device_, scheme, accessToken_).toUtf8());
         request.resolvedUrl = http_->resolveUrl(request);
         if (!isProgressReport(request))

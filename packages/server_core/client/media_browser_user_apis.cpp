@@ -1,5 +1,7 @@
 #include "server_core/client/media_browser_user_apis.h"
 
+#include "orvane_net/session_secrets.h"
+
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -340,7 +342,11 @@ QCoro::Task<Json> MediaBrowserAuthApi::initiateQuickConnect()
 {
     requireQuickConnect();
     const HttpResponse r = co_await http_.post(QStringLiteral("/QuickConnect/Initiate"));
-    co_return requireJsonObject(r.data, "Quick Connect");
+    Json answer = requireJsonObject(r.data, "Quick Connect");
+    // Whoever reads the secret can complete the sign-in: no log shows it while it is pending.
+    if (const auto secret = jsonText(answer, "Secret"))
+        SessionSecrets::add(*secret);
+    co_return answer;
 }
 
 QCoro::Task<Json> MediaBrowserAuthApi::checkQuickConnect(QString secret)
@@ -367,7 +373,10 @@ QCoro::Task<Json> MediaBrowserAuthApi::authenticateWithQuickConnect(QString secr
     Json body = Json::object();
     body["Secret"] = secret.toStdString();
     const HttpResponse r = co_await http_.post(QStringLiteral("/Users/AuthenticateWithQuickConnect"), {}, body);
-    co_return requireJsonObject(r.data, "the sign-in");
+    Json answer = requireJsonObject(r.data, "the sign-in");
+    // Used up; the session's token takes over (registered when the client gets it).
+    SessionSecrets::remove(secret);
+    co_return answer;
 }
 
 QCoro::Task<void> MediaBrowserAuthApi::logout()

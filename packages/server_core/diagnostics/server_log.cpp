@@ -1,5 +1,7 @@
 #include "server_core/diagnostics/server_log.h"
 
+#include "orvane_net/session_secrets.h"
+
 namespace orvane {
 namespace {
 ServerLog::Sink& sink()
@@ -26,8 +28,13 @@ void ServerLog::clearSink() { sink() = nullptr; }
 void ServerLog::emitLine(const QString& category, ServerLogLevel level, const QString& message,
                      const std::optional<QString>& error)
 {
-    if (sink())
-        sink()(category, level, message, error);
+    if (!sink())
+        return;
+    // The sessions' secrets never reach a line, whatever put them into the text.
+    std::optional<QString> maskedError;
+    if (error)
+        maskedError = SessionSecrets::mask(*error);
+    sink()(category, level, SessionSecrets::mask(message), maskedError);
 }
 
 void ServerLog::network(const QString& message, ServerLogLevel level, const std::optional<QString>& error)

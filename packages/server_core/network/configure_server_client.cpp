@@ -2,6 +2,7 @@
 
 #include <QUrlQuery>
 
+#include "orvane_net/loggable_url.h"
 #include "orvane_net/server_url.h"
 #include "server_core/diagnostics/server_log.h"
 #include "server_core/network/server_user_agent.h"
@@ -10,28 +11,11 @@
 namespace orvane {
 namespace {
 
-bool isSecretKey(const QString& key)
-{
-    const QString k = key.toLower();
-    return k == QLatin1String("api_key") || k == QLatin1String("apikey") || k == QLatin1String("access_token")
-        || k == QLatin1String("x-plex-token") || k == QLatin1String("x-emby-token") || k == QLatin1String("pw")
-        || k == QLatin1String("rawpw") || k == QLatin1String("password") || k == QLatin1String("token")
-        || k == QLatin1String("newpw") || k == QLatin1String("currentpw");
-}
-
 bool isCredentialHeader(const QByteArray& name)
 {
     const QByteArray n = name.toLower();
     return n == "authorization" || n.startsWith("x-emby-") || n == "x-mediabrowser-token" || n == "x-plex-token"
         || n == "cookie";
-}
-
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    const QString sa = a.scheme().toLower();
-    const QString sb = b.scheme().toLower();
-    return sa == sb && a.host().toLower() == b.host().toLower()
-        && a.port(defaultPortForScheme(sa)) == b.port(defaultPortForScheme(sb));
 }
 
 bool bodyCarriesCredentials(const HttpRequestOptions& request)
@@ -42,23 +26,41 @@ bool bodyCarriesCredentials(const HttpRequestOptions& request)
     if (!json.is_object())
         return !request.body->isEmpty(); // an opaque body may hold anything: do not forward it
     for (const auto& [key, value] : json.items())
-        if (isSecretKey(QString::fromStdString(key)))
+        if (isSecretParameter(QString::fromStdString(key)))
             return true;
     return false;
 }
 
 } // namespace
 
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    const QString sa = a.scheme().toLower();
+    const QString sb = b.scheme().toLower();
+    return !sa.isEmpty() && sa == sb && a.host().toLower() == b.host().toLower()
+        && a.port(defaultPortForScheme(sa)) == b.port(defaultPortForScheme(sb));
+}
+
+bool mayCarryCredentials(const HttpClient& client, const HttpRequestOptions& request)
+{
+    if (request.extras.value(kNoCredentialsExtra).toBool())
+        return false;
+    return sameOrigin(client.resolveUrl(request), QUrl(client.baseUrl(), QUrl::TolerantMode));
+}
+
 QString logSafeUrl(const QUrl& url)
 {
     QUrl copy(url);
     copy.setUserInfo({});
+    // A fragment is never sent, and a tag pasted into an address may have pushed a token there.
+    copy.setFragment({});
+    copy.setPath(maskSecretPathSegments(copy.path(QUrl::FullyEncoded)), QUrl::TolerantMode);
     if (copy.hasQuery()) {
         QStringList parts;
         for (const QString& part : copy.query(QUrl::FullyEncoded).split(QLatin1Char('&'))) {
             const int eq = part.indexOf(QLatin1Char('='));
             const QString key = QUrl::fromPercentEncoding((eq < 0 ? part : part.left(eq)).toUtf8());
-            parts << (isSecretKey(key) && eq >= 0 ? part.left(eq) + QStringLiteral("=REDACTED") : part);
+            parts << (isSecretParameter(key) && eq >= 0 ? part.left(eq) + QStringLiteral("=REDACTED") : part);
         }
         copy.setQuery(parts.join(QLatin1Char('&')), QUrl::StrictMode);
     }
@@ -68,7 +70,7 @@ QString logSafeUrl(const QUrl& url)
 void stripCredentials(HttpRequestOptions& request)
 {
     request.headers.removeIf([](const auto& h) { return isCredentialHeader(h.first); });
-    request.query.removeIf([](const auto& q) { return isSecretKey(q.first); });
+    request.query.removeIf([](const auto& q) { return isSecretParameter(q.first); });
     if (bodyCarriesCredentials(request)) {
         request.body.reset();
         request.removeHeader("Content-Type");
@@ -87,7 +89,7 @@ QUrl withoutSecretQuery(const QUrl& url)
     for (const QString& part : url.query(QUrl::FullyEncoded).split(QLatin1Char('&'))) {
         const int eq = part.indexOf(QLatin1Char('='));
         const QString key = QUrl::fromPercentEncoding((eq < 0 ? part : part.left(eq)).toUtf8());
-        if (!isSecretKey(key))
+        if (!isSecretParameter(key))
             kept << part;
     }
     QUrl copy(url);

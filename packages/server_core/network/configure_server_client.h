@@ -30,8 +30,16 @@ HttpInterceptor redirectInterceptor(HttpClient& client);
 // (no interceptors, no request slots).
 std::unique_ptr<HttpClient> createServerImageHttpClient();
 
-// The request address for log lines: secrets in the query are masked.
+// The request address for log lines: no user information or fragment; secrets in the query
+// and in the path ("/Auth/Keys/<key>") masked.
 QString logSafeUrl(const QUrl& url);
+
+// Same scheme, host and port (default ports filled in).
+bool sameOrigin(const QUrl& a, const QUrl& b);
+// Whether a request may get the session's credentials: it goes to the client's own origin (its
+// base address) and is no cross-origin follow-up of a redirect. An absolute address elsewhere,
+// such as a key a server hands out, never gets them.
+bool mayCarryCredentials(const HttpClient& client, const HttpRequestOptions& request);
 
 // Removes the credentials a request carries (authorization headers, token query values, a
 // sign-in body).

@@ -12,6 +12,7 @@
 #include "orvane_net/loggable_url.h"
 #include "orvane_net/server_url.h"
 #include <nlohmann/json.hpp>
+#include <orvane_core/outside_json.h>
 
 namespace orvane {
 
@@ -61,7 +62,7 @@ QString pathSegment(const QString& value)
 
 Json decodeJsonBody(const QByteArray& body)
 {
-    return Json::parse(body.constData(), body.constData() + body.size());
+    return parseOutsideOrderedJson(std::string_view(body.constData(), std::size_t(body.size())));
 }
 
 namespace {
@@ -324,9 +325,12 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
         bool headArrived = false;
         bool encrypted = false;
         std::optional<HttpErrorKind> timedOut;
+        bool pastDeadline = false;
+        bool tooLarge = false;
         QList<QSslError::SslError> sslErrors;
         ScopedTimer connectTimer;
         ScopedTimer receiveTimer;
+        ScopedTimer deadlineTimer;
     };
     auto progress = std::make_shared<Progress>();
     const auto receiveTimeout = request.receiveTimeout.value_or(options_.receiveTimeout);
@@ -346,13 +350,39 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
             raw->abort();
         });
     }
+    std::chrono::milliseconds deadline = request.deadline.value_or(
+        request.responseType == ResponseType::json   ? options_.jsonDeadline
+        : request.responseType == ResponseType::text ? options_.textDeadline
+                                                     : options_.bytesDeadline);
+    // A request that waits longer for its answer on purpose (a tuner, a backup) keeps that wait.
+    if (!request.deadline && request.receiveTimeout && deadline.count() > 0 && *request.receiveTimeout >= deadline)
+        deadline = *request.receiveTimeout + options_.connectTimeout + std::chrono::minutes(1);
+    if (deadline.count() > 0) {
+        progress->deadlineTimer = clock.schedule(deadline, raw, [progress, raw] {
+            progress->timedOut = HttpErrorKind::receiveTimeout;
+            progress->pastDeadline = true;
+            raw->abort();
+        });
+    }
+    // Nothing past the cap is kept: an announced length over it ends the request at the head,
+    // a streamed body as soon as the buffered bytes pass it.
+    const qint64 answerCap = request.responseType == ResponseType::bytes ? 0 : maxAnswerBytes_;
+    auto overCap = [progress, raw, answerCap](qint64 bytes) {
+        if (answerCap <= 0 || bytes <= answerCap || progress->tooLarge)
+            return false;
+        progress->tooLarge = true;
+        raw->abort();
+        return true;
+    };
     QObject::connect(raw, &QNetworkReply::requestSent, raw, [progress, armReceive] {
         progress->requestSent = true;
         progress->connectTimer.cancel();
         armReceive();
     });
     QObject::connect(raw, &QNetworkReply::encrypted, raw, [progress] { progress->encrypted = true; });
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [progress, raw, releaseSlot, armReceive] {
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [progress, raw, releaseSlot, armReceive, overCap] {
+        if (overCap(raw->header(QNetworkRequest::ContentLengthHeader).toLongLong()))
+            return;
         if (!progress->headArrived && raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
             progress->headArrived = true;
             progress->requestSent = true;
@@ -361,7 +391,10 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
             armReceive();
         }
     });
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [armReceive] { armReceive(); });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [armReceive, overCap, raw] {
+        if (!overCap(raw->bytesAvailable()))
+            armReceive();
+    });
     // Runs after the process-wide handler, which may already have accepted a pinned certificate.
     QObject::connect(raw, &QNetworkReply::sslErrors, raw, [progress](const QList<QSslError>& errors) {
         for (const auto& e : errors)
@@ -373,6 +406,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
     releaseSlot();
     progress->connectTimer.cancel();
     progress->receiveTimer.cancel();
+    progress->deadlineTimer.cancel();
 
     HttpResponse response;
     response.request = request;
@@ -393,6 +427,12 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
         return HttpClientException(kind, message, request, withResponse, cause, netError, progress->sslErrors);
     };
 
+    if (progress->tooLarge)
+        throw fail(HttpErrorKind::unknown, HttpFailureCause::bodyTooLarge,
+                   QStringLiteral("The server's answer is larger than %1 bytes: ").arg(answerCap) + logUrl);
+    if (progress->pastDeadline)
+        throw fail(HttpErrorKind::receiveTimeout, HttpFailureCause::deadline,
+                   QStringLiteral("The server took longer than %1 s to answer: ").arg(deadline.count() / 1000.0) + logUrl);
     if (progress->timedOut) {
         const bool connect = *progress->timedOut == HttpErrorKind::connectionTimeout;
         throw fail(*progress->timedOut, HttpFailureCause::timeout,

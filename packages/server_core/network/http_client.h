@@ -33,7 +33,17 @@ struct HttpBaseOptions {
     bool followRedirects = false;
     // Statuses answered as responses; others fail with kind badResponse.
     std::function<bool(int)> validateStatus = [](int s) { return s >= 200 && s <= 299; };
+    // The longest a whole request may take, from sending to the last byte of the answer, by
+    // the kind of answer expected (0: none). A server trickling its answer never resets it. A
+    // request whose own receive time-out is longer gets that time-out (and a margin) instead.
+    std::chrono::milliseconds jsonDeadline{std::chrono::minutes(3)};
+    std::chrono::milliseconds textDeadline{std::chrono::minutes(3)};
+    std::chrono::milliseconds bytesDeadline{0};
 };
+
+// The largest JSON or text answer a client accepts by default: far above the largest library
+// listing a server sends, far below what would hurt the process.
+inline constexpr qint64 kDefaultMaxAnswerBytes = qint64(256) << 20;
 
 // The outcome of an error phase: pass the (possibly replaced) failure on, resolve the call
 // with a response, or reject it (ending the chain).
@@ -99,6 +109,10 @@ public:
     RequestSlots* requestSlots() const { return slots_.get(); }
     // Bodies of JSON answers at least this long are decoded on a worker thread.
     void setOffThreadDecodeThreshold(qint64 bytes) { offThreadThreshold_ = bytes; }
+    // JSON and text answers longer than this fail with cause bodyTooLarge: an announced length
+    // at once, a streamed (chunked) body as soon as it passes the limit. Byte answers have none.
+    void setMaxAnswerBytes(qint64 bytes) { maxAnswerBytes_ = bytes; }
+    qint64 maxAnswerBytes() const { return maxAnswerBytes_; }
     void setUserAgent(std::function<QByteArray()> userAgent) { userAgent_ = std::move(userAgent); }
     // Idle time after which kept-alive connections are closed.
     void setIdleTimeout(std::chrono::milliseconds idle) { idleTimeout_ = idle; }
@@ -135,6 +149,7 @@ private:
     std::vector<HttpInterceptor> interceptors_;
     std::unique_ptr<RequestSlots> slots_;
     qint64 offThreadThreshold_ = 51200;
+    qint64 maxAnswerBytes_ = kDefaultMaxAnswerBytes;
     std::function<QByteArray()> userAgent_;
     std::chrono::milliseconds idleTimeout_{15000};
     int poolCount_ = 1;
@@ -144,8 +159,9 @@ private:
     bool closed_ = false;
 };
 
-// Decodes a JSON body (used by HttpClient; exposed for tests and other readers).
-Json decodeJsonBody(const QByteArray& body); // throws nlohmann::json::parse_error
+// Decodes a JSON body (used by HttpClient; exposed for tests and other readers). Throws
+// OutsideJsonError (nesting too deep, or a syntax error whose text quotes nothing of the body).
+Json decodeJsonBody(const QByteArray& body);
 
 // Percent-encodes a value as one URL path segment ("/" included).
 QString pathSegment(const QString& value);

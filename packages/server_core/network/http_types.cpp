@@ -70,6 +70,8 @@ QString httpFailureCauseName(HttpFailureCause cause)
     case HttpFailureCause::protocol: return QStringLiteral("protocol");
     case HttpFailureCause::cancelled: return QStringLiteral("cancelled");
     case HttpFailureCause::decoding: return QStringLiteral("decoding");
+    case HttpFailureCause::bodyTooLarge: return QStringLiteral("bodyTooLarge");
+    case HttpFailureCause::deadline: return QStringLiteral("deadline");
     case HttpFailureCause::other: return QStringLiteral("other");
     }
     return QStringLiteral("other");

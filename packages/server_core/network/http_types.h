@@ -35,6 +35,8 @@ struct HttpRequestOptions {
     std::optional<QByteArray> body;
     ResponseType responseType = ResponseType::json;
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    // Overrides the client's overall deadline for this request's kind (0: none).
+    std::optional<std::chrono::milliseconds> deadline;
     // Per-request values that interceptors read and write.
     QVariantMap extras;
     // The absolute address the request went to (query included); set when it is sent.
@@ -75,6 +77,8 @@ enum class HttpFailureCause {
     protocol,
     cancelled,
     decoding,         // the answer's body could not be decoded
+    bodyTooLarge,     // the answer's body is larger than the client accepts for its kind
+    deadline,         // the whole request took longer than its kind allows
     other,
 };
 

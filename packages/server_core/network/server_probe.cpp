@@ -1,5 +1,7 @@
 #include "server_core/network/server_probe.h"
 
+#include <orvane_core/outside_json.h>
+
 #include "server_core/network/configure_server_client.h"
 #include <nlohmann/json.hpp>
 
@@ -13,9 +15,12 @@ std::optional<Json> asJsonMap(const Json& body)
     if (body.is_object())
         return body;
     if (body.is_string()) {
-        Json decoded = Json::parse(body.get<std::string>(), nullptr, false);
-        if (!decoded.is_discarded() && decoded.is_object())
-            return decoded;
+        try {
+            Json decoded = parseOutsideOrderedJson(body.get_ref<const std::string&>());
+            if (decoded.is_object())
+                return decoded;
+        } catch (const OutsideJsonError&) {
+        }
     }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -217,4 +218,131 @@ TEST(UploadServer, TokensAndPrivateAddresses)
             << c.address;
     for (const QHostAddress& a : CertificateUploadServer::privateIpv4Addresses())
         EXPECT_TRUE(CertificateUploadServer::isPrivateIpv4(a));
+}
+
+// ---- hostile senders ----
+
+namespace {
+
+// Sends raw bytes and reads the answer's status line (empty when none comes).
+QByteArray rawExchange(quint16 port, const QByteArray& bytes)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
+        return {};
+    socket.write(bytes);
+    waitUntil([&] { return socket.canReadLine() || socket.state() != QAbstractSocket::ConnectedState; });
+    return socket.readLine().trimmed();
+}
+
+} // namespace
+
+TEST_F(UploadServerTest, WildcardAddressesAreRefused)
+{
+    for (auto any : {QHostAddress::AnyIPv4, QHostAddress::AnyIPv6, QHostAddress::Any, QHostAddress::Broadcast})
+        EXPECT_THROW(server.start({QHostAddress(QHostAddress::LocalHost), QHostAddress(any)}), std::runtime_error);
+    EXPECT_FALSE(server.isListening());
+    // Refused before anything started: the server still starts on its own addresses.
+    start();
+    EXPECT_EQ(curl({url}).status, 200);
+}
+
+TEST_F(UploadServerTest, ChunkSizeNearTheIntegerLimitIsRefusedWithoutOverflow)
+{
+    start();
+    const QByteArray head = "POST " + url.section(QLatin1Char('/'), 3).prepend(QLatin1Char('/')).toLatin1()
+        + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    EXPECT_EQ(rawExchange(server.port(), head + "1\r\nx\r\n7fffffffffffffff\r\n"), "HTTP/1.1 413 Payload Too Large");
+    EXPECT_EQ(rawExchange(server.port(), head + "ffffffffffffffff\r\n"), "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(curl({url}).status, 200);
+}
+
+TEST_F(UploadServerTest, ConnectionFloodIsCappedAndIdleConnectionsAreClosed)
+{
+    start();
+    constexpr int flood = 40;
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < flood; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), server.port());
+    }
+    ASSERT_TRUE(waitUntil([&] { return server.connectionCount() == CertificateUploadServer::kMaxConnections; }));
+    processPendingEvents();
+    EXPECT_EQ(server.connectionCount(), CertificateUploadServer::kMaxConnections);
+
+    // Silent connections go at the head deadline, and the queued ones are served in turn.
+    auto closed = [&] {
+        return std::count_if(idle.begin(), idle.end(),
+                             [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+    };
+    int rounds = 0;
+    while (closed() < flood && rounds++ < flood) {
+        clock.advance(CertificateUploadServer::kHeadDeadline);
+        const auto before = closed();
+        waitUntil([&] { return closed() > before; });
+        waitUntil([&] { return server.connectionCount() > 0 || closed() == flood; });
+        EXPECT_LE(server.connectionCount(), CertificateUploadServer::kMaxConnections);
+    }
+    EXPECT_EQ(closed(), flood);
+    EXPECT_LE(rounds, 4);
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
+    EXPECT_EQ(curl({url}).status, 200);
+}
+
+TEST_F(UploadServerTest, ExpensiveBundleIsDecodedAsideWhileThePageIsServed)
+{
+    // About 1.5 s of key derivation per bag: long enough to see the server answer meanwhile.
+    const QString d = dir->path();
+    ASSERT_TRUE(run(QStringLiteral("openssl"),
+                    {"pkcs12", "-export", "-inkey", d + "/key.pem", "-in", d + "/cert.pem", "-out",
+                     d + "/slow.p12", "-passout", "pass:slow", "-iter", "2000000"}));
+    QFile f(d + "/slow.p12");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray slowJson = QByteArray(R"({"p12Base64":")") + f.readAll().toBase64() + R"(","password":"slow"})";
+
+    start();
+    QProcess upload;
+    upload.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("60"),
+                                          QStringLiteral("-w"), QStringLiteral("%{http_code}"), QStringLiteral("-o"),
+                                          QStringLiteral("/dev/null"), QStringLiteral("-H"),
+                                          QStringLiteral("Content-Type: application/json"),
+                                          QStringLiteral("--data-binary"), QLatin1Char('@') + writeBody(slowJson), url});
+    ASSERT_TRUE(waitUntil([&] { return server.isDecoding(); }));
+    // The page is served and a second upload is told to wait, while the first is decoded.
+    EXPECT_EQ(curl({url}).status, 200);
+    EXPECT_EQ(post(url, uploadJson(QStringLiteral("right horse"))).status, 503);
+    EXPECT_TRUE(server.isDecoding());
+    ASSERT_TRUE(waitUntil([&] { return upload.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
+    EXPECT_EQ(upload.readAllStandardOutput(), "200");
+    ASSERT_TRUE(server.result());
+    EXPECT_EQ(server.result()->commonName, QStringLiteral("upload-test"));
+}
+
+TEST_F(UploadServerTest, WorkPerUploadIsBounded)
+{
+    // 2048 iterations for the MAC and each of two bags: over a budget of 4096.
+    server.setIterationBudget(4096);
+    start();
+    const CurlResult refused = post(url, uploadJson(QStringLiteral("right horse")));
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_EQ(refused.body, "Could not open the certificate: tooExpensive");
+    EXPECT_FALSE(server.result());
+}
+
+TEST_F(UploadServerTest, AcceptErrorsBackOffOnTheClockInsteadOfSpinning)
+{
+    start();
+    const auto listeners = server.findChildren<QTcpServer*>();
+    ASSERT_EQ(listeners.size(), 1);
+    // As when the process runs out of descriptors.
+    emit listeners[0]->acceptError(QAbstractSocket::SocketResourceError);
+    QTcpSocket waiting;
+    waiting.connectToHost(QHostAddress(QHostAddress::LocalHost), server.port());
+    ASSERT_TRUE(waitUntil([&] { return waiting.state() == QAbstractSocket::ConnectedState; })); // in the system's queue
+    processPendingEvents();
+    EXPECT_EQ(server.connectionCount(), 0);
+    clock.advance(CertificateUploadServer::kAcceptBackoff);
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 1; }));
+    EXPECT_EQ(curl({url}).status, 200);
 }

@@ -69,6 +69,14 @@ TEST(ClientCertificates, InstallRemoveAndNativeBundles)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(*path).absolutePath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A folder an older version left at 0755 (and the data folder above it) is corrected.
+    ::chmod(QFile::encodeName(QFileInfo(*path).absolutePath()).constData(), 0755);
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    clientCertificateFile(QStringLiteral("media.example"), QStringLiteral("key"));
+    for (const QString& folder : {QFileInfo(*path).absolutePath(), dir.path()}) {
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder.toStdString();
+    }
     EXPECT_TRUE(discardClientCertificateFile(*path));
     EXPECT_FALSE(QFileInfo::exists(*path));
 

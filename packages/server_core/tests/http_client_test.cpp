@@ -349,3 +349,128 @@ TEST(ClientCertificateFailures, ProxyAnswerWithoutCertificate)
     EXPECT_TRUE(isClientCertificateRejected(expectFailure(client->get(QStringLiteral("/496")))));
     EXPECT_FALSE(isClientCertificateRejected(expectFailure(client->get(QStringLiteral("/403")))));
 }
+
+// ---- hostile answers ----
+
+TEST(HttpClient, DeeplyNestedJsonIsRefusedWithATypedErrorBeforeAnyCopy)
+{
+    FakeHttpServer server;
+    // 60,000 levels in 120 KB: over the off-thread threshold, so the decoded value crosses threads.
+    server.on("GET", "/deep").respond(Response::json(std::string(60000, '[') + std::string(60000, ']')));
+    server.on("GET", "/shallow").respond(Response::json(std::string(200, '[') + std::string(200, ']')));
+    auto client = makeClient(server.origin());
+    const auto failure = expectFailure(client->get(QStringLiteral("/deep")));
+    EXPECT_EQ(failure.cause(), HttpFailureCause::decoding);
+    EXPECT_TRUE(failure.message().contains("nested deeper than")) << failure.message().toStdString();
+    EXPECT_TRUE(runTask(client->get(QStringLiteral("/shallow"))).data.is_array());
+}
+
+TEST(HttpClient, TruncatedSignInAnswerLeavesTheTokenOutOfTheError)
+{
+    const std::string token = "CANARYTOKEN0123456789abcdef";
+    FakeHttpServer server;
+    server.on("POST", "/Users/AuthenticateByName")
+        .respond(Response::json(R"({"User":{"Id":"u"},"AccessToken":")" + token));
+    auto client = makeClient(server.origin());
+    ServerLogLines lines;
+    const auto failure = expectFailure(client->post(QStringLiteral("/Users/AuthenticateByName")));
+    EXPECT_EQ(failure.cause(), HttpFailureCause::decoding);
+    EXPECT_EQ(std::string(failure.what()).find("CANARY"), std::string::npos) << failure.what();
+    EXPECT_FALSE(failure.message().contains(QStringLiteral("CANARY")));
+}
+
+TEST(HttpClient, AnswersOverTheCapFailTypedWithoutBeingReadOrAskedAgain)
+{
+    FakeHttpServer server;
+    // A 1 GiB answer announced by its length: refused at the head.
+    server.on("GET", "/huge").respond(
+        Response::json("[").setHeader("Content-Length", "1073741824").stallAfter(1));
+    // A chunked answer that never ends: ends at the cap.
+    server.on("GET", "/endless").respond(Response::json(std::string(16384, ' ')).endless());
+    // A text answer past the cap fails the same way.
+    server.on("GET", "/text").respond(Response::text(std::string(300000, 'x')));
+    auto client = makeClient(server.origin());
+    client->setMaxAnswerBytes(256 * 1024);
+    EXPECT_EQ(client->maxAnswerBytes(), 256 * 1024);
+    for (const char* path : {"/huge", "/endless"}) {
+        const auto failure = expectFailure(client->get(QString::fromLatin1(path)));
+        EXPECT_EQ(failure.cause(), HttpFailureCause::bodyTooLarge) << path;
+        EXPECT_FALSE(failure.isConnectionFailure()) << path;
+        EXPECT_EQ(server.requestsTo(path).size(), 1u) << path << ": asked again";
+    }
+    HttpRequestOptions text;
+    text.path = QStringLiteral("/text");
+    text.responseType = ResponseType::text;
+    EXPECT_EQ(expectFailure(client->fetch(text)).cause(), HttpFailureCause::bodyTooLarge);
+    // Byte answers are not capped.
+    HttpRequestOptions bytes = text;
+    bytes.responseType = ResponseType::bytes;
+    EXPECT_EQ(runTask(client->fetch(bytes)).rawBody.size(), 300000);
+    server.releaseStalls();
+    // The default stays far above any real library listing.
+    EXPECT_GE(HttpClient(HttpBaseOptions{}).maxAnswerBytes(), qint64(128) << 20);
+}
+
+TEST(HttpClient, TricklingServerHitsTheOverallDeadlineOfTheRequestKind)
+{
+    VirtualClock clock;
+    FakeHttpServer server;
+    // One byte every 2 s: the receive time-out (30 s) never fires.
+    const std::string body = R"({"Items":[]})";
+    server.on("GET", "/trickle").respond(Response::json(body).chunked({1}).delayBetweenChunks(std::chrono::seconds(2)));
+    auto client = makeClient(server.origin());
+    client->setClock(clock);
+    // Each trickled byte re-arms the receive time-out, so it never fires; here it is off, and so
+    // is the connect time-out (only the deadline runs on the clock).
+    client->options().receiveTimeout = std::chrono::milliseconds(0);
+    client->options().connectTimeout = std::chrono::milliseconds(0);
+    client->options().jsonDeadline = std::chrono::seconds(60);
+    std::optional<HttpClientException> failure;
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        try {
+            co_await client->get(QStringLiteral("/trickle"));
+        } catch (const HttpClientException& e) {
+            failure = e;
+        }
+        done = true;
+    };
+    auto task = run();
+    ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() >= 1; }));
+    for (int second = 0; second < 58; second += 2) {
+        clock.advance(std::chrono::seconds(2));
+        processPendingEvents();
+    }
+    EXPECT_FALSE(done);
+    clock.advance(std::chrono::seconds(3));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), HttpErrorKind::receiveTimeout);
+    EXPECT_EQ(failure->cause(), HttpFailureCause::deadline);
+
+    // A request that asks to wait longer for its answer (a backup, say) is not cut at the deadline.
+    failure.reset();
+    done = false;
+    auto patient = [&]() -> QCoro::Task<void> {
+        HttpRequestOptions o;
+        o.path = QStringLiteral("/trickle");
+        o.receiveTimeout = std::chrono::minutes(10);
+        try {
+            co_await client->fetch(o);
+        } catch (const HttpClientException& e) {
+            failure = e;
+        }
+        done = true;
+    };
+    auto second = patient();
+    ASSERT_TRUE(server.waitForRequests(2, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() >= 1; }));
+    processPendingEvents();
+    clock.advance(std::chrono::minutes(9));
+    processPendingEvents();
+    EXPECT_FALSE(done) << (failure ? failure->message().toStdString() : std::string("finished"));
+    client->close(true);
+    EXPECT_TRUE(waitUntil([&] { return done; }));
+    server.stop();
+}

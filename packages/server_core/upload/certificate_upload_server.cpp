@@ -5,7 +5,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QCoroSignal>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <nlohmann/json.hpp>
+#include <orvane_core/outside_json.h>
 #include <stdexcept>
 #include <sys/socket.h>
 
@@ -13,6 +16,21 @@ namespace orvane {
 namespace {
 
 constexpr qsizetype kMaxHeadBytes = 16384;
+// What a connection may have buffered at most: a full head and a chunked body with its framing.
+constexpr qint64 kMaxBufferBytes = kMaxHeadBytes + 2 * CertificateUploadServer::kMaxBodyBytes;
+
+// Addresses that are no single interface's own: listening there would reach every network.
+bool isWildcardAddress(const QHostAddress& address)
+{
+    return address.isNull() || address == QHostAddress(QHostAddress::AnyIPv4)
+        || address == QHostAddress(QHostAddress::AnyIPv6) || address == QHostAddress(QHostAddress::Any)
+        || address.isBroadcast() || address.isMulticast();
+}
+
+struct DecodeOutcome {
+    std::optional<Pkcs12Decoded> decoded;
+    std::optional<Pkcs12Exception> failure;
+};
 
 QString randomToken()
 {
@@ -34,6 +52,7 @@ QByteArray reasonPhrase(int status)
     case 413: return "Payload Too Large";
     case 422: return "Unprocessable Entity";
     case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
     default: return "Error";
     }
 }
@@ -107,7 +126,9 @@ struct CertificateUploadServer::Connection {
     QByteArray path;
     qint64 contentLength = 0;
     bool chunked = false;
+    bool decoding = false; // the body is complete and being decoded
     QByteArray body; // de-chunked body of a chunked upload
+    ScopedTimer deadline;
 };
 
 CertificateUploadServer::CertificateUploadServer(FailureDescriber describer, Clock& clock, QObject* parent)
@@ -158,9 +179,12 @@ void CertificateUploadServer::start(const QList<QHostAddress>& addresses)
         throw std::runtime_error("The certificate upload server has already been started");
     if (addresses.isEmpty())
         throw std::runtime_error("No address to listen on");
+    for (const QHostAddress& address : addresses)
+        if (isWildcardAddress(address))
+            throw std::runtime_error("Not an interface's own address: " + address.toString().toStdString());
     started_ = true;
     for (const QHostAddress& address : addresses) {
-        auto listener = std::make_unique<QTcpServer>();
+        auto listener = std::make_unique<QTcpServer>(this);
         if (!listener->listen(address, port_)) {
             const std::string why = listener->errorString().toStdString();
             listeners_.clear();
@@ -168,8 +192,11 @@ void CertificateUploadServer::start(const QList<QHostAddress>& addresses)
             throw std::runtime_error("Cannot listen on " + address.toString().toStdString() + ": " + why);
         }
         port_ = listener->serverPort();
+        // Qt takes no more connections off the system's queue than the cap lets through.
+        listener->setMaxPendingConnections(1);
         QTcpServer* raw = listener.get();
         connect(raw, &QTcpServer::newConnection, this, [this, raw] { onNewConnection(raw); });
+        connect(raw, &QTcpServer::acceptError, this, [this, raw] { onAcceptError(raw); });
         listeners_.push_back(std::move(listener));
         addresses_ << address;
     }
@@ -179,6 +206,7 @@ void CertificateUploadServer::start(const QList<QHostAddress>& addresses)
 void CertificateUploadServer::close()
 {
     expiry_.cancel();
+    acceptBackoff_.cancel();
     const bool wasListening = !listeners_.empty();
     for (auto& listener : listeners_)
         listener->close();
@@ -221,16 +249,73 @@ QCoro::Task<Pkcs12Decoded> CertificateUploadServer::waitForResult()
 
 void CertificateUploadServer::onNewConnection(QTcpServer* listener)
 {
-    while (QTcpSocket* socket = listener->nextPendingConnection()) {
+    while (int(connections_.size()) < kMaxConnections) {
+        QTcpSocket* socket = listener->nextPendingConnection();
+        if (!socket)
+            break;
         socket->setParent(nullptr);
-        connections_[socket] = std::make_unique<Connection>();
+        // Qt buffers no more than a request may hold; the rest waits in the system.
+        socket->setReadBufferSize(kMaxBufferBytes);
+        auto& c = connections_[socket];
+        c = std::make_unique<Connection>();
+        armDeadline(socket, *c, kHeadDeadline);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             // A sender that went away before its body arrived gets no answer.
-            connections_.erase(socket);
-            socket->deleteLater();
+            dropConnection(socket);
         });
     }
+    if (int(connections_.size()) >= kMaxConnections)
+        setAccepting(false);
+}
+
+void CertificateUploadServer::onAcceptError(QTcpServer*)
+{
+    // Qt stops accepting after such an error; try again later, never in a tight loop.
+    acceptErrorPause_ = true;
+    setAccepting(false);
+    acceptBackoff_ = clock_.schedule(std::chrono::duration_cast<Clock::Duration>(kAcceptBackoff), this, [this] {
+        acceptErrorPause_ = false;
+        setAccepting(int(connections_.size()) < kMaxConnections);
+    });
+}
+
+void CertificateUploadServer::setAccepting(bool accepting)
+{
+    accepting = accepting && !acceptErrorPause_;
+    for (auto& listener : listeners_) {
+        if (accepting) {
+            listener->resumeAccepting();
+            // Connections Qt took before pausing are served first.
+            if (listener->hasPendingConnections())
+                QMetaObject::invokeMethod(this, [this, raw = listener.get()] { onNewConnection(raw); },
+                                          Qt::QueuedConnection);
+        } else {
+            listener->pauseAccepting();
+        }
+    }
+}
+
+void CertificateUploadServer::dropConnection(QTcpSocket* socket)
+{
+    auto it = connections_.find(socket);
+    if (it == connections_.end())
+        return;
+    socket->disconnect(this);
+    connections_.erase(it);
+    socket->abort();
+    socket->deleteLater();
+    if (int(connections_.size()) < kMaxConnections)
+        setAccepting(true);
+}
+
+void CertificateUploadServer::armDeadline(QTcpSocket* socket, Connection& c, std::chrono::seconds limit)
+{
+    c.deadline = clock_.schedule(std::chrono::duration_cast<Clock::Duration>(limit), this, [this, socket] {
+        auto it = connections_.find(socket);
+        if (it != connections_.end() && !it->second->answered && !it->second->decoding)
+            dropConnection(socket);
+    });
 }
 
 void CertificateUploadServer::onReadyRead(QTcpSocket* socket)
@@ -239,11 +324,16 @@ void CertificateUploadServer::onReadyRead(QTcpSocket* socket)
     if (it == connections_.end())
         return;
     Connection& c = *it->second;
-    if (c.answered) {
+    if (c.answered || c.decoding) {
         socket->readAll();
         return;
     }
-    c.buffer += socket->readAll();
+    // Never more than a request may hold: an oversized one is refused below.
+    c.buffer += socket->read(std::max<qint64>(0, kMaxBufferBytes + 1 - c.buffer.size()));
+    if (c.buffer.size() > kMaxBufferBytes) {
+        answer(socket, 413, "text/plain; charset=utf-8", {});
+        return;
+    }
     if (!c.headDone)
         handleHead(socket, c);
     else
@@ -261,6 +351,7 @@ void CertificateUploadServer::handleHead(QTcpSocket* socket, Connection& c)
     const QList<QByteArray> lines = c.buffer.left(end).split('\n');
     c.buffer.remove(0, end + 4);
     c.headDone = true;
+    armDeadline(socket, c, kRequestDeadline);
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
         answer(socket, 400, {}, {});
@@ -326,8 +417,7 @@ void CertificateUploadServer::handleBody(QTcpSocket* socket, Connection& c)
         }
         if (c.buffer.size() < c.contentLength)
             return;
-        const auto [status, text] = accept(c.buffer.left(c.contentLength));
-        answer(socket, status, "text/plain; charset=utf-8", text);
+        accept(socket, c.buffer.left(c.contentLength));
         return;
     }
     // Chunked: take whole chunks off the buffer as they arrive.
@@ -345,7 +435,8 @@ void CertificateUploadServer::handleBody(QTcpSocket* socket, Connection& c)
             answer(socket, 400, "text/plain; charset=utf-8", {});
             return;
         }
-        if (c.body.size() + size > kMaxBodyBytes) {
+        // Compared without adding: a size near the integer limit must not wrap.
+        if (size > kMaxBodyBytes - c.body.size()) {
             answer(socket, 413, "text/plain; charset=utf-8", {});
             return;
         }
@@ -353,8 +444,7 @@ void CertificateUploadServer::handleBody(QTcpSocket* socket, Connection& c)
             // The last chunk; trailers are ignored.
             if (c.buffer.indexOf("\r\n\r\n", lineEnd) < 0 && c.buffer.mid(lineEnd, 4) != "\r\n\r\n")
                 return;
-            const auto [status, text] = accept(c.body);
-            answer(socket, status, "text/plain; charset=utf-8", text);
+            accept(socket, c.body);
             return;
         }
         if (c.buffer.size() < lineEnd + 2 + size + 2)
@@ -379,37 +469,98 @@ void CertificateUploadServer::finishAnswer(QTcpSocket* socket)
     clock_.schedule(std::chrono::seconds(10), socket, [socket] { socket->abort(); });
 }
 
-std::pair<int, QByteArray> CertificateUploadServer::accept(const QByteArray& body)
+void CertificateUploadServer::accept(QTcpSocket* socket, const QByteArray& body)
 {
-    if (result_)
-        return {410, {}};
+    const QByteArray plain = "text/plain; charset=utf-8";
+    if (result_) {
+        answer(socket, 410, plain, {});
+        return;
+    }
     QByteArray bundle;
     QString password;
     try {
-        const nlohmann::json json = nlohmann::json::parse(body.constData(), body.constData() + body.size());
+        const nlohmann::json json = parseOutsideJson(std::string_view(body.constData(), std::size_t(body.size())));
         if (!json.is_object() || !json.contains("p12Base64") || !json["p12Base64"].is_string()
-            || !json.contains("password") || !json["password"].is_string())
-            return {400, {}};
+            || !json.contains("password") || !json["password"].is_string()) {
+            answer(socket, 400, plain, {});
+            return;
+        }
         const QByteArray encoded = QByteArray::fromStdString(json["p12Base64"].get<std::string>());
         const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            return {400, {}};
+        if (!decoded) {
+            answer(socket, 400, plain, {});
+            return;
+        }
         bundle = *decoded;
         password = QString::fromStdString(json["password"].get<std::string>());
     } catch (const std::exception&) {
-        return {400, {}}; // not UTF-8 JSON
+        answer(socket, 400, plain, {}); // not UTF-8 JSON
+        return;
     }
-    Pkcs12Decoded decoded;
-    try {
-        decoded = decodePkcs12(bundle, password);
-    } catch (const Pkcs12Exception& e) {
+    if (decoding_) {
+        // One bundle at a time: the sender tries again once the first is done.
+        answer(socket, 503, plain, {});
+        return;
+    }
+    startDecode(socket, std::move(bundle), std::move(password));
+}
+
+void CertificateUploadServer::startDecode(QTcpSocket* socket, QByteArray bundle, QString password)
+{
+    // Key derivation may take seconds: it runs on a worker thread, bounded by the budget, while
+    // this thread keeps serving the page and refusing other uploads.
+    auto it = connections_.find(socket);
+    if (it != connections_.end()) {
+        it->second->decoding = true;
+        it->second->deadline.cancel();
+    }
+    decoding_ = true;
+    const std::uint64_t budget = iterationBudget_;
+    auto* watcher = new QFutureWatcher<DecodeOutcome>(this);
+    connect(watcher, &QFutureWatcher<DecodeOutcome>::finished, this, [this, watcher, socket] {
+        const DecodeOutcome outcome = watcher->result();
+        watcher->deleteLater();
+        decoding_ = false;
+        finishDecode(socket, outcome.decoded, outcome.failure);
+    });
+    watcher->setFuture(QtConcurrent::run([bundle = std::move(bundle), password = std::move(password), budget] {
+        DecodeOutcome outcome;
+        try {
+            outcome.decoded = decodePkcs12(bundle, password, budget);
+        } catch (const Pkcs12Exception& e) {
+            outcome.failure = e;
+        }
+        return outcome;
+    }));
+}
+
+void CertificateUploadServer::finishDecode(QTcpSocket* socket, const std::optional<Pkcs12Decoded>& decoded,
+                                           const std::optional<Pkcs12Exception>& failure)
+{
+    if (!isListening())
+        return; // closed meanwhile (expired, or by its owner): the upload no longer counts
+    int status = 200;
+    QByteArray text;
+    if (failure) {
         ++failedAttempts_;
-        return {422, describer_ ? describer_(e).toUtf8() : QByteArray()};
+        status = 422;
+        text = describer_ ? describer_(*failure).toUtf8() : QByteArray();
+    } else if (result_) {
+        status = 410;
+    } else {
+        result_ = *decoded;
     }
-    if (result_)
-        return {410, {}};
-    result_ = std::move(decoded);
-    return {200, {}};
+    if (connections_.count(socket)) {
+        answer(socket, status, "text/plain; charset=utf-8", text);
+        return;
+    }
+    // The sender went away meanwhile: the outcome still counts.
+    if (result_ && isListening()) {
+        close();
+        emit certificateReceived();
+    } else if (failedAttempts_ >= kMaxFailedAttempts && isListening()) {
+        close();
+    }
 }
 
 void CertificateUploadServer::answer(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body)

@@ -28,11 +28,17 @@ QString PlexImageApi::image(const std::optional<QString>& tag, const QString& de
     // handed out as it is and never gets the token.
     if (tag && tag->startsWith(QLatin1String("http")))
         return *tag;
-    const QString path = tag && tag->startsWith(QLatin1Char('/')) ? *tag : defaultPath;
+    QString path = tag && tag->startsWith(QLatin1Char('/')) ? *tag : defaultPath;
+    // A tag's fragment would swallow whatever follows it (the token included): it is dropped.
+    const qsizetype hash = path.indexOf(QLatin1Char('#'));
+    if (hash >= 0)
+        path.truncate(hash);
     const auto token = token_();
     const QString tokenPart = token ? QStringLiteral("X-Plex-Token=") + *token : QString();
-    if (!width && !height)
-        return baseUrl_() + path + (token ? QLatin1Char('?') + tokenPart : QString());
+    if (!width && !height) {
+        const QChar joiner = path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+        return baseUrl_() + path + (token ? joiner + tokenPart : QString());
+    }
     const int w = width.value_or(height.value_or(0) * 4);
     const int h = height.value_or(width.value_or(0) * 4);
     return baseUrl_() + QStringLiteral("/photo/:/transcode?width=") + QString::number(w) + QStringLiteral("&height=")

@@ -12,6 +12,8 @@
 #include "server_plex/api/plex_trickplay_api.h"
 #include "server_plex/plex_media_server_client.h"
 #include "plex_test_support.h"
+#include "server_core/api/image_api.h"
+#include "server_core/network/configure_server_client.h"
 
 namespace orvane {
 namespace {
@@ -375,6 +377,20 @@ TEST(PlexClient, CommonInterfaceReachesLiveTvAndMetadataAdministration)
         }
     }
     EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST(PlexClient, ImageTagsWithQueryOrFragmentLeaveNoTokenInKeysOrLogLines)
+{
+    PlexMediaServerClient client(QStringLiteral("http://plex.local:32400"), device());
+    client.setAccessToken(QStringLiteral("CANARYTOK"));
+    ImageApi& images = client.imageApi();
+    for (const QString tag : {QStringLiteral("/library/metadata/5/thumb/99?t=1"), QStringLiteral("/library/metadata/5/thumb/99#x"),
+                              QStringLiteral("/library/metadata/5/thumb/99?t=1#x?y"), QStringLiteral("/photo?a=b#c&d")}) {
+        const QString address = images.getPrimaryImageUrl(QStringLiteral("5"), {}, {}, tag);
+        EXPECT_TRUE(QUrl(address).query().contains(QStringLiteral("X-Plex-Token=CANARYTOK"))) << address.toStdString();
+        for (const QString& shown : {imageCacheKey(address), logSafeUrl(QUrl(address))})
+            EXPECT_FALSE(shown.contains(QStringLiteral("CANARY"))) << tag.toStdString() << " -> " << shown.toStdString();
+    }
 }
 
 } // namespace

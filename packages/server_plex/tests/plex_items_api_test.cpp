@@ -346,3 +346,26 @@ TEST_F(PlexItemsTest, ExtrasThemeAndInstantMix)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(PlexItemsTest, LyricsKeyOnAnotherOriginGetsNoToken)
+{
+    FakeHttpServer elsewhere;
+    elsewhere.onPrefix("GET", "/").respond(container({{"Lyrics", Json::array()}}));
+    client.setAccessToken(QStringLiteral("CANARY-PLEX-TOKEN"));
+    server.on("GET", "/library/metadata/6").respond(metadata(Json::parse(
+        R"([{"ratingKey": "6", "Media": [{"Part": [{"Stream": [{"streamType": 4, "key": ")" + elsewhere.url("/lyrics/6")
+        + R"("}]}]}]}])")));
+    runTask(items().getLyrics(QStringLiteral("6")));
+    ASSERT_EQ(elsewhere.requests().size(), 1u);
+    const auto sent = elsewhere.requests()[0];
+    EXPECT_FALSE(sent.header("X-Plex-Token"));
+    EXPECT_EQ(sent.rawQuery.find("CANARY"), std::string::npos) << sent.rawQuery;
+    // The server's own requests still carry it.
+    EXPECT_EQ(server.requestsTo("/library/metadata/6").at(0).header("X-Plex-Token"), "CANARY-PLEX-TOKEN");
+}
+
+} // namespace
+} // namespace orvane

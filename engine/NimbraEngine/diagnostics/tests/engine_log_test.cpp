@@ -84,6 +84,20 @@ TEST(EngineLogTest, MasksCredentialParametersAndHeadersWithoutRegistration)
         {"x-emby-token:abc", "x-emby-token:<redacted>"},
         {"my_api_key=keep and token=keep", "my_api_key=keep and token=keep"},
         {"?api_key=", "?api_key="},
+        // User information, cookies, generic token parameters.
+        {"GET https://alice:hunter2@media.example:8920/x?y=1 failed",
+            "GET https://<redacted>@media.example:8920/x?y=1 failed"},
+        {"http://tokenonly@h/a and http://h/b@c", "http://<redacted>@h/a and http://h/b@c"},
+        {"Cookie: session=abc; other=def\nSet-Cookie: id=1", "Cookie: <redacted>\nSet-Cookie: <redacted>"},
+        {"http://h/hls/main.m3u8?token=T0k3n&x=1", "http://h/hls/main.m3u8?token=<redacted>&x=1"},
+        // Header values quoted in JSON.
+        {R"({"Authorization":"MediaBrowser Token=\"q\"", "X-Plex-Token" : "zzz", "Accept":"*/*"})",
+            R"({"Authorization":"<redacted>", "X-Plex-Token" : "<redacted>", "Accept":"*/*"})"},
+        {R"({"AccessToken":"abc","User":"u"})", R"({"AccessToken":"<redacted>","User":"u"})"},
+        // A token inside a percent-encoded address nested in another.
+        {"http://h/proxy?url=http%3A%2F%2Fo%2Fv.mp4%3Fapi_key%3DSECRET%26a%3D1&b=2",
+            "http://h/proxy?url=http%3A%2F%2Fo%2Fv.mp4%3Fapi_key%3D<redacted>%26a%3D1&b=2"},
+        {"u=http%3a%2f%2fo%2fx%3fa%3D1%26X-Plex-Token%3dzz", "u=http%3a%2f%2fo%2fx%3fa%3D1%26X-Plex-Token%3d<redacted>"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(EngineLog::redact(in), out);
