@@ -1,5 +1,10 @@
 #include "app/di/configure_dependencies.h"
 
+#include <orvane_core/private_files.h>
+#include <orvane_design/theme_folder.h>
+
+#include <QFileInfo>
+
 #include "app/di/modules/app_module.h"
 #include "app/di/modules/auth_module.h"
 #include "app/di/modules/pending_registrations.h"
@@ -26,10 +31,20 @@ QCoro::Task<std::shared_ptr<PreferenceStore>> openStore(const QString& file)
     co_return store;
 }
 
+// A process killed mid-write leaves the temporary files of its atomic saves behind; they are
+// removed before anything writes again.
+void removeStaleSaves(const QString& preferencesFile)
+{
+    const QString file = preferencesFile.isEmpty() ? PreferenceStore::defaultFilePath() : preferencesFile;
+    removeStaleSaveFiles(QFileInfo(file).absolutePath(), false);
+    removeStaleSaveFiles(ThemeFolder::dataRoot());
+}
+
 } // namespace
 
 QCoro::Task<void> configureDependencies(ServiceLocator& locator, DependencyOptions options)
 {
+    removeStaleSaves(options.preferencesFile);
     std::shared_ptr<PreferenceStore> store = co_await openStore(options.preferencesFile);
     AppBeta::load();
     setServerUserAgentVersion(resolveAppVersion(options.identity));

@@ -8,6 +8,9 @@
 
 #include <toolkit/method_channel.h>
 
+#include <diagnostics/engine_log.h>
+#include <orvane_net/session_secrets.h>
+
 #include <QGuiApplication>
 
 #include <clocale>
@@ -26,6 +29,11 @@ int main(int argc, char** argv)
     // instance and ends.
     if (orvane::forwardToRunningInstance(QGuiApplication::arguments()))
         return 0;
+
+    // The secrets of a session (tokens, Quick Connect secrets) are masked in the engine's log
+    // as well as the server log.
+    orvane::SessionSecrets::setForwarders([](const std::string& s) { nimbra::EngineLog::registerSecret(s); },
+                                          [](const std::string& s) { nimbra::EngineLog::unregisterSecret(s); });
 
     zerivu::MainWindow window;
     window.setUp();

@@ -18,6 +18,8 @@
 #include <orvane/testing/run_task.h>
 
 #include <QSignalSpy>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -86,6 +88,23 @@ TEST_F(StartupTest, DeviceIdIsAUuidV4StoredOnTheFirstStartAndKept)
     o.preferencesFile = other.path() + QStringLiteral("/p.json");
     runTask(configureDependencies(*locator, o));
     EXPECT_NE(locator->get<DeviceInfo>().deviceId, first);
+}
+
+TEST_F(StartupTest, StaleTemporaryFilesOfAnInterruptedSaveAreRemovedBeforeTheStoreOpens)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/orvane")));
+    const auto write = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    };
+    const QString stale = file() + QStringLiteral(".aB3xY9");
+    const QString other = dir.path() + QStringLiteral("/orvane/notes.txt");
+    ASSERT_TRUE(write(stale));
+    ASSERT_TRUE(write(other));
+    auto locator = start();
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(other));
+    EXPECT_TRUE(QFile::exists(file()));
 }
 
 TEST_F(StartupTest, DeviceInfoCarriesNameClientAndVersion)
