@@ -174,7 +174,15 @@ TEST(BoundedImageFetch, StalledBodyFailsTheContent)
     server.on("GET", "/stall.jpg").respond(Response::bytes(std::string(4000, 'y')).stallAfter(100));
     auto response = runTask(fetch.service.get(urlOf(server, "/stall.jpg"), {}));
     ASSERT_TRUE(server.waitForStalled(1, 20s));
-    auto read = start(response->readAll());
+    // Take the 100 bytes the server sends before it falls silent, so the silence limit runs from
+    // the last byte (a piece arriving late would otherwise re-arm it while the clock moves).
+    std::size_t received = 0;
+    while (received < 100) {
+        const std::optional<QByteArray> chunk = runTask(response->readChunk());
+        ASSERT_TRUE(chunk);
+        received += static_cast<std::size_t>(chunk->size());
+    }
+    auto read = start(response->readChunk());
     // The reader waits on the body's silence limit alone (the unread-response timer is gone).
     ASSERT_TRUE(waitUntil([&] {
         const auto due = fetch.clock.nextDue();
