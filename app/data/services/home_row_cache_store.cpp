@@ -7,7 +7,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrent>
-#include <qcorofuture.h>
+#include "app/data/utils/task_helpers.h"
+
+#include <QPointer>
 
 #include <nlohmann/json.hpp>
 
@@ -122,13 +124,15 @@ bool isCacheableRow(const HomeRow& row)
 }
 
 HomeRowCacheStore::HomeRowCacheStore(QString directory, Clock* clock)
-    : directory_(std::move(directory)), clock_(clock), chain_(std::make_unique<QThreadPool>())
+    : directory_(std::move(directory)), clock_(clock), chain_(std::make_unique<QThreadPool>()),
+      receiver_(std::make_unique<QObject>()), tail_(QtFuture::makeReadyFuture())
 {
     chain_->setMaxThreadCount(1);
 }
 
 HomeRowCacheStore::~HomeRowCacheStore()
 {
+    tail_.waitForFinished();
     chain_->waitForDone();
 }
 
@@ -157,7 +161,7 @@ QFuture<void> HomeRowCacheStore::write(const QString& key, const std::vector<Hom
     const QString path = filePath();
     const std::int64_t now = nowMs();
     if (cacheable.empty()) {
-        return QtConcurrent::run(chain_.get(), [path, key, now] {
+        tail_ = tail_.then(chain_.get(), [path, key, now] {
             try {
                 const auto bytes = readAll(path);
                 if (bytes && decode(*bytes, key, now))
@@ -165,10 +169,11 @@ QFuture<void> HomeRowCacheStore::write(const QString& key, const std::vector<Hom
             } catch (...) {
             }
         });
+        return tail_;
     }
     // The rows share their item maps (never changed after construction), so the worker can
     // build and encode the envelope without copying them first.
-    return QtConcurrent::run(chain_.get(), [directory, path, key, now, rows = std::move(cacheable)] {
+    tail_ = tail_.then(chain_.get(), [directory, path, key, now, rows = std::move(cacheable)] {
         try {
             Json envelope = Json::object();
             envelope["key"] = key.toStdString();
@@ -181,22 +186,40 @@ QFuture<void> HomeRowCacheStore::write(const QString& key, const std::vector<Hom
         } catch (...) {
         }
     });
+    return tail_;
 }
 
 QCoro::Task<std::optional<std::vector<HomeRow>>> HomeRowCacheStore::read(const QString& key)
 {
+    using Rows = std::optional<std::vector<HomeRow>>;
     const QString path = filePath();
+    const QString wanted = key;
     const std::int64_t now = nowMs();
-    co_return co_await QtConcurrent::run([path, key, now]() -> std::optional<std::vector<HomeRow>> {
+    // Read and decode on a worker; the result comes back through the event loop of the
+    // store's thread.
+    auto outcome = std::make_shared<detail::Outcome<Rows>>();
+    QPointer<QObject> receiver = receiver_.get();
+    QThreadPool::globalInstance()->start([outcome, receiver, path, wanted, now] {
+        Rows rows;
         try {
-            const auto bytes = readAll(path);
-            if (!bytes)
-                return std::nullopt;
-            return decode(*bytes, key, now);
+            if (const auto bytes = readAll(path))
+                rows = decode(*bytes, wanted, now);
         } catch (...) {
-            return std::nullopt;
+            rows.reset();
         }
+        if (!receiver)
+            return;
+        QMetaObject::invokeMethod(
+            receiver.data(),
+            [outcome, rows = std::move(rows)]() mutable {
+                outcome->value.emplace(std::move(rows));
+                outcome->finish();
+            },
+            Qt::QueuedConnection);
     });
+    detail::OutcomeAwaiter<Rows> awaiter{outcome};
+    co_await awaiter;
+    co_return std::move(*outcome->value);
 }
 
 std::optional<std::vector<HomeRow>> HomeRowCacheStore::decode(const QByteArray& bytes, const QString& key,

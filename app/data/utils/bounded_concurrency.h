@@ -57,7 +57,8 @@ QCoro::Task<std::vector<Out>> mapBounded(std::vector<In> items, int concurrency,
     state->running = workers;
     for (std::size_t i = 0; i < workers; ++i)
         worker(state);
-    co_await detail::OutcomeAwaiter<bool>{state->all};
+    detail::OutcomeAwaiter<bool> awaiter{state->all};
+    co_await awaiter;
     if (state->firstError)
         std::rethrow_exception(state->firstError);
     std::vector<Out> out;

@@ -40,6 +40,8 @@ struct Outcome {
     }
 };
 
+// Await it as a named local: GCC 12 may destroy a temporary awaiter of a co_await expression
+// twice, which would release its reference twice.
 template <typename T>
 struct OutcomeAwaiter {
     std::shared_ptr<Outcome<T>> state;
@@ -79,7 +81,8 @@ public:
     QCoro::Task<T> wait() const
     {
         auto state = state_;
-        co_await detail::OutcomeAwaiter<T>{state};
+        detail::OutcomeAwaiter<T> awaiter{state};
+    co_await awaiter;
         if (state->error)
             std::rethrow_exception(state->error);
         co_return *state->value;
@@ -95,14 +98,21 @@ template <typename T>
 QCoro::Task<T> withTimeLimit(QCoro::Task<T> task, Clock& clock, std::chrono::milliseconds limit)
 {
     auto state = std::make_shared<detail::Outcome<T>>();
-    ScopedTimer timer = clock.schedule(limit, [state] {
+    auto timedOut = std::make_shared<bool>(false);
+    // The timer resumes the waiting coroutine from inside its own callback, so it is left to
+    // finish on its own after a time-out and cancelled only when the task won.
+    TimerHandle timer = clock.schedule(limit, [state, timedOut] {
         if (state->done)
             return;
+        *timedOut = true;
         state->error = std::make_exception_ptr(TimeLimitError("time limit reached"));
         state->finish();
     });
     detail::driveOutcome<T>(state, std::move(task));
-    co_await detail::OutcomeAwaiter<T>{state};
+    detail::OutcomeAwaiter<T> awaiter{state};
+    co_await awaiter;
+    if (!*timedOut)
+        timer.cancel();
     if (state->error)
         std::rethrow_exception(state->error);
     co_return std::move(*state->value);
