@@ -186,7 +186,10 @@ TEST_F(StartupTest, ModulesRegisterInTheirOrder)
     auto locator = start();
     const std::vector<QString> expected = {"DeviceInfo", "PreferenceStore", "UserPreferences",
                                            "MediaServerClientFactory", "EmbyConnectService", "PlexTvService",
-                                           "PipService", "AppStateProviders"};
+                                           "PipService", "AppStateProviders",
+                                           // the user-scoped singletons built so far, in their order
+                                           "UserViewsRepository", "LibraryScopeService", "BlockedContentGate",
+                                           "ItemMutationRepository", "RowDataSource"};
     EXPECT_EQ(locator->registrationLog(), expected);
     // The settings object is built during start-up (its secrets are read), the others lazily.
     EXPECT_TRUE(locator->isBuilt<UserPreferences>());
