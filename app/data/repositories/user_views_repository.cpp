@@ -116,8 +116,9 @@ UserViewsRepository::~UserViewsRepository() = default;
 QCoro::Task<UserConfiguration> UserViewsRepository::getUserConfiguration()
 {
     auto client = client_;
-    UserConfiguration configuration = co_await shared<UserConfiguration>(
-        configurationInFlight_, [client] { return client->usersApi().getUserConfiguration(); });
+    // Named: GCC 12 may destroy a lambda temporary of a co_await expression twice.
+    auto fetch = [client] { return client->usersApi().getUserConfiguration(); };
+    UserConfiguration configuration = co_await shared<UserConfiguration>(configurationInFlight_, fetch);
     configuration_ = configuration;
     co_return configuration;
 }
@@ -125,7 +126,7 @@ QCoro::Task<UserConfiguration> UserViewsRepository::getUserConfiguration()
 QCoro::Task<UserConfiguration> UserViewsRepository::cachedUserConfiguration()
 {
     if (configuration_)
-        co_return *configuration_;
+        co_return UserConfiguration(*configuration_); // a copy: the cache keeps it
     co_return co_await getUserConfiguration();
 }
 
@@ -153,7 +154,7 @@ std::shared_ptr<SharedRequest<Json>> UserViewsRepository::hiddenInclusiveRequest
 QCoro::Task<Json> UserViewsRepository::hiddenInclusiveResponse()
 {
     if (hiddenInclusive_)
-        co_return *hiddenInclusive_;
+        co_return Json(*hiddenInclusive_); // a copy: the cache keeps it
     auto request = hiddenInclusiveRequest();
     try {
         Json response = co_await request->wait();
@@ -172,8 +173,8 @@ QCoro::Task<Json> UserViewsRepository::hiddenInclusiveResponse()
 QCoro::Task<std::vector<AggregatedLibrary>> UserViewsRepository::getAllViews()
 {
     auto client = client_;
-    co_return parseUserViews(
-        co_await shared<Json>(plainInFlight_, [client] { return client->userViewsApi().getUserViews(false); }));
+    auto fetch = [client] { return client->userViewsApi().getUserViews(false); };
+    co_return parseUserViews(co_await shared<Json>(plainInFlight_, fetch));
 }
 
 QCoro::Task<std::vector<AggregatedLibrary>> UserViewsRepository::getAllViewsIncludingHidden()

@@ -29,7 +29,7 @@ LibraryScopeService::~LibraryScopeService() = default;
 QCoro::Task<std::optional<QSet<QString>>> LibraryScopeService::permittedLibraryIds()
 {
     if (resolved_)
-        co_return permitted_;
+        co_return std::optional<QSet<QString>>(permitted_); // a copy: the member stays
     std::optional<QSet<QString>> result;
     try {
         const ServerUser user = co_await client_->usersApi().getCurrentUser();

@@ -249,18 +249,18 @@ QCoro::Task<Json> RowDataSource::getNextUpWithFallback(std::optional<int> startI
         return q;
     };
     AttemptFailure failure;
+    const NextUpQuery full = query(kCardFields);
     try {
-        co_return co_await withTimeLimit(client_->itemsApi().getNextUp(kPageSize, query(kCardFields)), clock,
-                                         kResumeLimit);
+        co_return co_await withTimeLimit(client_->itemsApi().getNextUp(kPageSize, full), clock, kResumeLimit);
     } catch (...) {
         failure = classify(std::current_exception());
     }
     if (!failure.timedOut && !(failure.http && failure.status >= 500))
         std::rethrow_exception(failure.error);
+    const NextUpQuery lean = query(kLeanCardFields);
     if (failure.timedOut)
-        co_return co_await withTimeLimit(client_->itemsApi().getNextUp(kPageSize, query(kLeanCardFields)), clock,
-                                         kLeanResumeLimit);
-    co_return co_await client_->itemsApi().getNextUp(kPageSize, query(kLeanCardFields));
+        co_return co_await withTimeLimit(client_->itemsApi().getNextUp(kPageSize, lean), clock, kLeanResumeLimit);
+    co_return co_await client_->itemsApi().getNextUp(kPageSize, lean);
 }
 
 QCoro::Task<Json> RowDataSource::getRecentlyReleasedItemsWithFallback(std::optional<QStringList> itemTypes, int limit,

@@ -266,9 +266,10 @@ QCoro::Task<Json> RowDataSource::enrichGenreResponseForBrowse(Json response, QSt
         out["TotalRecordCount"] = 0;
         co_return out;
     }
-    auto enriched = co_await mapBounded<Json, std::optional<Json>>(
-        std::move(candidates), 6,
-        [this, itemTypes](const Json& genre) { return enrichSingleGenreForBrowse(genre, itemTypes); });
+    std::function<QCoro::Task<std::optional<Json>>(const Json&)> enrich = [this, itemTypes](const Json& genre) {
+        return enrichSingleGenreForBrowse(genre, itemTypes);
+    };
+    auto enriched = co_await mapBounded<Json, std::optional<Json>>(std::move(candidates), 6, enrich);
     Json items = Json::array();
     for (auto& genre : enriched)
         if (genre)

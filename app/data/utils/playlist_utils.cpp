@@ -74,7 +74,7 @@ QCoro::Task<QString> resolvePlaylistCategory(std::shared_ptr<MediaServerClient> 
                 co_return QStringLiteral("MusicVideo");
         }
         if (kinds.size() == 1 && *kinds.begin() != QLatin1String("Unknown"))
-            co_return *kinds.begin();
+            co_return QString(*kinds.begin());
         co_return QStringLiteral("Mixed");
     } catch (...) {
     }

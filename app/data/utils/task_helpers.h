@@ -82,10 +82,12 @@ public:
     {
         auto state = state_;
         detail::OutcomeAwaiter<T> awaiter{state};
-    co_await awaiter;
+        co_await awaiter;
         if (state->error)
             std::rethrow_exception(state->error);
-        co_return *state->value;
+        // A copy: QCoro moves from a non-const lvalue given to co_return, and every waiter
+        // needs the value.
+        co_return T(*state->value);
     }
 
 private:
