@@ -185,6 +185,11 @@ public:
                                          QString sortBy, QString sortOrder, QString title, bool keepsListOrder);
     QCoro::Task<HomeRow> loadCollectionRow(QString serverId, QString collectionId, QString rowId, bool showEpisodes,
                                            QString sortBy, QString sortOrder, QString title, bool keepsListOrder);
+    // A server plug-in's home section; never fails: a failure or an empty id gives the empty row
+    // of the source's row type.
+    QCoro::Task<HomeRow> loadDynamicSection(std::optional<QString> additionalData, bool forceRefresh,
+                                            HomeSectionPluginSource source, QString stableId,
+                                            std::optional<QString> pluginSection, QString serverId, QString title);
     static std::vector<AggregatedItem> collapseEpisodesToSeries(const std::vector<AggregatedItem>& items,
                                                                 const QString& serverId);
     QCoro::Task<std::vector<AggregatedItem>> expandSeriesItems(std::vector<AggregatedItem> items, QString serverId);

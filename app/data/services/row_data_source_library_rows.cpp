@@ -9,6 +9,8 @@
 #include "app/data/utils/genre_browse_utils.h"
 #include "app/data/utils/latest_media_row_normalizer.h"
 #include "app/data/utils/task_helpers.h"
+#include "app/preference/library_sort_preferences.h"
+#include "app/preference/user_preferences.h"
 #include "server_core/api/media_server_client.h"
 
 #include <nlohmann/json.hpp>
@@ -534,6 +536,63 @@ QCoro::Task<HomeRow> RowDataSource::loadGenreRow(QString serverId, QString genre
     q.excludeItemTypes = QStringList{QString::fromLatin1("Episode")};
     q.startIndex = 0;
     co_return buildRow(rowId, co_await getItemsWithFallback(q), HomeRowType::genres, serverId, rowTitle);
+}
+
+// ---- plug-in sections ----
+
+QCoro::Task<HomeRow> RowDataSource::loadDynamicSection(std::optional<QString> additionalData, bool forceRefresh,
+                                                       HomeSectionPluginSource source, QString stableId,
+                                                       std::optional<QString> pluginSection, QString serverId,
+                                                       QString rowTitle)
+{
+    Q_UNUSED(forceRefresh);
+    Q_UNUSED(pluginSection);
+    const QString id = additionalData.value_or(QString()).trimmed();
+    UserPreferences* prefs = preferences();
+    HomeRowType emptyType = HomeRowType::pluginDynamic;
+    if (source == HomeSectionPluginSource::collections)
+        emptyType = HomeRowType::collections;
+    else if (source == HomeSectionPluginSource::genres)
+        emptyType = HomeRowType::genres;
+    else if (source == HomeSectionPluginSource::playlists)
+        emptyType = HomeRowType::playlists;
+    const HomeRow empty = HomeRow::empty(stableId, rowTitle, emptyType);
+    // Custom lists and Seerr sections come from services this data source does not reach.
+    if (emptyType == HomeRowType::pluginDynamic || id.isEmpty())
+        co_return empty;
+    try {
+        if (source == HomeSectionPluginSource::genres) {
+            QString sortBy = QString::fromLatin1("SortName");
+            QString sortOrder = QString::fromLatin1("Ascending");
+            std::optional<QStringList> types;
+            if (prefs) {
+                sortBy = librarySortByItemsApiValue(prefs->get(UserPreferences::genresRowSortBy()));
+                sortOrder = sortDirectionServerValue(prefs->get(UserPreferences::genresRowSortOrder()));
+                types = genresRowItemTypes(prefs->get(UserPreferences::genresRowItemFilter()));
+            }
+            co_return co_await loadGenreRow(serverId, id, types, stableId, sortBy, sortOrder, rowTitle);
+        }
+        const bool collections = source == HomeSectionPluginSource::collections;
+        LibrarySortBy sort = LibrarySortBy::playlistOrder;
+        QString sortOrder = QString::fromLatin1("Ascending");
+        bool showEpisodes = false;
+        if (prefs) {
+            sort = prefs->get(collections ? UserPreferences::collectionsRowSortBy() : UserPreferences::playlistsRowSortBy());
+            sortOrder = sortDirectionServerValue(
+                prefs->get(collections ? UserPreferences::collectionsRowSortOrder() : UserPreferences::playlistsRowSortOrder()));
+            showEpisodes = prefs->get(collections ? UserPreferences::collectionsRowShowEpisodes()
+                                                  : UserPreferences::playlistsRowShowEpisodes());
+        }
+        const bool keepsListOrder = sort == LibrarySortBy::playlistOrder;
+        const QString sortBy = keepsListOrder ? QString::fromLatin1("SortName") : librarySortByItemsApiValue(sort);
+        if (collections)
+            co_return co_await loadCollectionRow(serverId, id, stableId, showEpisodes, sortBy, sortOrder, rowTitle,
+                                                 keepsListOrder);
+        co_return co_await loadPlaylistRow(serverId, id, stableId, showEpisodes, sortBy, sortOrder, rowTitle,
+                                           keepsListOrder);
+    } catch (...) {
+    }
+    co_return empty;
 }
 
 // ---- series in playlist and collection rows ----

@@ -244,6 +244,66 @@ TEST_F(RowDataSourceTest, SortedRowAcrossVisibleLibrariesDropsDuplicatesAndMerge
     EXPECT_EQ(server.lastRequest()->queryValue("IncludeItemTypes"), "BoxSet");
 }
 
+TEST_F(RowDataSourceTest, LibraryRowsBookFallbackAndSeriesInCollections)
+{
+    // A book library whose favourites query finds nothing: the query again without types,
+    // keeping the requested kinds.
+    server.onMatch([](const RecordedRequest& r) { return r.queryValue("IsFavorite") == "true" && r.queryValue("IncludeItemTypes"); })
+        .respond(Response::json(R"({"Items":[],"TotalRecordCount":0})"));
+    server.onMatch([](const RecordedRequest& r) { return r.queryValue("IsFavorite") == "true" && !r.queryValue("IncludeItemTypes"); })
+        .respond(Response::json(R"({"Items":[{"Id":"b1","Type":"Book"},{"Id":"f","Type":"Folder"},{"Id":"b2","Type":"AudioBook"}]})"));
+    HomeRow row = runTask(source->loadLibraryFavorites(QStringLiteral("books"), QStringLiteral("srv"),
+                                                        QStringList{QStringLiteral("Book"), QStringLiteral("AudioBook")}));
+    EXPECT_EQ(row.id, QStringLiteral("favorites_books"));
+    ASSERT_EQ(row.items.size(), 2u);
+    EXPECT_EQ(row.totalCount, 2);
+    EXPECT_EQ(server.lastRequest()->queryValue("ExcludeItemTypes"), "Folder,CollectionFolder,UserView");
+
+    // Two episodes of one series and the series itself collapse into one series card.
+    const auto collapsed = RowDataSource::collapseEpisodesToSeries(
+        {AggregatedItem::fromServer(Json::parse(R"({"Id":"e1","Type":"Episode","SeriesId":"s","SeriesName":"Show","SeriesPrimaryImageTag":"sp"})"), QStringLiteral("x")),
+         AggregatedItem::fromServer(Json::parse(R"({"Id":"e2","Type":"Episode","SeriesId":"s"})"), QStringLiteral("x")),
+         AggregatedItem::fromServer(Json::parse(R"({"Id":"s","Type":"Series"})"), QStringLiteral("x")),
+         AggregatedItem::fromServer(Json::parse(R"({"Id":"m","Type":"Movie"})"), QStringLiteral("x"))},
+        QStringLiteral("srv"));
+    ASSERT_EQ(collapsed.size(), 2u);
+    EXPECT_EQ(collapsed[0].rawData().dump(),
+              R"({"Id":"s","Name":"Show","Type":"Series","ImageTags":{"Primary":"sp"},"BackdropImageTags":[]})");
+    EXPECT_EQ(collapsed[0].serverId(), QStringLiteral("srv"));
+
+    // A collection shown as episodes: a series of 250 episodes gives its first 100 by season and
+    // episode, specials last; a series whose episodes are all blocked gives nothing.
+    Json episodes = Json::array();
+    for (int i = 249; i >= 0; --i)
+        episodes.push_back({{"Id", "ep" + std::to_string(i)}, {"Type", "Episode"}, {"ParentIndexNumber", i < 5 ? 0 : 1 + i / 100},
+                            {"IndexNumber", i}});
+    server.on("GET", "/Shows/big/Episodes").respond(Response::json(Json{{"Items", episodes}}.dump()));
+    server.on("GET", "/Shows/adult/Episodes").respond(Response::json(R"({"Items":[{"Id":"a1","Type":"Episode"}]})"));
+    server.on("GET", "/Users/u1/Items").respond(Response::json(
+        R"({"Items":[{"Id":"big","Type":"Series"},{"Id":"adult","Type":"Series","OfficialRating":"R"},{"Id":"film","Type":"Movie"}]})"));
+    setBlockedRatingsSource([] { return QStringLiteral("R"); });
+    row = runTask(source->loadCollectionRow(QStringLiteral("srv"), QStringLiteral("col"), QStringLiteral("collections_x"),
+                                            true, QStringLiteral("SortName"), QStringLiteral("Ascending"),
+                                            QStringLiteral("Box"), false));
+    ASSERT_EQ(row.items.size(), 101u);
+    EXPECT_EQ(row.items[0].id(), QStringLiteral("ep5"));
+    EXPECT_EQ(row.items[99].id(), QStringLiteral("ep104"));
+    EXPECT_EQ(row.items[100].id(), QStringLiteral("film"));
+    EXPECT_EQ(row.totalCount, 101);
+
+    // Plug-in sections never fail: an empty id or a custom list gives the empty row of its kind.
+    row = runTask(source->loadDynamicSection(QStringLiteral("  "), false, HomeSectionPluginSource::playlists,
+                                             QStringLiteral("pluginDynamic:playlists::Mix:"), QStringLiteral("Mix"),
+                                             QStringLiteral("srv"), QStringLiteral("Mix")));
+    EXPECT_EQ(row.rowType, HomeRowType::playlists);
+    EXPECT_TRUE(row.items.empty());
+    row = runTask(source->loadDynamicSection(std::nullopt, false, HomeSectionPluginSource::custom,
+                                             QStringLiteral("pluginDynamic:custom:custom:Lists:"), std::nullopt,
+                                             QStringLiteral("srv"), QStringLiteral("Lists")));
+    EXPECT_EQ(row.rowType, HomeRowType::pluginDynamic);
+    EXPECT_EQ(row.totalCount, 0);
+}
+
 TEST(RowIdentifiers, StableIdsFavouriteFiltersAndAudioSorts)
 {
     auto parsed = RowDataSource::parseStableId(QStringLiteral("pluginDynamic:genres:srv1:Top Genres:a:b"));
