@@ -32,6 +32,7 @@ class ImageApi;
 class UserPreferences;
 class LibraryScopeService;
 class UserViewsRepository;
+struct ArtistsQuery;
 
 // Catalogue texts of row titles: key, English text, and the name a "{name}" title takes.
 class RowTitles {
@@ -220,6 +221,11 @@ private:
     QCoro::Task<Json> genresWithRetry(int startIndex, QString sortBy, QString sortOrder, QStringList itemTypes,
                                       std::optional<QString> fields);
     QCoro::Task<Json> bookFallback(RowItemsQuery query, Json first, QStringList itemTypes);
+    // The query again without item types (folders left out), keeping the entries of `itemTypes`.
+    QCoro::Task<Json> entriesOfTypesWithoutTypeFilter(RowItemsQuery query, QStringList itemTypes);
+    // The album-artists (or artists) query of a library row: recursive, 15 at a time.
+    ArtistsQuery artistRowQuery(const QString& libraryId, const QString& sortBy, const QString& sortOrder,
+                                std::optional<int> startIndex = std::nullopt) const;
     QCoro::Task<std::vector<AggregatedItem>> episodesForSeries(AggregatedItem item, QString serverId);
     QCoro::Task<Json> fetchLatestPage(const HomeRow& row, int startIndex);
 

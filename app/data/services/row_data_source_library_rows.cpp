@@ -367,20 +367,41 @@ QCoro::Task<HomeRow> RowDataSource::loadLatestMedia(QString libraryId, QString l
     co_return row;
 }
 
+QCoro::Task<Json> RowDataSource::entriesOfTypesWithoutTypeFilter(RowItemsQuery query, QStringList itemTypes)
+{
+    query.includeItemTypes.reset();
+    query.excludeItemTypes = QStringList{QString::fromLatin1("Folder"), QString::fromLatin1("CollectionFolder"),
+                                         QString::fromLatin1("UserView")};
+    const Json answer = co_await getItemsWithFallback(query);
+    Json kept = Json::array();
+    for (const Json& entry : jsonMaps(answer, "Items"))
+        if (itemTypes.contains(lenientText(entry, "Type").value_or(QString())))
+            kept.push_back(entry);
+    co_return kept;
+}
+
+ArtistsQuery RowDataSource::artistRowQuery(const QString& libraryId, const QString& sortBy, const QString& sortOrder,
+                                           std::optional<int> startIndex) const
+{
+    ArtistsQuery q;
+    q.parentId = libraryId;
+    q.userId = client_->userId();
+    q.sortBy = sortBy;
+    q.sortOrder = sortOrder;
+    q.recursive = true;
+    q.startIndex = startIndex;
+    q.limit = kPageSize;
+    q.fields = QString::fromLatin1("PrimaryImageAspectRatio,SortName");
+    return q;
+}
+
 QCoro::Task<Json> RowDataSource::bookFallback(RowItemsQuery query, Json first, QStringList itemTypes)
 {
     const Json* items = jsonField(first, "Items");
     const bool empty = !items || (items->is_array() && items->empty());
     if (!empty || !(itemTypes.contains(QString::fromLatin1("Book")) || itemTypes.contains(QString::fromLatin1("AudioBook"))))
         co_return first;
-    query.includeItemTypes.reset();
-    query.excludeItemTypes = QStringList{QString::fromLatin1("Folder"), QString::fromLatin1("CollectionFolder"),
-                                         QString::fromLatin1("UserView")};
-    const Json second = co_await getItemsWithFallback(query);
-    Json kept = Json::array();
-    for (const Json& entry : jsonMaps(second, "Items"))
-        if (itemTypes.contains(lenientText(entry, "Type").value_or(QString())))
-            kept.push_back(entry);
+    Json kept = co_await entriesOfTypesWithoutTypeFilter(query, itemTypes);
     if (kept.empty())
         co_return first;
     first["TotalRecordCount"] = kept.size();
@@ -420,14 +441,7 @@ QCoro::Task<HomeRow> RowDataSource::loadLibraryItemsByType(QString libraryId, QS
         throw std::invalid_argument("loadLibraryItemsByType needs an item type");
     const QString rowId = itemTypes.front().toLower() + QLatin1Char('_') + libraryId;
     if (itemTypes.size() == 1 && itemTypes.front() == QLatin1String("AlbumArtist")) {
-        ArtistsQuery q;
-        q.parentId = libraryId;
-        q.userId = client_->userId();
-        q.sortBy = sortBy;
-        q.sortOrder = sortOrder;
-        q.recursive = true;
-        q.limit = kPageSize;
-        q.fields = QString::fromLatin1("PrimaryImageAspectRatio,SortName");
+        const ArtistsQuery q = artistRowQuery(libraryId, sortBy, sortOrder);
         co_return buildRow(rowId, co_await client_->itemsApi().getAlbumArtists(q), HomeRowType::latestMedia, serverId,
                            rowTitle);
     }
@@ -457,14 +471,8 @@ QCoro::Task<HomeRow> RowDataSource::loadBookAuthors(QString libraryId, QString s
 {
     Json answer = Json::object();
     try {
-        ArtistsQuery q;
-        q.parentId = libraryId;
-        q.userId = client_->userId();
-        q.sortBy = QString::fromLatin1("SortName");
-        q.sortOrder = QString::fromLatin1("Ascending");
-        q.recursive = true;
-        q.limit = kPageSize;
-        q.fields = QString::fromLatin1("PrimaryImageAspectRatio,SortName");
+        const ArtistsQuery q =
+            artistRowQuery(libraryId, QString::fromLatin1("SortName"), QString::fromLatin1("Ascending"));
         answer = co_await client_->itemsApi().getArtists(q);
     } catch (...) {
         answer = Json::object();
@@ -508,16 +516,8 @@ QCoro::Task<HomeRow> RowDataSource::loadBookResume(QString libraryId, QString se
     } catch (...) {
     }
     try {
-        q.includeItemTypes.reset();
-        q.excludeItemTypes = QStringList{QString::fromLatin1("Folder"), QString::fromLatin1("CollectionFolder"),
-                                         QString::fromLatin1("UserView")};
-        const Json answer = co_await getItemsWithFallback(q);
-        Json kept = Json::array();
-        for (const Json& entry : jsonMaps(answer, "Items"))
-            if (itemTypes.contains(lenientText(entry, "Type").value_or(QString())))
-                kept.push_back(entry);
         Json response = Json::object();
-        response["Items"] = std::move(kept);
+        response["Items"] = co_await entriesOfTypesWithoutTypeFilter(q, itemTypes);
         if (auto row = attempt(std::move(response)))
             co_return *row;
     } catch (...) {

@@ -338,15 +338,7 @@ QCoro::Task<RowDataSource::Page> RowDataSource::loadMore(int startIndex, HomeRow
             q.filters = QStringList{lit("IsPlayed")};
         } else if (word == QLatin1String("albumartist")) {
             const auto [sortBy, sortOrder] = resolveAudioSort(lit("AlbumArtist"));
-            ArtistsQuery artists;
-            artists.parentId = rest;
-            artists.userId = client_->userId();
-            artists.sortBy = sortBy;
-            artists.sortOrder = sortOrder;
-            artists.recursive = true;
-            artists.startIndex = startIndex;
-            artists.limit = kPageSize;
-            artists.fields = lit("PrimaryImageAspectRatio,SortName");
+            const ArtistsQuery artists = artistRowQuery(rest, sortBy, sortOrder, startIndex);
             page = co_await client_->itemsApi().getAlbumArtists(artists);
             break;
         } else {

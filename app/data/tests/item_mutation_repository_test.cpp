@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/data/repositories/item_mutation_repository.h"
-#include "server_core/tests/server_test_support.h"
-#include "server_jellyfin/jellyfin_media_server_client.h"
+#include "app/data/tests/signed_in_client.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,9 +17,7 @@ protected:
     void SetUp() override
     {
         server.setDefaultResponse(Response::status(204));
-        client = std::make_shared<JellyfinMediaServerClient>(QString::fromStdString(server.origin()), testDevice());
-        client->setAccessToken(QStringLiteral("tok"));
-        client->setUserId(QStringLiteral("u1"));
+        client = signedInJellyfin(server);
         ItemMutationHooks hooks;
         hooks.publishUserData = [this](const QString& id, const Json& change) {
             published.emplace_back(id, change);

@@ -6,8 +6,7 @@
 
 #include "app/data/services/row_data_source.h"
 #include "app/data/utils/blocked_ratings.h"
-#include "server_core/tests/server_test_support.h"
-#include "server_jellyfin/jellyfin_media_server_client.h"
+#include "app/data/tests/signed_in_client.h"
 
 #include <clock/virtual_clock.h>
 
@@ -39,9 +38,7 @@ protected:
     void SetUp() override
     {
         server.setDefaultResponse(Response::json(R"({"Items":[],"TotalRecordCount":0})"));
-        client = std::make_shared<JellyfinMediaServerClient>(QString::fromStdString(server.origin()), testDevice());
-        client->setAccessToken(QStringLiteral("tok"));
-        client->setUserId(QStringLiteral("u1"));
+        client = signedInJellyfin(server);
         RowDataSourceContext context;
         context.clock = &clock;
         source = std::make_unique<RowDataSource>(client, context);

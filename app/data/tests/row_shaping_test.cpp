@@ -10,8 +10,7 @@
 #include "app/data/utils/genre_browse_utils.h"
 #include "app/data/utils/latest_media_row_normalizer.h"
 #include "app/data/utils/library_utils.h"
-#include "server_core/tests/server_test_support.h"
-#include "server_jellyfin/jellyfin_media_server_client.h"
+#include "app/data/tests/signed_in_client.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -162,9 +161,7 @@ protected:
     void SetUp() override
     {
         server.setDefaultResponse(Response::json(R"({"Items":[],"TotalRecordCount":0})"));
-        client = std::make_shared<JellyfinMediaServerClient>(QString::fromStdString(server.origin()), testDevice());
-        client->setAccessToken(QStringLiteral("tok"));
-        client->setUserId(QStringLiteral("u1"));
+        client = signedInJellyfin(server);
     }
     void TearDown() override { setBlockedRatingsSource({}); }
     std::size_t count(const std::string& path) const
