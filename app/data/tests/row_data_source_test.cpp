@@ -301,6 +301,55 @@ TEST_F(RowDataSourceTest, LibraryRowsBookFallbackAndSeriesInCollections)
     EXPECT_EQ(row.totalCount, 0);
 }
 
+TEST_F(RowDataSourceTest, GenresRowRetriesWithoutFieldsAndDressesEachGenre)
+{
+    server.on("GET", "/Genres")
+        .respond(Response::status(400))
+        .respond(Response::json(R"({"Items":[{"Id":"g1","Name":"Drama","MovieCount":3},
+            {"Id":"g2","Name":"Empty","MovieCount":0,"SeriesCount":0},{"Id":"g3","Name":"Broken"},{"Name":"No id"}]})"));
+    server.onMatch([](const RecordedRequest& r) { return r.queryValue("GenreIds") == "g1"; })
+        .respond(Response::json(R"({"Items":[{"Id":"m1","ImageTags":{"Primary":"p1"}}],"TotalRecordCount":7})"));
+    server.onMatch([](const RecordedRequest& r) { return r.queryValue("GenreIds") == "g3"; })
+        .respond(Response::status(500));
+    const HomeRow row = runTask(source->loadGenres(QStringLiteral("srv"), QStringList{QStringLiteral("Movie"), QStringLiteral("Series")},
+                                                   QStringLiteral("SortName"), QStringLiteral("Ascending")));
+    EXPECT_EQ(row.id, QStringLiteral("genres"));
+    EXPECT_EQ(row.title, QStringLiteral("Genres"));
+    ASSERT_EQ(row.items.size(), 1u);
+    const Json& genre = row.items[0].rawData();
+    EXPECT_EQ(genre["ChildCount"], 7);
+    EXPECT_EQ(genre["PrimaryImageItemId"], "m1");
+    EXPECT_EQ(genre["PrimaryImageTag"], "p1");
+    EXPECT_EQ(row.totalCount, 1);
+    std::vector<RecordedRequest> genreCalls;
+    for (const auto& r : server.requests())
+        if (r.path == "/Genres")
+            genreCalls.push_back(r);
+    ASSERT_EQ(genreCalls.size(), 2u);
+    EXPECT_EQ(genreCalls[0].queryValue("Fields"), "ItemCounts,PrimaryImageAspectRatio");
+    EXPECT_FALSE(genreCalls[1].queryValue("Fields"));
+}
+
+TEST_F(RowDataSourceTest, StudiosRowPicksTheSelectedStudiosPageByPage)
+{
+    Json page1 = Json::array();
+    for (int i = 0; i < 200; ++i)
+        page1.push_back({{"Id", "st" + std::to_string(i)}, {"Name", "Studio " + std::to_string(i)}});
+    server.onMatch([](const RecordedRequest& r) { return r.path == "/Studios" && r.queryValue("StartIndex") == "0"; })
+        .respond(Response::json(Json{{"Items", page1}}.dump()));
+    server.onMatch([](const RecordedRequest& r) { return r.path == "/Studios" && r.queryValue("StartIndex") == "200"; })
+        .respond(Response::json(R"({"Items":[{"Id":"late","Name":"Late"}]})"));
+    const HomeRow row = runTask(source->loadStudios(QStringLiteral("srv"), QStringLiteral(" late , st7,,nowhere"),
+                                                    QStringLiteral("SortName"), QStringLiteral("Ascending"),
+                                                    QStringLiteral("My studios")));
+    ASSERT_EQ(row.items.size(), 2u);
+    EXPECT_EQ(row.items[0].id(), QStringLiteral("st7"));
+    EXPECT_EQ(row.items[1].id(), QStringLiteral("late"));
+    EXPECT_EQ(row.totalCount, 2);
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[0].queryValue("Limit"), "200");
+}
+
 TEST(RowIdentifiers, StableIdsFavouriteFiltersAndAudioSorts)
 {
     auto parsed = RowDataSource::parseStableId(QStringLiteral("pluginDynamic:genres:srv1:Top Genres:a:b"));
