@@ -33,7 +33,6 @@ std::string show(const std::optional<QDateTime>& v)
 {
     return v ? v->toUTC().toString(Qt::ISODate).toStdString() : "<none>";
 }
-std::string show(const std::vector<Json>& v) { return Json(v).dump(); }
 
 using Getter = std::function<std::string(const AggregatedItem&)>;
 #define G(name) {#name, [](const AggregatedItem& i) { return show(i.name()); }}

@@ -382,8 +382,9 @@ TEST(RowIdentifiers, StableIdsFavouriteFiltersAndAudioSorts)
         EXPECT_EQ(favoriteTypeFilterFromRowId(QString::fromLatin1(f.id)), f.filter) << f.id;
         const auto types = favoriteTypeFilterItemTypes(f.filter);
         EXPECT_EQ(types.has_value(), f.type != nullptr);
-        if (types)
+        if (types) {
             EXPECT_EQ(*types, QStringList{QString::fromLatin1(f.type)});
+        }
     }
     EXPECT_EQ(favoriteTypeFilterText(FavoriteTypeFilter::musicVideo), QStringLiteral("FavoriteTypeFilter.musicVideo"));
     EXPECT_EQ(homeRowTypeText(HomeRowType::liveTvFavorites), QStringLiteral("HomeRowType.liveTvFavorites"));
