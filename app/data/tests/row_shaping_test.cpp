@@ -10,6 +10,9 @@
 #include "app/data/utils/genre_browse_utils.h"
 #include "app/data/utils/latest_media_row_normalizer.h"
 #include "app/data/utils/library_utils.h"
+#include "app/data/utils/next_up_enrichment.h"
+#include "app/data/utils/playlist_utils.h"
+#include "server_core/api/image_api.h"
 #include "app/data/tests/signed_in_client.h"
 
 #include <QCoroTimer>
@@ -291,6 +294,80 @@ TEST_F(ServerSideTest, GateLooksUpTheSeriesOnceAndRemembersBlockedSeries)
     BlockedContentGate later(client, store);
     EXPECT_FALSE(runTask(later.isBlocked(episode)));
     EXPECT_EQ(remembered, QString());
+}
+
+TEST_F(ServerSideTest, NextUpEpisodesTakeTheRecencyOfTheirSeries)
+{
+    server.onMatch([](const RecordedRequest& r) { return r.queryValue("Filters") == "IsPlayed"; })
+        .respond(Response::json(R"({"Items":[
+            {"SeriesId":"s1","UserData":{"LastPlayedDate":"2024-05-02T08:00:00.0000000Z"}},
+            {"SeriesId":"s1","UserData":{"LastPlayedDate":"2024-04-01T08:00:00Z"}}]})"));
+    server.onMatch([](const RecordedRequest& r) { return r.queryValue("Ids") == "s2"; })
+        .respond(Response::json(R"({"Items":[{"Id":"s2","UserData":{"LastPlayedDate":"2024-01-01T00:00:00Z"}}]})"));
+    std::vector<AggregatedItem> items = {
+        rec(R"({"Id":"e1","SeriesId":"s1","DateCreated":"2024-03-01T00:00:00Z","UserData":{"Played":false}})"),
+        rec(R"({"Id":"e2","SeriesId":"s2","DateCreated":"2024-02-10T12:30:00.5Z"})"),
+        rec(R"({"Id":"m","Name":"no series"})")};
+    auto pending = std::make_shared<SharedRequest<std::optional<SeriesLastPlayed>>>(fetchSeriesLastPlayed(client));
+    const auto out = runTask(enrichNextUpItemsWithSeriesLastPlayed(items, client, pending));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].rawData()["UserData"].dump(), R"({"Played":false,"LastPlayedDate":"2024-05-02T08:00:00.000Z"})");
+    // Added after its series was last played: the episode's own date.
+    EXPECT_EQ(out[1].rawData()["UserData"]["LastPlayedDate"], "2024-02-10T12:30:00.500Z");
+    EXPECT_EQ(out[2].rawData().count("UserData"), 0u);
+    EXPECT_EQ(items[0].rawData()["UserData"].count("LastPlayedDate"), 0u);
+}
+
+TEST_F(ServerSideTest, PlaylistCategoriesFromTheirEntries)
+{
+    server.on("GET", "/Playlists/mv/Items").respond(Response::json(R"({"Items":[{"Type":"MusicVideo"},{"Type":"Audio"}]})"));
+    server.on("GET", "/Playlists/films/Items").respond(Response::json(R"({"Items":[{"Type":"Movie"},{"Type":"Episode"}]})"));
+    server.on("GET", "/Playlists/mixed/Items").respond(Response::json(R"({"Items":[{"Type":"Movie"},{"Type":"Audio"}]})"));
+    server.on("GET", "/Playlists/broken/Items").respond(Response::status(500));
+    struct Case {
+        const char* json;
+        const char* category;
+    };
+    for (const Case& c : {Case{R"({"Id":"mv","Type":"Playlist","ChildCount":2})", "MusicVideo"},
+                          Case{R"({"Id":"films","Type":"Playlist","ChildCount":2})", "Video"},
+                          Case{R"({"Id":"mixed","Type":"Playlist","RecursiveItemCount":2})", "Mixed"},
+                          Case{R"({"Id":"broken","Type":"Playlist","ChildCount":2,"MediaType":"Audio"})", "Audio"},
+                          Case{R"({"Id":"empty","Type":"Playlist","ChildCount":0})", "Mixed"},
+                          Case{R"({"Id":"x","Type":"Episode"})", "Video"}})
+        EXPECT_EQ(runTask(resolvePlaylistCategory(client, rec(c.json), false)), QString::fromLatin1(c.category)) << c.json;
+
+    const auto kept = runTask(filterBrowsablePlaylists(
+        client, {rec(R"({"Id":"films","Type":"Playlist","ChildCount":2})"), rec(R"({"Id":"movie","Type":"Movie"})"),
+                 rec(R"({"Id":"broken","Type":"Playlist","ChildCount":2,"MediaType":"Audio"})"),
+                 rec(R"({"Id":"unknown","Type":"Playlist"})")}));
+    EXPECT_EQ(ids(kept), (QStringList{"films", "movie"}));
+    EXPECT_EQ(ids(runTask(filterBrowsablePlaylists(client, {rec(R"({"Id":"broken","Type":"Playlist","ChildCount":2,"MediaType":"Audio"})")},
+                                                   QStringLiteral("Audio")))),
+              QStringList{"broken"});
+}
+
+TEST_F(ServerSideTest, GenreTileArtwork)
+{
+    ImageApi& images = client->imageApi();
+    const GenreArtwork landscape =
+        resolveGenreOwnArtwork(Json{{"Id", "g"}, {"PrimaryImageTag", "p"}, {"PrimaryImageAspectRatio", 1.78}}, images, 400);
+    EXPECT_FALSE(landscape.hasOwnArtwork);
+    EXPECT_FALSE(landscape.image);
+    const GenreArtwork portrait = resolveGenreOwnArtwork(
+        Json{{"Id", "g"}, {"PrimaryImageTag", "p"}, {"PrimaryImageAspectRatio", 0.67}, {"BackdropImageTags", {"b"}}}, images, 400);
+    EXPECT_TRUE(portrait.hasOwnArtwork);
+    EXPECT_EQ(portrait.image, images.getPrimaryImageUrl(QStringLiteral("g"), 400, std::nullopt, QStringLiteral("p")));
+    EXPECT_EQ(portrait.backdrop, images.getBackdropImageUrl(QStringLiteral("g"), 960, 0, QStringLiteral("b")));
+
+    const std::vector<Json> items = {Json{{"Id", "a"}, {"BackdropImageTags", {"ba"}}},
+                                     Json{{"Id", "b"}, {"BackdropImageTags", {"bb"}}},
+                                     Json{{"Id", "c"}, {"PrimaryImageTag", "pc"}}};
+    EXPECT_EQ(resolveGenreFallbackArtwork({}, images, items, 300).sourceItemId, QStringLiteral("a"));
+    const GenreArtwork second = resolveGenreFallbackArtwork({QStringLiteral("a")}, images, items, 300);
+    EXPECT_EQ(second.sourceItemId, QStringLiteral("b"));
+    EXPECT_EQ(second.backdrop, images.getBackdropImageUrl(QStringLiteral("a"), 960, 0, QStringLiteral("ba")));
+    const GenreArtwork single = resolveGenreFallbackArtwork({}, images, {items[0]}, 300);
+    EXPECT_EQ(single.backdrop, images.getBackdropImageUrl(QStringLiteral("a"), 960, 0, QStringLiteral("ba")));
 }
 
 TEST(LibraryUtils, AlphabetBucketsAndBadges)
