@@ -204,6 +204,30 @@ TEST_F(RowDataSourceTest, LatestRowOfATvLibraryCollapsesEpisodesIntoSeries)
     EXPECT_EQ(server.lastRequest()->queryValue("Limit"), "60");
 }
 
+TEST_F(RowDataSourceTest, RecentlyReleasedRowPagesOnlyWhenFull)
+{
+    auto answer = [](int n) {
+        Json list = Json::array();
+        for (int i = 0; i < n; ++i)
+            list.push_back({{"Id", "m" + std::to_string(i)}, {"Type", "Movie"}});
+        return Json{{"Items", list}, {"TotalRecordCount", 500}}.dump();
+    };
+    server.on("GET", "/Users/u1/Items").respond(Response::json(answer(15))).respond(Response::json(answer(14)));
+    HomeRow row = runTask(source->loadRecentlyReleased(QStringLiteral("lib"), QStringLiteral("Films"),
+                                                       QStringLiteral("srv"), QStringLiteral("movies")));
+    EXPECT_EQ(row.id, QStringLiteral("recently_released_lib"));
+    EXPECT_EQ(row.title, QStringLiteral("Recently Released Films"));
+    EXPECT_EQ(row.totalCount, 100);
+    const auto first = *server.lastRequest();
+    EXPECT_EQ(first.queryValue("IncludeItemTypes"), "Movie");
+    EXPECT_EQ(first.queryValue("Limit"), "15");
+    EXPECT_EQ(first.queryValue("ParentId"), "lib");
+    row = runTask(source->loadRecentlyReleased(QStringLiteral("lib"), QStringLiteral("Films"), QStringLiteral("srv"),
+                                               QStringLiteral("movies")));
+    EXPECT_EQ(row.totalCount, 14);
+    EXPECT_FALSE(row.isAudio);
+}
+
 TEST_F(RowDataSourceTest, SortedRowAcrossVisibleLibrariesDropsDuplicatesAndMerges)
 {
     server.onMatch([](const RecordedRequest& r) { return r.queryValue("ParentId") == "lib1"; })
