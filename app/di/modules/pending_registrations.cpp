@@ -30,8 +30,6 @@ void registerPlaybackServices(ServiceLocator&) {}
 
 void registerAppModuleServices(ServiceLocator&) {}
 
-void clearRecommendationCache(ServiceLocator&) {}
-
 void resetUserDataSync(ServiceLocator&) {}
 
 void registerDiagnosticsServices(ServiceLocator&) {}

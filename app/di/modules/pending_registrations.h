@@ -47,9 +47,7 @@ void registerPlaybackServices(ServiceLocator& locator);
 
 // App module rows 1 to 23.
 void registerAppModuleServices(ServiceLocator& locator);
-// The process-wide caches dropped with the user-scoped singletons: the row data's
-// recommendation cache (after RowDataSource) and the user-data fan-out (at the end).
-void clearRecommendationCache(ServiceLocator& locator);
+// The user-data fan-out, dropped with the user-scoped singletons (at the end).
 void resetUserDataSync(ServiceLocator& locator);
 
 // Diagnostics (live server session): LogService, then CrashReportService.

@@ -1,5 +1,6 @@
 #include "app/di/modules/user_scoped_singletons.h"
 
+#include "app/di/modules/library_data_registrations.h"
 #include "app/di/modules/pending_registrations.h"
 
 #include <algorithm>
@@ -57,8 +58,8 @@ const std::vector<QString>& userScopedResetOrder()
 
 std::vector<UserScopedSingleton> userScopedSingletons()
 {
-    // Filled by the library data, external services, home, media bar and Seerr subsystems.
-    return {};
+    // The external services, home, media bar and Seerr subsystems add theirs when built.
+    return libraryDataSingletons();
 }
 
 void registerUserScopedSingletons(ServiceLocator& locator, const std::vector<UserScopedSingleton>& entries)

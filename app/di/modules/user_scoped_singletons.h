@@ -53,7 +53,7 @@ const std::vector<QString>& userScopedRegistrationOrder();
 const std::vector<QString>& userScopedResetOrder();
 
 // The user-scoped singletons that exist in this build, in registration order. Each owning
-// subsystem adds its entry here when it is built (none is built yet).
+// subsystem adds its entries here when it is built (the library data's are).
 std::vector<UserScopedSingleton> userScopedSingletons();
 
 // Registers `entries` in the registration order above (entries with other names last).

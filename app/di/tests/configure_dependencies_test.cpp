@@ -209,7 +209,10 @@ TEST_F(StartupTest, ModulesRegisterInTheirOrder)
                                            "PlexTvService", "UserRepository", "ServerRepository",
                                            "ServerUserRepository", "SocketHandler", "SessionRepository",
                                            "AuthRepository", "EmbyConnectRepository", "PlexRepository",
-                                           "PipService", "AppStateProviders"};
+                                           "PipService", "AppStateProviders",
+                                           // the user-scoped singletons built so far, in their order
+                                           "UserViewsRepository", "LibraryScopeService", "BlockedContentGate",
+                                           "ItemMutationRepository", "RowDataSource"};
     EXPECT_EQ(locator->registrationLog(), expected);
     // The settings object is built during start-up (its secrets are read), the others lazily.
     EXPECT_TRUE(locator->isBuilt<UserPreferences>());

@@ -107,3 +107,39 @@ TEST(UserScopedOrderTest, BothOrdersNameTheSameEighteen)
 }
 
 } // namespace
+
+#include "app/data/repositories/user_views_repository.h"
+#include "app/data/services/blocked_content_gate.h"
+#include "app/data/services/library_scope_service.h"
+#include "app/data/services/row_data_source.h"
+#include "app/di/modules/library_data_registrations.h"
+#include "server_jellyfin/jellyfin_media_server_client.h"
+
+namespace {
+
+TEST(LibraryDataSingletons, BuiltOverTheActiveClientAndRebuiltAfterAReset)
+{
+    ServiceLocator locator;
+    auto first = std::make_shared<JellyfinMediaServerClient>(QStringLiteral("http://127.0.0.1:9"),
+                                                             DeviceInfo{QStringLiteral("d"), QStringLiteral("n"), QStringLiteral("c"), QStringLiteral("1")});
+    locator.registerSingleton<MediaServerClient>(first);
+    const auto entries = libraryDataSingletons();
+    registerUserScopedSingletons(locator, entries);
+    auto rows = locator.getShared<RowDataSource>();
+    EXPECT_EQ(&rows->client(), first.get());
+    EXPECT_TRUE(locator.isRegistered<UserViewsRepository>());
+    EXPECT_TRUE(locator.isRegistered<LibraryScopeService>());
+    EXPECT_TRUE(locator.isRegistered<BlockedContentGate>());
+
+    RowDataSource::setScoredRecommendations(QStringLiteral("sinceYouWatched_a"), {});
+    auto second = std::make_shared<JellyfinMediaServerClient>(QStringLiteral("http://127.0.0.1:10"),
+                                                              DeviceInfo{QStringLiteral("d"), QStringLiteral("n"), QStringLiteral("c"), QStringLiteral("1")});
+    locator.unregister<MediaServerClient>();
+    locator.registerSingleton<MediaServerClient>(second);
+    resetUserScopedSingletons(locator, entries, UserScopedResetHooks{&clearRecommendationCache, {}});
+    auto rebuilt = locator.getShared<RowDataSource>();
+    EXPECT_NE(rebuilt, rows);
+    EXPECT_EQ(&rebuilt->client(), second.get());
+}
+
+} // namespace
