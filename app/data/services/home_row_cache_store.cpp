@@ -1,5 +1,7 @@
 #include "app/data/services/home_row_cache_store.h"
 
+#include <QPromise>
+
 #include <orvane_core/clock.h>
 
 #include <QDir>
@@ -125,15 +127,32 @@ bool isCacheableRow(const HomeRow& row)
 
 HomeRowCacheStore::HomeRowCacheStore(QString directory, Clock* clock)
     : directory_(std::move(directory)), clock_(clock), chain_(std::make_unique<QThreadPool>()),
-      receiver_(std::make_unique<QObject>()), tail_(QtFuture::makeReadyFuture())
+      receiver_(std::make_unique<QObject>())
 {
     chain_->setMaxThreadCount(1);
 }
 
 HomeRowCacheStore::~HomeRowCacheStore()
 {
-    tail_.waitForFinished();
     chain_->waitForDone();
+}
+
+QFuture<void> HomeRowCacheStore::enqueue(std::function<void()> operation)
+{
+    // The pool's one thread takes its jobs in the order they were queued. The caller waits on a
+    // promise, never on the job itself: a wait on a job's own future may run it on the waiting
+    // thread, ahead of the jobs queued before it.
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    chain_->start([promise, operation = std::move(operation)] {
+        promise->start();
+        try {
+            operation();
+        } catch (...) {
+        }
+        promise->finish();
+    });
+    return done;
 }
 
 QString HomeRowCacheStore::defaultDirectory()
@@ -161,7 +180,7 @@ QFuture<void> HomeRowCacheStore::write(const QString& key, const std::vector<Hom
     const QString path = filePath();
     const std::int64_t now = nowMs();
     if (cacheable.empty()) {
-        tail_ = tail_.then(chain_.get(), [path, key, now] {
+        return enqueue([path, key, now] {
             try {
                 const auto bytes = readAll(path);
                 if (bytes && decode(*bytes, key, now))
@@ -169,11 +188,10 @@ QFuture<void> HomeRowCacheStore::write(const QString& key, const std::vector<Hom
             } catch (...) {
             }
         });
-        return tail_;
     }
     // The rows share their item maps (never changed after construction), so the worker can
     // build and encode the envelope without copying them first.
-    tail_ = tail_.then(chain_.get(), [directory, path, key, now, rows = std::move(cacheable)] {
+    return enqueue([directory, path, key, now, rows = std::move(cacheable)] {
         try {
             Json envelope = Json::object();
             envelope["key"] = key.toStdString();
@@ -186,7 +204,6 @@ QFuture<void> HomeRowCacheStore::write(const QString& key, const std::vector<Hom
         } catch (...) {
         }
     });
-    return tail_;
 }
 
 QCoro::Task<std::optional<std::vector<HomeRow>>> HomeRowCacheStore::read(const QString& key)

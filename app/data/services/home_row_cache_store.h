@@ -7,6 +7,7 @@
 // folder is private (0700) and the file 0600. Reads decode on a worker. Neither ever reports a
 // failure: a read gives none, a failed write leaves the previous file.
 #include <QFuture>
+#include <functional>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -49,12 +50,12 @@ public:
 
 private:
     std::int64_t nowMs() const;
+    QFuture<void> enqueue(std::function<void()> operation);
 
     QString directory_;
     Clock* clock_;
     std::unique_ptr<QThreadPool> chain_; // one thread: file operations run in call order
-    std::unique_ptr<QObject> receiver_;
-    QFuture<void> tail_; // the last queued file operation; each new one runs after it  // lives on the store's thread; read results return to it
+    std::unique_ptr<QObject> receiver_; // lives on the store's thread; read results return to it
 };
 
 // Whether a row goes into the cache: not loading, not empty, not "on now".
