@@ -66,7 +66,7 @@ Item {
         }
 
         Keys.onPressed: (event) => {
-            const action = FocusRestorer.backAction(event.key, event.isAutoRepeat, true, scope)
+            const action = restorer.backAction(event.key, event.isAutoRepeat, true, scope)
             if (action === FocusRestorer.Close) {
                 event.accepted = true
                 dialog.close()
@@ -75,7 +75,7 @@ Item {
             }
         }
         Keys.onReleased: (event) => {
-            event.accepted = FocusRestorer.backAction(event.key, event.isAutoRepeat, false, scope) === FocusRestorer.Swallow
+            event.accepted = restorer.backAction(event.key, event.isAutoRepeat, false, scope) === FocusRestorer.Swallow
         }
     }
 }

@@ -29,7 +29,7 @@ FocusScope {
 
     signal selected()
     signal longPressed()
-    signal focusChanged(bool hasFocus)
+    signal focusChange(bool hasFocus)
 
     readonly property bool focused: activeFocus
     property bool hovered: hover.hovered
@@ -43,7 +43,7 @@ FocusScope {
     activeFocusOnTab: true
     scale: focused && !disableScale ? 1.02 : 1.0
     Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
-    onActiveFocusChanged: wrapper.focusChanged(activeFocus)
+    onActiveFocusChanged: wrapper.focusChange(activeFocus)
 
     Rectangle {
         id: background

@@ -52,8 +52,8 @@ FocusScope {
 
     function scrollTo(index) {
         const max = Math.max(0, list.contentWidth - list.width)
-        const target = list.originX + LockedFocusRowState.scrollTargetFor(index, itemExtent, list.spacing,
-                                                                          leadingPadding, max)
+        const target = list.originX + rowState.scrollTargetFor(index, itemExtent, list.spacing,
+                                                              leadingPadding, max)
         scroll.stop()
         scroll.to = target
         scroll.start()
