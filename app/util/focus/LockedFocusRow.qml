@@ -22,6 +22,8 @@ FocusScope {
     property alias hubKey: rowState.hubKey
     property alias hasContextMenu: rowState.hasContextMenu
     property alias coordinator: rowState.coordinator
+    // Optional spring scrolling for rows of modern cards; cards read glide.openness(index).
+    property alias glide: rowState.glide
     property real itemExtent: 200
     property alias spacing: list.spacing
     property real leadingPadding: 0
@@ -48,6 +50,12 @@ FocusScope {
         onLeftEdge: row.leftEdge()
         onVerticalNavigationRequested: (up) => row.verticalNavigationRequested(up)
         onScrollRequested: (index) => row.scrollTo(index)
+        onScrollOffsetRequested: (offset) => { list.contentX = list.originX + offset }
+        itemExtent: row.itemExtent
+        spacing: list.spacing
+        leadingPadding: row.leadingPadding
+        maxScroll: Math.max(0, list.contentWidth - list.width)
+        currentScroll: list.contentX - list.originX
     }
 
     function scrollTo(index) {

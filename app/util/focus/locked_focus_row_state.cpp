@@ -22,6 +22,8 @@ void LockedFocusRowState::setHubKey(const QString& key)
     emit hubKeyChanged();
     const int remembered = HubFocusMemory::getForHub(hubKey_, count_);
     if (remembered != focusedIndex_) {
+        if (glide_)
+            glide_->jumpTo(remembered);
         focusedIndex_ = remembered;
         emit focusedIndexChanged();
     }
@@ -39,6 +41,8 @@ void LockedFocusRowState::setCount(int count)
     const int wanted = wasEmpty ? HubFocusMemory::getForHub(hubKey_, count_) : focusedIndex_;
     const int clamped = std::clamp(wanted, 0, std::max(0, count_ - 1));
     if (clamped != focusedIndex_) {
+        if (glide_)
+            glide_->jumpTo(clamped);
         focusedIndex_ = clamped;
         emit focusedIndexChanged();
     }
@@ -86,6 +90,75 @@ void LockedFocusRowState::setCoordinator(RowFocusCoordinator* coordinator)
     emit coordinatorChanged();
 }
 
+RowGlide* LockedFocusRowState::glide() const { return glide_; }
+
+void LockedFocusRowState::setGlide(RowGlide* glide)
+{
+    if (glide == glide_)
+        return;
+    glide_ = glide;
+    if (glide) {
+        glide->jumpTo(focusedIndex_);
+        glide->setFocused(hasRowFocus_);
+    } else {
+        glideTicker_.cancel();
+    }
+    emit glideChanged();
+}
+
+void LockedFocusRowState::setGeometry(qreal itemExtent, qreal spacing, qreal leadingPadding, qreal maxScroll)
+{
+    itemExtent_ = itemExtent;
+    spacing_ = spacing;
+    leadingPadding_ = leadingPadding;
+    maxScroll_ = maxScroll;
+    emit geometryChanged();
+}
+
+qreal LockedFocusRowState::glideOffset() const
+{
+    return glide_ ? glide_->scrollOffset(leadingPadding_, itemExtent_ + spacing_) : 0.0;
+}
+
+void LockedFocusRowState::scrollToIndex(int index)
+{
+    if (glide_) {
+        glide_->setTargetIndex(index);
+        runGlide();
+        return;
+    }
+    emit scrollRequested(index);
+}
+
+void LockedFocusRowState::runGlide()
+{
+    if (!glide_ || glideTicker_.isActive())
+        return;
+    // The simulation starts exactly where the list is (a wheel may have moved it).
+    glide_->catchUp(currentScroll_ - glideOffset());
+    lastTick_ = clock_->now();
+    glideTicker_ = clock_->scheduleRepeating(kGlideFrame, this, [this] { glideTick(); });
+}
+
+void LockedFocusRowState::glideTick()
+{
+    if (!glide_) {
+        glideTicker_.cancel();
+        return;
+    }
+    const auto now = clock_->now();
+    const double dt = std::clamp(std::chrono::duration<double>(now - lastTick_).count(), 0.0, 0.05);
+    lastTick_ = now;
+    const bool moving = glide_->tick(dt);
+    const qreal offset = std::clamp(glideOffset(), qreal(0), std::max(qreal(0), maxScroll_));
+    if (offset != currentScroll_) {
+        currentScroll_ = offset;
+        emit scrollOffsetRequested(offset);
+    }
+    if (!moving)
+        glideTicker_.cancel();
+}
+
 void LockedFocusRowState::setHasRowFocus(bool focused)
 {
     if (focused == hasRowFocus_)
@@ -98,8 +171,13 @@ void LockedFocusRowState::setHasRowFocus(bool focused)
     }
     emit hasRowFocusChanged();
     emit rowFocusChanged(focused);
+    if (glide_) {
+        glide_->setFocused(focused);
+        glide_->setHeld(false);
+        runGlide();
+    }
     if (focused) {
-        emit scrollRequested(focusedIndex_);
+        scrollToIndex(focusedIndex_);
         if (focusedIndex_ < count_)
             emit itemFocused(focusedIndex_);
     }
@@ -123,11 +201,13 @@ bool LockedFocusRowState::requestFocusAt(int index)
     if (focusItem_ && (!focusItem_->isVisible() || !focusItem_->isEnabled()))
         return false;
     setFocusedIndex(std::clamp(index, 0, count_ - 1));
+    if (glide_)
+        glide_->jumpTo(focusedIndex_);
     if (focusItem_)
         focusItem_->forceActiveFocus(Qt::OtherFocusReason);
     else
         emit focusRequested();
-    emit scrollRequested(focusedIndex_);
+    scrollToIndex(focusedIndex_);
     return focusItem_ ? focusItem_->hasActiveFocus() : true;
 }
 
@@ -168,7 +248,7 @@ bool LockedFocusRowState::verticalNavigation(bool up)
 void LockedFocusRowState::moveBy(int step)
 {
     setFocusedIndex(focusedIndex_ + step);
-    emit scrollRequested(focusedIndex_);
+    scrollToIndex(focusedIndex_);
 }
 
 KeyResult LockedFocusRowState::handleKey(int key, KeyKind kind)
@@ -215,8 +295,13 @@ KeyResult LockedFocusRowState::handleKey(int key, KeyKind kind)
         }
     }
 
-    if (kind == KeyKind::up)
+    if (kind == KeyKind::up) {
+        if (glide_ && (dpad::isLeftKey(key) || dpad::isRightKey(key))) {
+            glide_->setHeld(false);
+            runGlide();
+        }
         return KeyResult::ignored;
+    }
 
     if (dpad::isUpKey(key))
         return verticalNavigation(true) ? KeyResult::handled : KeyResult::ignored;
@@ -242,6 +327,8 @@ KeyResult LockedFocusRowState::handleKey(int key, KeyKind kind)
             emit leftEdge();
         return KeyResult::handled;
     }
+    if (glide_)
+        glide_->setHeld(kind == KeyKind::repeat);
     moveBy(backwards ? -1 : 1);
     return KeyResult::handled;
 }

@@ -13,6 +13,7 @@
 // instead (on the injected clock); without it, select acts on the key-down.
 #include "dpad_keys.h"
 #include "row_focus_coordinator.h"
+#include "row_glide.h"
 
 #include <orvane_core/clock.h>
 
@@ -38,7 +39,18 @@ class LockedFocusRowState : public QObject {
     Q_PROPERTY(bool rightToLeft READ rightToLeft WRITE setRightToLeft NOTIFY rightToLeftChanged)
     Q_PROPERTY(QQuickItem* focusItem READ focusItem WRITE setFocusItem NOTIFY focusItemChanged)
     Q_PROPERTY(orvane::RowFocusCoordinator* coordinator READ coordinator WRITE setCoordinator NOTIFY coordinatorChanged)
+    // With a glide the row scrolls by the spring simulation (scrollOffsetRequested on every
+    // tick of the clock) instead of scrollRequested; the geometry below feeds it.
+    Q_PROPERTY(orvane::RowGlide* glide READ glide WRITE setGlide NOTIFY glideChanged)
+    Q_PROPERTY(qreal itemExtent MEMBER itemExtent_ NOTIFY geometryChanged)
+    Q_PROPERTY(qreal spacing MEMBER spacing_ NOTIFY geometryChanged)
+    Q_PROPERTY(qreal leadingPadding MEMBER leadingPadding_ NOTIFY geometryChanged)
+    Q_PROPERTY(qreal maxScroll MEMBER maxScroll_ NOTIFY geometryChanged)
+    // The list's present offset (from its start), read when a glide begins.
+    Q_PROPERTY(qreal currentScroll MEMBER currentScroll_ NOTIFY geometryChanged)
 public:
+    static constexpr Clock::Duration kGlideFrame{16};
+
     static constexpr Clock::Duration kLongPress{500};
 
     explicit LockedFocusRowState(QObject* parent = nullptr);
@@ -62,6 +74,10 @@ public:
     void setFocusItem(QQuickItem* item);
     RowFocusCoordinator* coordinator() const;
     void setCoordinator(RowFocusCoordinator* coordinator);
+    RowGlide* glide() const;
+    void setGlide(RowGlide* glide);
+    void setGeometry(qreal itemExtent, qreal spacing, qreal leadingPadding, qreal maxScroll);
+    void setCurrentScroll(qreal offset) { currentScroll_ = offset; }
 
     // The row's key handler; true when the key was handled. QML passes Keys.onPressed events
     // with pressed = true and Keys.onReleased events with pressed = false.
@@ -89,6 +105,10 @@ signals:
     void rightToLeftChanged();
     void focusItemChanged();
     void coordinatorChanged();
+    void glideChanged();
+    void geometryChanged();
+    // With a glide: the list's offset from its start for this frame.
+    void scrollOffsetRequested(qreal offset);
 
     void selected(int index);
     void contextMenuRequested(int index);
@@ -108,6 +128,10 @@ private:
     void setFocusedIndex(int index);
     void moveBy(int step);
     bool verticalNavigation(bool up);
+    void scrollToIndex(int index);
+    void runGlide();
+    void glideTick();
+    qreal glideOffset() const;
 
     Clock* clock_;
     QString hubKey_;
@@ -122,6 +146,10 @@ private:
     ScopedTimer longPress_;
     bool longPressFired_ = false;
     bool selectDown_ = false;
+    QPointer<RowGlide> glide_;
+    qreal itemExtent_ = 0, spacing_ = 0, leadingPadding_ = 0, maxScroll_ = 0, currentScroll_ = 0;
+    ScopedTimer glideTicker_;
+    Clock::TimePoint lastTick_{};
 };
 
 } // namespace orvane

@@ -31,11 +31,14 @@ struct ControllerEvent {
     }
 };
 
-// A source of controller events (the platform's game-input facility).
+// A source of controller events (the platform's game-input facility). The navigation scope
+// activates it while it listens, so a source may hold its devices only while needed.
 class ControllerInput : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+    virtual bool activate() { return true; }
+    virtual void deactivate() {}
 signals:
     void controllerEvent(const orvane::ControllerEvent& event);
 };

@@ -57,6 +57,7 @@ void GamepadNavigationScope::startListening()
             releaseEverything();
     });
     subscription_ = connect(input_, &ControllerInput::controllerEvent, this, &GamepadNavigationScope::onControllerEvent);
+    input_->activate();
 }
 
 void GamepadNavigationScope::stopListening()
@@ -65,6 +66,8 @@ void GamepadNavigationScope::stopListening()
         return;
     disconnect(subscription_);
     subscription_ = {};
+    if (input_)
+        input_->deactivate();
     disconnect(suppression_);
     suppression_ = {};
     guard_.stop();

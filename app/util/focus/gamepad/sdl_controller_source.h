@@ -23,6 +23,8 @@ public:
     bool start();
     void stop();
     bool isRunning() const { return running_; }
+    bool activate() override { return start(); }
+    void deactivate() override { stop(); }
     // Reads what SDL has queued and reports it (the timer calls this).
     void poll();
     int connectedCount() const { return static_cast<int>(controllers_.size()); }
