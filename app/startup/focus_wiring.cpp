@@ -18,6 +18,7 @@ void wireFocusNavigation(QQuickView& window, UserPreferences& preferences, Clock
 {
     registerFocusQmlTypes();
     InputModeTracker::install(new InputModeTracker(PlatformDetection::isTV(), &window));
+    FocusTheme::instance()->setLayout(PlatformDetection::isTV(), PlatformDetection::hasMobileFormFactor());
     FocusTheme::instance()->bindPreferences(preferences);
     WheelScaler::install([] { return ScrollSensitivity::multiplier(); });
     auto* controllers = new SdlControllerSource(clock, &window);

@@ -25,6 +25,9 @@ FocusScope {
     property var navigateLeft: null
     property var navigateRight: null
     property bool selectable: true
+    // A held select key means long press (after holdDuration) instead of select on release.
+    property bool longPressSelect: false
+    property alias holdDuration: hold.duration
     default property alias content: contentHolder.data
 
     signal selected()
@@ -43,7 +46,21 @@ FocusScope {
     activeFocusOnTab: true
     scale: focused && !disableScale ? 1.02 : 1.0
     Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
-    onActiveFocusChanged: wrapper.focusChange(activeFocus)
+    onActiveFocusChanged: {
+        if (!activeFocus) hold.cancel()
+        else if (scrollOnFocus) Qt.callLater(wrapper.reveal)
+        wrapper.focusChange(activeFocus)
+    }
+
+    // Brings the wrapper into view in the nearest Flickable around it.
+    function reveal() {
+        let f = wrapper.parent
+        while (f && f.contentY === undefined) f = f.parent
+        if (!f || !f.visible) return
+        const p = wrapper.mapToItem(f.contentItem, 0, 0)
+        const target = p.y + wrapper.height / 2 - f.height / 2
+        f.contentY = Math.max(f.originY, Math.min(target, f.originY + f.contentHeight - f.height))
+    }
 
     Rectangle {
         id: background
@@ -83,6 +100,11 @@ FocusScope {
         onLongPressed: wrapper.longPressed()
     }
 
+    SelectHold {
+        id: hold
+        onHeld: wrapper.longPressed()
+    }
+
     function callArrow(key) {
         const f = key === Qt.Key_Up ? navigateUp : key === Qt.Key_Down ? navigateDown
                 : key === Qt.Key_Left ? navigateLeft : key === Qt.Key_Right ? navigateRight : null
@@ -92,6 +114,11 @@ FocusScope {
     }
 
     Keys.onPressed: (event) => {
+        if (longPressSelect && selectable && DpadKeys.isSelect(event.key)) {
+            if (!event.isAutoRepeat) hold.press()
+            event.accepted = true
+            return
+        }
         if (selectable && DpadKeys.isSelect(event.key)) {
             if (DpadKeys.oneShotSelect(event.key, event.isAutoRepeat, true)) {
                 event.accepted = true
@@ -102,6 +129,12 @@ FocusScope {
         event.accepted = DpadKeys.isDirectional(event.key) && callArrow(event.key)
     }
     Keys.onReleased: (event) => {
+        if (longPressSelect && selectable && DpadKeys.isSelect(event.key) && !event.isAutoRepeat) {
+            // A key-up whose key-down this wrapper never saw runs nothing.
+            if (hold.release()) wrapper.selected()
+            event.accepted = true
+            return
+        }
         event.accepted = DpadKeys.oneShotSelect(event.key, event.isAutoRepeat, false)
     }
 }

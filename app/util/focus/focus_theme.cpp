@@ -6,6 +6,7 @@
 
 #include <QQmlEngine>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvane {
@@ -55,11 +56,27 @@ QColor FocusTheme::solidFocusForeground() const
     return QColor(Qt::white);
 }
 
-void FocusTheme::setAppleStyleActive(bool active)
+bool FocusTheme::glassLookActive() const
 {
-    if (active == appleStyle_)
+    return ThemeRegistry::active().isGlass || !material_;
+}
+
+bool FocusTheme::appleStyleActive() const { return glassLookActive() && !(phone_ && !tv_); }
+
+void FocusTheme::setLayout(bool tv, bool phone)
+{
+    if (tv == tv_ && phone == phone_)
         return;
-    appleStyle_ = active;
+    tv_ = tv;
+    phone_ = phone;
+    emit changed();
+}
+
+void FocusTheme::setMaterialIdiom(bool material)
+{
+    if (material == material_)
+        return;
+    material_ = material;
     emit changed();
 }
 
@@ -89,11 +106,19 @@ void FocusTheme::bindPreferences(UserPreferences& preferences)
     apply();
 }
 
+qreal FocusTheme::pressedScale(qreal width, qreal height, qreal growth)
+{
+    const qreal longer = std::max(width, height);
+    if (!(longer > 0))
+        return 1.0;
+    return std::clamp((growth + longer) / longer, qreal(1.0), qreal(1.3));
+}
+
 QColor FocusTheme::resolveColor(const QColor& color) const
 {
     if (color.isValid())
         return color;
-    if (appleStyle_)
+    if (appleStyleActive())
         return QColor(Qt::white);
     return ThemeRegistry::active().colors.accent.toQColor();
 }

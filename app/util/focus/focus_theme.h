@@ -27,7 +27,8 @@ class FocusTheme : public QObject {
     Q_PROPERTY(QColor solidFill READ solidFill NOTIFY changed)
     Q_PROPERTY(QColor solidFocusForeground READ solidFocusForeground NOTIFY changed)
     Q_PROPERTY(bool cardFocusExpansion READ cardFocusExpansion NOTIFY changed)
-    Q_PROPERTY(bool appleStyleActive READ appleStyleActive WRITE setAppleStyleActive NOTIFY changed)
+    Q_PROPERTY(bool appleStyleActive READ appleStyleActive NOTIFY changed)
+    Q_PROPERTY(bool glassLookActive READ glassLookActive NOTIFY changed)
 public:
     static FocusTheme* instance();
     static FocusTheme* create(QQmlEngine*, QJSEngine*);
@@ -38,8 +39,15 @@ public:
     // Black at 87 % on a light onSurface, white on a dark one.
     QColor solidFocusForeground() const;
     bool cardFocusExpansion() const { return cardFocusExpansion_; }
-    bool appleStyleActive() const { return appleStyle_; }
-    void setAppleStyleActive(bool active);
+    // The glass look: a glass theme, or any idiom but Material.
+    bool glassLookActive() const;
+    // The Apple-style halo: the glass look, except on the phone layout outside the TV layout.
+    bool appleStyleActive() const;
+    // The shell tells the layout and the interface idiom (desktop and macDesktop by default).
+    void setLayout(bool tv, bool phone);
+    // The design system's AppUiIdiom is not named here: its header clashes with the settings'
+    // AppTheme enumeration. Only whether the idiom is Material matters.
+    void setMaterialIdiom(bool material);
 
     // The user's focus colour as an ARGB value (opaque white until set).
     void setUserFocusColor(std::uint32_t argb);
@@ -51,6 +59,9 @@ public:
     Q_INVOKABLE QColor resolveColor(const QColor& color) const;
 
     static QColor fromArgb(std::uint32_t argb);
+    // The scale of a pressed element: (growth + longer side) / longer side within 1 .. 1.3;
+    // 1 before it has a size.
+    Q_INVOKABLE static qreal pressedScale(qreal width, qreal height, qreal growth);
 
 signals:
     void changed();
@@ -59,7 +70,9 @@ private:
     FocusTheme();
     std::uint32_t userColor_ = 0xFFFFFFFF;
     bool cardFocusExpansion_ = true;
-    bool appleStyle_ = false;
+    bool tv_ = false;
+    bool phone_ = false;
+    bool material_ = false;
 };
 
 } // namespace orvane
