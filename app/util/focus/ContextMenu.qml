@@ -17,6 +17,9 @@ FocusScope {
     implicitWidth: Math.min(360, parent ? parent.width : 360)
     implicitHeight: column.implicitHeight + 16
 
+    // The first action has focus whenever the menu receives focus from outside.
+    onActiveFocusChanged: if (activeFocus && rows.count > 0) rows.itemAt(0).rowFocus = true
+
     function choose(action) {
         if (typeof closeMenu === "function") closeMenu()
         if (action && typeof action.run === "function") action.run()
@@ -45,6 +48,7 @@ FocusScope {
             color: Theme.colors.onSurface
         }
         Repeater {
+            id: rows
             model: menu.actions
             MenuActionRow {
                 required property var modelData

@@ -19,6 +19,9 @@ Item {
     default property alias content: panel.data
     property alias panelWidth: panel.width
     property alias panelHeight: panel.height
+    // What takes focus each time the dialog opens; without one, whatever inside last had focus
+    // (the first time: the item declared with focus: true).
+    property Item initialFocus: null
     readonly property bool isOpen: visible
 
     signal opened()
@@ -35,6 +38,7 @@ Item {
         restorer.capture(dialog)
         visible = true
         scope.forceActiveFocus()
+        if (initialFocus) initialFocus.forceActiveFocus()
         opened()
     }
 
@@ -70,8 +74,11 @@ Item {
             if (action === FocusRestorer.Close) {
                 event.accepted = true
                 dialog.close()
+            } else if (action === FocusRestorer.Swallow) {
+                event.accepted = true
             } else {
-                event.accepted = action === FocusRestorer.Swallow
+                // Arrows nothing inside handled move focus, but never out of the dialog.
+                event.accepted = FocusTraversal.move(scope, event.key)
             }
         }
         Keys.onReleased: (event) => {

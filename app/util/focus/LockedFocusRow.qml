@@ -38,6 +38,7 @@ FocusScope {
     signal verticalNavigationRequested(bool up)
 
     implicitHeight: 200
+    activeFocusOnTab: true
 
     LockedFocusRowState {
         id: rowState
