@@ -7,6 +7,7 @@
 #include "app/util/focus/focus_theme.h"
 #include "app/util/focus/gamepad/gamepad_navigation_scope.h"
 #include "app/util/focus/gamepad/sdl_controller_source.h"
+#include "app/util/focus/back_key_release.h"
 #include "app/util/focus/input_mode_tracker.h"
 #include "app/util/focus/wheel_scaler.h"
 
@@ -20,6 +21,7 @@ void wireFocusNavigation(QQuickView& window, UserPreferences& preferences, Clock
     InputModeTracker::install(new InputModeTracker(PlatformDetection::isTV(), &window));
     FocusTheme::instance()->setLayout(PlatformDetection::isTV(), PlatformDetection::hasMobileFormFactor());
     FocusTheme::instance()->bindPreferences(preferences);
+    PressedKeys::install();
     WheelScaler::install([] { return ScrollSensitivity::multiplier(); });
     auto* controllers = new SdlControllerSource(clock, &window);
     auto* gamepad = new GamepadNavigationScope(controllers, clock, {}, &window);

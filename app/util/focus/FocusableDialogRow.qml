@@ -30,17 +30,9 @@ FocusScope {
     }
     onActiveFocusChanged: {
         if (!activeFocus) hold.cancel()
-        else Qt.callLater(row.reveal)
+        else Qt.callLater(() => { if (row.activeFocus) ScrollUtils.reveal(row, 0.5) })
     }
 
-    function reveal() {
-        let f = row.parent
-        while (f && f.contentY === undefined) f = f.parent
-        if (!f || !row.activeFocus) return
-        const p = row.mapToItem(f.contentItem, 0, 0)
-        const target = p.y + row.height / 2 - f.height / 2
-        f.contentY = Math.max(f.originY, Math.min(target, f.originY + f.contentHeight - f.height))
-    }
 
     Rectangle {
         anchors { fill: parent; leftMargin: 8; rightMargin: 8 }

@@ -20,6 +20,7 @@ FocusScope {
     property bool suppressFocusGlow: false
     property color focusColor
     property bool scrollOnFocus: false
+    property real scrollAlignment: 0.5
     property var navigateUp: null
     property var navigateDown: null
     property var navigateLeft: null
@@ -48,19 +49,10 @@ FocusScope {
     Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
     onActiveFocusChanged: {
         if (!activeFocus) hold.cancel()
-        else if (scrollOnFocus) Qt.callLater(wrapper.reveal)
+        else if (scrollOnFocus) Qt.callLater(() => { if (wrapper.activeFocus) ScrollUtils.reveal(wrapper, wrapper.scrollAlignment) })
         wrapper.focusChange(activeFocus)
     }
 
-    // Brings the wrapper into view in the nearest Flickable around it.
-    function reveal() {
-        let f = wrapper.parent
-        while (f && f.contentY === undefined) f = f.parent
-        if (!f || !f.visible) return
-        const p = wrapper.mapToItem(f.contentItem, 0, 0)
-        const target = p.y + wrapper.height / 2 - f.height / 2
-        f.contentY = Math.max(f.originY, Math.min(target, f.originY + f.contentHeight - f.height))
-    }
 
     Rectangle {
         id: background

@@ -1,9 +1,12 @@
 // Key classification and the one-shot select: every control decides through these.
+#include "app/util/focus/back_key_release.h"
 #include "app/util/focus/dpad_keys.h"
 #include "app/util/focus/hub_focus_memory.h"
 #include "app/util/focus/key_event_utils.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -109,6 +112,43 @@ TEST(HubFocusMemoryTest, RemembersAndClamps)
     EXPECT_EQ(HubFocusMemory::getForHub("home:latest", 0), 0);
     HubFocusMemory::clear("home:latest");
     EXPECT_FALSE(HubFocusMemory::peek("home:latest").has_value());
+}
+
+TEST(BackKeyReleaseTest, WaitsForTheBackKeyUpAndTakesIt)
+{
+    PressedKeys::install();
+    QWindow window;
+    struct Seen : QObject {
+        int releases = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            releases += e->type() == QEvent::KeyRelease;
+            return false;
+        }
+    } seen;
+    window.installEventFilter(&seen);
+    const auto send = [&](QEvent::Type type) {
+        QKeyEvent e(type, Qt::Key_Escape, Qt::NoModifier);
+        QGuiApplication::sendEvent(&window, &e);
+    };
+
+    int ran = 0;
+    runAfterBackKeyUp([&] { ++ran; }); // nothing held: at once
+    EXPECT_EQ(ran, 1);
+
+    send(QEvent::KeyPress);
+    runAfterBackKeyUp([&] { ++ran; });
+    EXPECT_EQ(ran, 1);
+    send(QEvent::KeyRelease);
+    EXPECT_EQ(ran, 2);
+    EXPECT_EQ(seen.releases, 0); // the key-up was taken
+
+    send(QEvent::KeyPress);
+    auto cancel = runAfterBackKeyUp([&] { ++ran; });
+    cancel();
+    send(QEvent::KeyRelease);
+    EXPECT_EQ(ran, 2);
+    EXPECT_EQ(seen.releases, 1);
 }
 
 } // namespace
