@@ -29,6 +29,18 @@ QQuickItem* stopOf(QQuickItem* item)
 
 } // namespace
 
+QList<QQuickItem*> focusChainAfter(QQuickItem* from)
+{
+    QList<QQuickItem*> chain;
+    QSet<QQuickItem*> seen;
+    for (QQuickItem* c = from ? from->nextItemInFocusChain(true) : nullptr; c && c != from && !seen.contains(c);
+         c = c->nextItemInFocusChain(true)) {
+        seen.insert(c);
+        chain.append(c);
+    }
+    return chain;
+}
+
 QQuickItem* FocusTraversal::target(QQuickItem* within, QQuickItem* from, int key)
 {
     if (!within || !from || !dpad::isDirectional(key))
@@ -39,10 +51,7 @@ QQuickItem* FocusTraversal::target(QQuickItem* within, QQuickItem* from, int key
 
     QQuickItem* best = nullptr;
     double bestScore = std::numeric_limits<double>::max();
-    QSet<QQuickItem*> seen;
-    for (QQuickItem* c = from->nextItemInFocusChain(true); c && c != from && !seen.contains(c);
-         c = c->nextItemInFocusChain(true)) {
-        seen.insert(c);
+    for (QQuickItem* c : focusChainAfter(from)) {
         if (!canTakeFocus(c) || !within->isAncestorOf(c) || c->isAncestorOf(from) || from->isAncestorOf(c))
             continue;
         const QRectF r = c->mapRectToScene(QRectF(0, 0, c->width(), c->height()));

@@ -7,12 +7,16 @@
 //   Item { // the application's root
 //       Keys.onPressed: (event) => { event.accepted = FocusTraversal.move(root, event.key) }
 //   }
+#include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 class QQuickItem;
 
 namespace orvane {
+
+// The items of the Tab focus chain after `from`, in order, each once (`from` excluded).
+QList<QQuickItem*> focusChainAfter(QQuickItem* from);
 
 class FocusTraversal : public QObject {
     Q_OBJECT

@@ -1,7 +1,8 @@
 #include "initial_focus.h"
 
+#include "focus_traversal.h"
+
 #include <QQuickWindow>
-#include <QSet>
 
 namespace orvane {
 
@@ -30,10 +31,7 @@ QQuickItem* focusFirstDescendant(QQuickItem* scope, const QList<QQuickItem*>& ex
         }
         return false;
     };
-    QSet<QQuickItem*> seen;
-    for (QQuickItem* c = scope->nextItemInFocusChain(true); c && c != scope && !seen.contains(c);
-         c = c->nextItemInFocusChain(true)) {
-        seen.insert(c);
+    for (QQuickItem* c : focusChainAfter(scope)) {
         if (!scope->isAncestorOf(c) || !c->isVisible() || !c->isEnabled() || isExcluded(c))
             continue;
         c->forceActiveFocus(Qt::OtherFocusReason);

@@ -1,7 +1,7 @@
 // The focusable controls in an offscreen QML screen: each loads without a QML warning, acts once
 // per press as its kind should (on key-down, on release, once per hold), and dialogs and menus
 // give focus back to the control that opened them. A picture of the focus looks is saved.
-#include "app/util/focus/focus_qml.h"
+#include "scene_view.h"
 #include "app/util/focus/input_mode_tracker.h"
 #include "app/util/focus/key_event_utils.h"
 
@@ -27,17 +27,10 @@ class ControlsSceneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        registerDesignQmlTypes();
-        registerFocusQmlTypes();
         ThemeRegistry::resetForTesting();
         SelectKeyUpSuppressor::resetForTesting();
         InputModeTracker::install(&tracker_);
-        view_.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        view_.setSource(QUrl::fromLocalFile(QStringLiteral(CONTROLS_SCENE_PATH)));
-        ASSERT_EQ(view_.status(), QQuickView::Ready);
-        view_.show();
-        view_.requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_));
+        ASSERT_TRUE(testing::showScene(view_, QStringLiteral(CONTROLS_SCENE_PATH)));
         root_ = view_.rootObject();
     }
     void TearDown() override { InputModeTracker::install(nullptr); }

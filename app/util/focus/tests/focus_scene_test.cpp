@@ -2,7 +2,7 @@
 // moved between by the row coordinator, and a dialog that gives focus back when it closes. Keys
 // are real key events sent to the window (and, once, controller events through the synthesizer).
 // The focused card's look is grabbed to PNG. Any QML warning fails the test.
-#include "app/util/focus/focus_qml.h"
+#include "scene_view.h"
 #include "app/util/focus/focus_restorer.h"
 #include "app/util/focus/gamepad/gamepad_navigation_scope.h"
 #include "app/util/focus/hub_focus_memory.h"
@@ -30,20 +30,13 @@ class FocusSceneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        registerDesignQmlTypes();
-        registerFocusQmlTypes();
         ThemeRegistry::resetForTesting();
         HubFocusMemory::resetForTesting();
         SelectKeyUpSuppressor::resetForTesting();
         DialogBackPresses::reset();
         InputModeTracker::install(&tracker_);
 
-        view_.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        view_.setSource(QUrl::fromLocalFile(QStringLiteral(FOCUS_SCENE_PATH)));
-        ASSERT_EQ(view_.status(), QQuickView::Ready);
-        view_.show();
-        view_.requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_));
+        ASSERT_TRUE(testing::showScene(view_, QStringLiteral(FOCUS_SCENE_PATH)));
         root_ = view_.rootObject();
         home_ = root_->findChild<QQuickItem*>("home");
         row_ = root_->findChild<QQuickItem*>("row");
