@@ -26,6 +26,7 @@ FocusScope {
     property var navigateLeft: null
     property var navigateRight: null
     property bool selectable: true
+    property string semanticLabel
     // A held select key means long press (after holdDuration) instead of select on release.
     property bool longPressSelect: false
     property alias holdDuration: hold.duration
@@ -45,6 +46,8 @@ FocusScope {
                                                                  : Theme.colors.onSurface
 
     activeFocusOnTab: true
+    Accessible.name: semanticLabel
+    Accessible.role: Accessible.Button
     scale: focused && !disableScale ? 1.02 : 1.0
     Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
     onActiveFocusChanged: {

@@ -27,7 +27,7 @@ FocusScope {
     property real itemExtent: 200
     property alias spacing: list.spacing
     property real leadingPadding: 0
-    property int scrollDuration: 150
+    property int scrollDuration: FocusTheme.navigationAnimationMs
     readonly property alias rowState: rowState
     readonly property alias list: list
 

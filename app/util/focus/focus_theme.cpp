@@ -96,11 +96,22 @@ void FocusTheme::setCardFocusExpansion(bool value)
     emit changed();
 }
 
+void FocusTheme::setAnimationDurations(int navigationMs, int cardTransitionMs)
+{
+    if (navigationMs == navigationMs_ && cardTransitionMs == cardTransitionMs_)
+        return;
+    navigationMs_ = navigationMs;
+    cardTransitionMs_ = cardTransitionMs;
+    emit changed();
+}
+
 void FocusTheme::bindPreferences(UserPreferences& preferences)
 {
     auto apply = [this, &preferences] {
         setUserFocusColor(appThemeFocusColor(preferences.get(UserPreferences::focusColor())));
         setCardFocusExpansion(preferences.get(UserPreferences::cardFocusExpansion()));
+        setAnimationDurations(orvane::navigationAnimationMs(preferences.get(UserPreferences::navigationAnimationSpeed())),
+                              orvane::modernCardTransitionMs(preferences.get(UserPreferences::modernCardTransitionSpeed())));
     };
     preferences.addListener(apply);
     apply();

@@ -29,6 +29,10 @@ class FocusTheme : public QObject {
     Q_PROPERTY(bool cardFocusExpansion READ cardFocusExpansion NOTIFY changed)
     Q_PROPERTY(bool appleStyleActive READ appleStyleActive NOTIFY changed)
     Q_PROPERTY(bool glassLookActive READ glassLookActive NOTIFY changed)
+    // Navigation scroll animations ("pref_navigation_animation_speed"; 150 ms until bound) and
+    // the modern card open and close transition ("pref_modern_card_transition_speed").
+    Q_PROPERTY(int navigationAnimationMs READ navigationAnimationMs NOTIFY changed)
+    Q_PROPERTY(int cardTransitionMs READ cardTransitionMs NOTIFY changed)
 public:
     static FocusTheme* instance();
     static FocusTheme* create(QQmlEngine*, QJSEngine*);
@@ -39,6 +43,9 @@ public:
     // Black at 87 % on a light onSurface, white on a dark one.
     QColor solidFocusForeground() const;
     bool cardFocusExpansion() const { return cardFocusExpansion_; }
+    int navigationAnimationMs() const { return navigationMs_; }
+    int cardTransitionMs() const { return cardTransitionMs_; }
+    void setAnimationDurations(int navigationMs, int cardTransitionMs);
     // The glass look: a glass theme, or any idiom but Material.
     bool glassLookActive() const;
     // The Apple-style halo: the glass look, except on the phone layout outside the TV layout.
@@ -70,6 +77,8 @@ private:
     FocusTheme();
     std::uint32_t userColor_ = 0xFFFFFFFF;
     bool cardFocusExpansion_ = true;
+    int navigationMs_ = 150;
+    int cardTransitionMs_ = 180;
     bool tv_ = false;
     bool phone_ = false;
     bool material_ = false;

@@ -6,7 +6,8 @@
 // scrollOffset(); cards draw themselves open by openness(index).
 //
 // The springs' stiffness follows the longer of the two animation settings (navigation and modern
-// card transition) times 1.5; a card transition of 0 makes the openness jump.
+// card transition) times 1.5; a card transition of 0 makes the openness jump. QML binds them:
+//   RowGlide { navigationMs: FocusTheme.navigationAnimationMs; cardTransitionMs: FocusTheme.cardTransitionMs }
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -63,7 +64,7 @@ signals:
 
 private:
     qreal openExtent_ = 0.0;
-    int cardMs_ = 300;
+    int cardMs_ = 180;
     int navigationMs_ = 150;
     int target_ = 0;
     bool held_ = false;

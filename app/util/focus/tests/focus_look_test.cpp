@@ -1,4 +1,5 @@
 // The colour rules of the focus look, the press growth, the select hold and wheel scaling.
+#include "app/preference/user_preferences.h"
 #include "app/util/focus/focus_theme.h"
 #include "app/util/focus/select_hold.h"
 #include "app/util/focus/wheel_scaler.h"
@@ -6,9 +7,11 @@
 #include <orvane_design/theme_registry.h>
 
 #include <clock/virtual_clock.h>
+#include <orvane/testing/run_task.h>
 
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -27,6 +30,8 @@ protected:
         FocusTheme::instance()->setUserFocusColor(0xFFFFFFFF);
         FocusTheme::instance()->setLayout(false, false);
         FocusTheme::instance()->setMaterialIdiom(false);
+        FocusTheme::instance()->setCardFocusExpansion(true);
+        FocusTheme::instance()->setAnimationDurations(150, 180);
     }
 };
 
@@ -72,6 +77,24 @@ TEST_F(FocusLookTest, AppleStyleAndTheDefaultRingColour)
     EXPECT_TRUE(theme.appleStyleActive());
     theme.setMaterialIdiom(true);
     EXPECT_FALSE(theme.glassLookActive());
+}
+
+TEST_F(FocusLookTest, FollowsTheSettings)
+{
+    QTemporaryDir dir;
+    PreferenceStore store(dir.path() + QStringLiteral("/p.json"));
+    testing::runTask(store.init());
+    UserPreferences preferences(store);
+    FocusTheme& theme = *FocusTheme::instance();
+    theme.bindPreferences(preferences);
+    EXPECT_EQ(theme.focusColor(), QColor(Qt::white)); // "focus_color" at its default
+    EXPECT_EQ(theme.navigationAnimationMs(), 150);
+    testing::runTask(preferences.set(UserPreferences::focusColor(), AppTheme::orvaneCyan));
+    testing::runTask(preferences.set(UserPreferences::navigationAnimationSpeed(), NavigationAnimationSpeed::slow));
+    testing::runTask(preferences.set(UserPreferences::cardFocusExpansion(), false));
+    EXPECT_EQ(theme.focusColor().rgba(), appThemeFocusColor(AppTheme::orvaneCyan));
+    EXPECT_EQ(theme.navigationAnimationMs(), 250);
+    EXPECT_FALSE(theme.cardFocusExpansion());
 }
 
 TEST_F(FocusLookTest, PressGrowth)
