@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Orvane.Design
 import Orvane.Focus
 
@@ -19,17 +18,15 @@ Item {
 
     Repeater {
         model: ring.suppressGlow ? [] : Theme.focusGlow
-        RectangularGlow {
+        SoftGlow {
             required property var modelData
-            x: modelData.offsetX
-            y: modelData.offsetY
-            width: ring.width
-            height: ring.height
-            z: -1
-            glowRadius: modelData.blurRadius / 2
-            spread: Math.min(1, modelData.spreadRadius / Math.max(1, modelData.blurRadius))
+            anchors.fill: parent
             color: modelData.color
-            cornerRadius: ring.cornerRadius + glowRadius
+            blurRadius: modelData.blurRadius
+            spreadRadius: modelData.spreadRadius
+            offsetX: modelData.offsetX
+            offsetY: modelData.offsetY
+            cornerRadius: ring.cornerRadius
         }
     }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Orvane.Design
 import Orvane.Focus
 
@@ -33,22 +32,21 @@ GlassPressScale {
             NumberAnimation { duration: halo.duration; easing.type: Easing.OutCubic }
         }
 
-        RectangularGlow {
+        SoftGlow {
             anchors.fill: background
             visible: halo.focused && halo.apple
-            glowRadius: 7
-            spread: 0.07
-            color: "#40FFFFFF"
-            cornerRadius: halo.radius + glowRadius
-        }
-        RectangularGlow {
-            anchors.fill: background
-            anchors.topMargin: 8; anchors.bottomMargin: -8
-            visible: halo.focused && halo.apple
-            glowRadius: 9
+            offsetY: 8
+            blurRadius: 18
             color: "#59000000"
-            cornerRadius: halo.radius + glowRadius
-            z: -1
+            cornerRadius: halo.radius
+        }
+        SoftGlow {
+            anchors.fill: background
+            visible: halo.focused && halo.apple
+            blurRadius: 14
+            spreadRadius: 1
+            color: "#40FFFFFF"
+            cornerRadius: halo.radius
         }
         Rectangle {
             id: background

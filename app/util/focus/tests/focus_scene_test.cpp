@@ -191,6 +191,28 @@ TEST_F(FocusSceneTest, GrabsTheFocusedCardsLook)
     };
     EXPECT_TRUE(ringAbove(topLeft.x() + 75));   // the focused card
     EXPECT_FALSE(ringAbove(topLeft.x() + 245)); // its neighbour has no ring
+
+    // The neon theme draws its own ring colour, with its glow.
+    ThemeRegistry::setActiveById("neon_pulse");
+    const QColor ring = ThemeRegistry::active().borders.focusBorder.color.toQColor();
+    QImage neon;
+    int ringTop = -1;
+    const auto ringIsNeon = [&] {
+        neon = view_.grabWindow();
+        for (int y = int(topLeft.y()) - 8; y <= int(topLeft.y()) + 2; ++y) {
+            const QColor c = neon.pixelColor(int(topLeft.x() + 75), y);
+            if (std::abs(c.hue() - ring.hue()) < 12 && c.saturation() > 100) {
+                ringTop = y;
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(testing::waitUntil(ringIsNeon, std::chrono::seconds(3)));
+    // Just outside the ring the theme's glow tints the background.
+    const QColor background = neon.pixelColor(900, 580);
+    EXPECT_NE(neon.pixelColor(int(topLeft.x() + 75), ringTop - 2).rgb(), background.rgb());
+    ASSERT_TRUE(neon.save(QStringLiteral(FOCUS_TEST_OUTPUT_DIR "/focused_card_neon.png")));
 }
 
 } // namespace
