@@ -111,6 +111,23 @@ TEST_F(ControlsSceneTest, TheContextMenuClosesBeforeItsActionRuns)
     EXPECT_EQ(focusedName(), "toolbar");
 }
 
+TEST_F(ControlsSceneTest, AHeldSelectIsALongPressOnAWrapperThatAsksForIt)
+{
+    item("holdCard")->forceActiveFocus();
+    key(QEvent::KeyPress, Qt::Key_Return);
+    clock_.advance(499ms);
+    key(QEvent::KeyRelease, Qt::Key_Return);
+    key(QEvent::KeyPress, Qt::Key_Return);
+    clock_.advance(300ms);
+    key(QEvent::KeyPress, Qt::Key_Return, true);
+    clock_.advance(300ms);
+    key(QEvent::KeyRelease, Qt::Key_Return);
+    EXPECT_EQ(log(), (QStringList{"card select", "card long"}));
+    // A select key-up whose key-down went elsewhere selects nothing.
+    key(QEvent::KeyRelease, Qt::Key_Return);
+    EXPECT_EQ(log().size(), 2);
+}
+
 TEST_F(ControlsSceneTest, ListTilesActOnSelectAndSwallowItsRepeats)
 {
     click(Qt::Key_Down);

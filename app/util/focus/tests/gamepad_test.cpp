@@ -1,5 +1,6 @@
 // Controller navigation on a virtual clock: what keys a held D-pad, the sticks and the buttons
 // produce, with their timing, the guards and the suppression.
+#include "app/util/focus/gamepad/controller_diagnostics_snapshot.h"
 #include "app/util/focus/gamepad/gamepad_key_synthesizer.h"
 #include "app/util/focus/gamepad/gamepad_navigation_scope.h"
 #include "app/util/focus/gamepad/gamepad_suppressor.h"
@@ -178,6 +179,22 @@ TEST(GamepadKeySynthesizerTest, TapAndTheRemoteRange)
     EXPECT_EQ(events.back().first, QEvent::KeyRelease);
     EXPECT_FALSE(GamepadKeySynthesizer::isSynthetic(0x0FF00008));
     EXPECT_TRUE(GamepadKeySynthesizer::isSynthetic(0x0FF00107));
+}
+
+TEST(ControllerDiagnosticsSnapshotTest, EqualityHashAndText)
+{
+    using Kind = ControllerChannel::Kind;
+    const ControllerDiagnosticsSnapshot a{"sdl:0", 1, {{Kind::button, "A", true}, {Kind::trigger, "LT", false, 0.5, 16384}}};
+    ControllerDiagnosticsSnapshot b = a;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    b.channels[1].reading = 16385; // the same value, another reading
+    EXPECT_NE(a, b);
+    b = a;
+    b.port.reset();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b.toString(), "ControllerDiagnosticsSnapshot(connectionId: sdl:0, port: null, channels: "
+                            "[ButtonChannel(name: A, pressed: true), TriggerChannel(name: LT, value: 0.5, reading: 16384)])");
 }
 
 } // namespace

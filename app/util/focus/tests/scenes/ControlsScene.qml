@@ -43,6 +43,14 @@ Rectangle {
             navigateUp: () => screen.note("toolbar up")
             onPressed: { screen.note("toolbar"); menuDialog.open() }
         }
+        FocusableWrapper {
+            id: holdCard
+            objectName: "holdCard"
+            width: 60; height: 40
+            longPressSelect: true
+            onSelected: screen.note("card select")
+            onLongPressed: screen.note("card long")
+        }
         GlassFocusHalo {
             width: 160; height: 90
             focused: screen.haloFocused
