@@ -50,11 +50,11 @@ TEST_F(FocusLookTest, TheNeonThemesRingWinsOverTheUsersColour)
 TEST_F(FocusLookTest, SolidForegroundReadsOnTheFill)
 {
     FocusTheme& theme = *FocusTheme::instance();
-    for (const auto& spec : ThemeRegistry::availableThemes()) {
-        ThemeRegistry::setActiveById(spec.first);
+    for (const auto& [id, look] : ThemeRegistry::availableThemes()) {
+        ThemeRegistry::setActiveById(id);
         const QColor fill = theme.solidFill();
         const QColor fg = theme.solidFocusForeground();
-        SCOPED_TRACE(spec.first.toStdString() + " " + fill.name().toStdString());
+        SCOPED_TRACE(id.toStdString() + " " + fill.name().toStdString());
         if (fill.lightnessF() > 0.7) {
             EXPECT_EQ(fg.rgb(), QColor(Qt::black).rgb());
             EXPECT_NEAR(fg.alphaF(), 0.87, 0.01);
