@@ -10,6 +10,7 @@
 #include "app/preference/preferences_bridge.h"
 #include "app/preference/user_preferences.h"
 #include "app/startup/crash_capture.h"
+#include "app/startup/focus_wiring.h"
 #include "app/startup/platform_detection.h"
 #include "app/startup/theme_wiring.h"
 #include "app/router/system_ui.h"
@@ -210,6 +211,7 @@ QCoro::Task<void> runStartup(QQuickView& window, StartupEnvironment env)
             current->refreshFromPreferences(*themePreferences);
     });
     wireGlass(window, preferences, clock);
+    wireFocusNavigation(window, preferences, clock);
     const QString family = DesignFonts::defaultFamily();
     if (!family.isEmpty()) {
         QFont font = QGuiApplication::font();
