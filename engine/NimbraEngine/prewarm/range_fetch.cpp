@@ -153,7 +153,7 @@ void RangeFetchDelegate::didReceiveResponse(UrlSessionTask& task, const UrlRespo
     completion(ResponseDisposition::cancel);
 }
 
-void RangeFetchDelegate::didReceiveData(UrlSessionTask&, const std::vector<uint8_t>& data)
+void RangeFetchDelegate::didReceiveData(UrlSessionTask&, std::vector<uint8_t> data)
 {
     if (!contentRange)
         return;

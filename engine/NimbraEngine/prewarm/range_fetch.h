@@ -74,7 +74,7 @@ public:
     void willPerformHTTPRedirection(UrlSessionTask& task, const UrlResponse& response, UrlRequest proposed,
                                     RedirectCompletion completion) override;
     void didReceiveResponse(UrlSessionTask& task, const UrlResponse& response, ResponseCompletion completion) override;
-    void didReceiveData(UrlSessionTask& task, const std::vector<uint8_t>& data) override;
+    void didReceiveData(UrlSessionTask& task, std::vector<uint8_t> data) override;
     void didComplete(UrlSessionTask& task, const std::optional<UrlError>& error) override;
 
     Outcome makeOutcome(const std::optional<UrlError>& error) const;

@@ -118,17 +118,19 @@ AVIOReader::StreamingRun AVIOReader::runStreamingTransfer()
         reader->log("[AVIOReader] " + reader->_label + " streaming GET refused status=" + std::to_string(status)
                     + "; hanging up at the header");
     };
-    delegate->onData = [weak](const std::vector<uint8_t>& bytes) {
+    delegate->onData = [weak](std::vector<uint8_t> bytes) {
         auto reader = weak.lock();
         if (!reader || reader->isClosed() || bytes.empty())
             return;
         std::shared_ptr<UrlSessionTask> toCancel, toSuspend;
+        int64_t delivered = 0;
         {
             std::lock_guard lock(reader->_streamLock);
             if (reader->_streamFailed)
                 return;
             const bool first = reader->_streamBuffer.count() == 0 && reader->_streamBytesRead == 0;
-            reader->_streamBuffer.append(bytes);
+            delivered = static_cast<int64_t>(bytes.size());
+            reader->_streamBuffer.append(std::move(bytes));
             if (first) {
                 std::lock_guard guard(reader->_transportFailureLock);
                 reader->_recordedTransportFailure.reset();
@@ -151,7 +153,7 @@ AVIOReader::StreamingRun AVIOReader::runStreamingTransfer()
         } else if (toSuspend) {
             toSuspend->suspend();
         }
-        reader->recordDelivery(static_cast<int64_t>(bytes.size()));
+        reader->recordDelivery(delivered);
         std::lock_guard lock(reader->_streamLock);
         ++reader->_streamSignals;
         reader->_streamCond.notify_all();

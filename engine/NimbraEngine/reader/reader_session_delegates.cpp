@@ -173,10 +173,10 @@ void PersistentReadDelegate::didReceiveResponse(UrlSessionTask& task, const UrlR
                                                                     : ResponseDisposition::cancel);
 }
 
-void PersistentReadDelegate::didReceiveData(UrlSessionTask&, const std::vector<uint8_t>& data)
+void PersistentReadDelegate::didReceiveData(UrlSessionTask&, std::vector<uint8_t> data)
 {
     if (auto owner = reader.lock())
-        owner->deliverHeldBytes(data, generation);
+        owner->deliverHeldBytes(std::move(data), generation);
 }
 
 void PersistentReadDelegate::didFinishCollectingMetrics(UrlSessionTask& task, const UrlSessionTaskMetrics& metrics)
@@ -236,17 +236,17 @@ void ChunkFetchDelegate::didReceiveResponse(UrlSessionTask& task, const UrlRespo
     completion(ResponseDisposition::allow);
 }
 
-void ChunkFetchDelegate::didReceiveData(UrlSessionTask& task, const std::vector<uint8_t>& data)
+void ChunkFetchDelegate::didReceiveData(UrlSessionTask& task, std::vector<uint8_t> data)
 {
     if (data.empty())
         return;
-    if (!bodyLimit) {
-        body.insert(body.end(), data.begin(), data.end());
-        return;
-    }
-    const int64_t room = *bodyLimit - static_cast<int64_t>(body.size());
+    const int64_t room = bodyLimit ? *bodyLimit - static_cast<int64_t>(body.size()) : INT64_MAX;
     if (room >= static_cast<int64_t>(data.size())) {
-        body.insert(body.end(), data.begin(), data.end());
+        // The first piece becomes the body unless a larger reservation is waiting for it.
+        if (body.empty() && body.capacity() <= data.capacity())
+            body = std::move(data);
+        else
+            body.insert(body.end(), data.begin(), data.end());
         return;
     }
     if (room > 0)
@@ -289,10 +289,10 @@ void StreamingDelegate::didReceiveResponse(UrlSessionTask& task, const UrlRespon
     completion(ResponseDisposition::allow);
 }
 
-void StreamingDelegate::didReceiveData(UrlSessionTask&, const std::vector<uint8_t>& data)
+void StreamingDelegate::didReceiveData(UrlSessionTask&, std::vector<uint8_t> data)
 {
     if (onData)
-        onData(data);
+        onData(std::move(data));
 }
 
 void StreamingDelegate::didComplete(UrlSessionTask& task, const std::optional<UrlError>& error)
@@ -387,13 +387,17 @@ void TailPrefetchDelegate::didReceiveResponse(UrlSessionTask& task, const UrlRes
     completion(ResponseDisposition::cancel);
 }
 
-void TailPrefetchDelegate::didReceiveData(UrlSessionTask&, const std::vector<uint8_t>& data)
+void TailPrefetchDelegate::didReceiveData(UrlSessionTask&, std::vector<uint8_t> data)
 {
     const int64_t room = expectedLength - static_cast<int64_t>(buffer.size());
     if (room <= 0)
         return;
-    const auto n = std::min<int64_t>(room, static_cast<int64_t>(data.size()));
-    buffer.insert(buffer.end(), data.begin(), data.begin() + n);
+    if (static_cast<int64_t>(data.size()) > room)
+        data.resize(static_cast<size_t>(room));
+    if (buffer.empty())
+        buffer = std::move(data);
+    else
+        buffer.insert(buffer.end(), data.begin(), data.end());
 }
 
 TailPrefetchDelegate::Outcome TailPrefetchDelegate::outcome(const std::optional<UrlError>& error) const

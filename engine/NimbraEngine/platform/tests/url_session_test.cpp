@@ -53,7 +53,7 @@ public:
         }
         completion(onResponse ? onResponse(task, r) : ResponseDisposition::allow);
     }
-    void didReceiveData(UrlSessionTask&, const std::vector<std::uint8_t>& data) override
+    void didReceiveData(UrlSessionTask&, std::vector<std::uint8_t> data) override
     {
         std::lock_guard lock(mutex);
         body.append(data.begin(), data.end());
