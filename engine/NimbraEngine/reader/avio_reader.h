@@ -371,7 +371,7 @@ private:
     std::condition_variable _winCond;
     double _heldPausedBudgetSeconds = 300;
     HeldWindow _held;
-    bool _connEnded = true;
+    bool _connEnded = false;
     int _connStatus = 0;
     std::optional<int> _connURLFailureCode;
     uint64_t _connHeaderRevision = 0;

@@ -193,7 +193,7 @@ void PersistentReadDelegate::didFinishCollectingMetrics(UrlSessionTask& task, co
 
 void PersistentReadDelegate::didComplete(UrlSessionTask& task, const std::optional<UrlError>& error)
 {
-    SourceNetworkDiagnostics::recordCompletion(task, error, "completed", sourceTrace);
+    SourceNetworkDiagnostics::recordCompletion(task, error, "complete", sourceTrace);
     releaseTicket();
     if (auto owner = reader.lock())
         owner->heldConnectionEnded(error, generation);
@@ -257,7 +257,7 @@ void ChunkFetchDelegate::didReceiveData(UrlSessionTask& task, std::vector<uint8_
 
 void ChunkFetchDelegate::didComplete(UrlSessionTask& task, const std::optional<UrlError>& error_)
 {
-    SourceNetworkDiagnostics::recordCompletion(task, error_, "completed", sourceTrace);
+    SourceNetworkDiagnostics::recordCompletion(task, error_, "complete", sourceTrace);
     error = error_;
     if (onCompletion)
         onCompletion(response);
@@ -297,7 +297,7 @@ void StreamingDelegate::didReceiveData(UrlSessionTask&, std::vector<uint8_t> dat
 
 void StreamingDelegate::didComplete(UrlSessionTask& task, const std::optional<UrlError>& error)
 {
-    SourceNetworkDiagnostics::recordCompletion(task, error, "completed", sourceTrace);
+    SourceNetworkDiagnostics::recordCompletion(task, error, "complete", sourceTrace);
     if (onComplete)
         onComplete(error);
 }
@@ -327,7 +327,7 @@ void ProbeDelegate::didReceiveResponse(UrlSessionTask& task, const UrlResponse& 
 
 void ProbeDelegate::didComplete(UrlSessionTask& task, const std::optional<UrlError>& error_)
 {
-    SourceNetworkDiagnostics::recordCompletion(task, error_, "completed", sourceTrace);
+    SourceNetworkDiagnostics::recordCompletion(task, error_, "complete", sourceTrace);
     error = error_;
     if (onCompletion)
         onCompletion(response);
@@ -426,7 +426,7 @@ TailPrefetchDelegate::Outcome TailPrefetchDelegate::outcome(const std::optional<
 
 void TailPrefetchDelegate::didComplete(UrlSessionTask& task, const std::optional<UrlError>& error)
 {
-    SourceNetworkDiagnostics::recordCompletion(task, error, "completed", sourceTrace);
+    SourceNetworkDiagnostics::recordCompletion(task, error, "complete", sourceTrace);
     auto callback = std::move(onOutcome);
     onOutcome = nullptr;
     if (callback)
