@@ -8,7 +8,7 @@
 
 #include <atomic>
 #include <mutex>
-#include <set>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -140,14 +140,14 @@ TEST_F(AVIOReaderTest, OriginIgnoringRangesPlaysForwardOnly)
     EXPECT_EQ(last, AVERROR_EOF);
     EXPECT_TRUE(first + rest == bytes);
 
-    const auto log = ranges(resource);
-    ASSERT_EQ(log.size(), 4u) << ::testing::PrintToString(log);
-    EXPECT_EQ(std::set<std::string>(log.begin(), log.begin() + 2),
-              (std::set<std::string>{"bytes=-65536", "bytes=0-33554431"}));
-    EXPECT_EQ(log[2], "bytes=1-1");
-    EXPECT_EQ(log[3], "none");
-    // The origin declined the suffix form: no later reader of this origin asks again.
-    EXPECT_TRUE(SuffixRangeSupport::shared().deniedReason(server.url("/ignored.bin")).has_value());
+    // What the reader guarantees: the open's ranged GET from 0; once that came back whole,
+    // the one-byte audit; then the unranged streaming GET. The suffix prefetch runs beside the
+    // open on another connection: it reaches the origin at most once, at any point, or not at
+    // all when the audit cancels it first.
+    auto log = ranges(resource);
+    EXPECT_LE(std::count(log.begin(), log.end(), "bytes=-65536"), 1) << ::testing::PrintToString(log);
+    log.erase(std::remove(log.begin(), log.end(), "bytes=-65536"), log.end());
+    EXPECT_EQ(log, (std::vector<std::string>{"bytes=0-33554431", "bytes=1-1", "none"}));
     reader->close();
     reader->closeFully();
 }
