@@ -260,8 +260,9 @@ void Demuxer::open(std::shared_ptr<AVIOProvider> provider, const AVInputFormat* 
     if (result != 0) {
         _formatContext = nullptr; // FFmpeg has freed the context
         recordOpenTransportFailure(provider);
+        auto cause = readFailureOf(provider);
         dropProvider();
-        throw DemuxerError::openFailed(result);
+        throw DemuxerError::openFailed(result, std::move(cause));
     }
     _formatContext = context;
     finishContainerOpen(context);
@@ -278,6 +279,13 @@ void Demuxer::finishContainerOpen(AVFormatContext* context)
         refreshStreamTable();
     }
     recordStage(DemuxerOpenStage::streamsProbed);
+}
+
+std::optional<AVIOReaderError> Demuxer::readFailureOf(const std::shared_ptr<AVIOProvider>& provider)
+{
+    if (auto observers = std::dynamic_pointer_cast<NetworkSourceObservers>(provider))
+        return observers->readFailure();
+    return std::nullopt;
 }
 
 void Demuxer::recordOpenTransportFailure(const std::shared_ptr<AVIOProvider>& provider)

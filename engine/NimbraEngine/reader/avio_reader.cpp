@@ -660,8 +660,34 @@ void AVIOReader::closeFully()
 int AVIOReader::readCallback(void* opaque, uint8_t* buffer, int size)
 {
     if (!opaque || !buffer)
-        return -1;
-    return static_cast<AVIOReader*>(opaque)->read(buffer, size);
+        return AVERROR(EINVAL);
+    auto* reader = static_cast<AVIOReader*>(opaque);
+    return ffmpegReadAnswer(reader->read(buffer, size), reader->isClosed());
+}
+
+std::optional<AVIOReaderError> AVIOReader::readFailure() const
+{
+    std::lock_guard lock(_transportFailureLock);
+    return _readFailure;
+}
+
+int32_t AVIOReader::giveUp(const AVIOReaderError& cause, int32_t code)
+{
+    std::lock_guard lock(_transportFailureLock);
+    _readFailure = cause;
+    return code;
+}
+
+AVIOReaderError AVIOReader::endedConnectionCause(int status) const
+{
+    if (status >= 400)
+        return AVIOReaderError::httpStatus(status);
+    {
+        std::lock_guard lock(_streamLock);
+        if (_transportSecurityCode != 0)
+            return AVIOReaderError::transportSecurityFailed(_transportSecurityCode);
+    }
+    return AVIOReaderError(AVIOReaderError::Case::noResponse);
 }
 
 int64_t AVIOReader::seekCallback(void* opaque, int64_t offset, int whence)

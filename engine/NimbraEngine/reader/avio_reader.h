@@ -145,6 +145,8 @@ public:
     // The URL-loading error code of the last transfer that ended in error (cancellation
     // excepted); cleared when a connection or the stream delivers its first byte.
     std::optional<int> recordedTransportFailureCode() const override;
+    // Why reads fail once the reader gave the source up (none while it has not).
+    std::optional<AVIOReaderError> readFailure() const override;
     BufferedRange bufferedRangeAhead() const;
 
     // --- FFmpeg's callbacks ---
@@ -212,6 +214,10 @@ private:
     // For waits that must end once the reader is released or closed (it holds the reader weakly).
     std::function<bool()> goneOrClosed();
     void failTyped(const AVIOReaderError& error);
+    // Records why the reads now fail (the latest cause replaces an earlier one) and answers `code`.
+    int32_t giveUp(const AVIOReaderError& cause, int32_t code);
+    // The typed cause of giving up after a connection that ended with `status`.
+    AVIOReaderError endedConnectionCause(int status) const;
 
     // Headers and requests.
     std::map<std::string, std::string> currentHeaders() const;
@@ -265,8 +271,10 @@ private:
     void backoff(int streak, bool rateLimited, double retryAfter, ReaderReadStats* stats);
     std::optional<uint64_t> headerRevision() const;
     bool dropPinIfStuck(bool rateLimited);
-    bool scheduleFaultedRefill(int64_t offset, int64_t readAheadLeft, int status, double retryAfter);
-    Give endedConnectionPolicy(int64_t offset, int status, double retryAfter, ReaderReadStats& stats);
+    bool scheduleFaultedRefill(int64_t offset, int64_t readAheadLeft, int status, double retryAfter,
+                               bool rangeIgnored = false);
+    Give endedConnectionPolicy(int64_t offset, int status, double retryAfter, ReaderReadStats& stats,
+                               bool rangeIgnored = false);
     Give stallPolicy(int64_t offset, ReaderReadStats& stats);
 
     // Detours.
@@ -347,7 +355,7 @@ private:
     std::optional<std::vector<uint8_t>> _prefetchBuffer;
 
     // Streaming.
-    std::mutex _streamLock;
+    mutable std::mutex _streamLock;
     std::condition_variable _streamCond; // streamDataReady
     uint64_t _streamSignals = 0;
     ChunkedByteWindow _streamBuffer;
@@ -365,6 +373,7 @@ private:
     bool _streamingTaskSuspended = false;
     mutable std::mutex _transportFailureLock;
     std::optional<int> _recordedTransportFailure;
+    std::optional<AVIOReaderError> _readFailure; // under _transportFailureLock
 
     // Held window, guarded by _winMutex / _winCond.
     mutable std::mutex _winMutex;
@@ -390,6 +399,9 @@ private:
     std::optional<double> _connStartLogLastEmitAt;
     int _connStartLogSuppressed = 0;
     bool _connEndedAtRangeEnd = false;
+    // The connection's ranged request (from an offset past 0) was answered with the whole body:
+    // asking again for the same range cannot succeed.
+    bool _connRangeIgnored = false;
     int64_t _connRequestedOffset = 0;
     bool _liveOffsetsUnsatisfiable = false;
     int64_t _staleGenDroppedBytes = 0;

@@ -255,7 +255,7 @@ int32_t AVIOReader::readStreaming(uint8_t* destination, int32_t size)
     }
     if (refused != 0) {
         log("[AVIOReader] " + _label + " streaming GET refused status=" + std::to_string(refused) + " after open; reporting EIO");
-        return -5;
+        return giveUp(AVIOReaderError::httpStatus(refused), -5);
     }
     if (ended && !failed && (expected < 1 || total >= expected))
         return AVERROR_EOF;
@@ -265,7 +265,9 @@ int32_t AVIOReader::readStreaming(uint8_t* destination, int32_t size)
     log("[AVIOReader] " + _label + " stream " + state + " at " + std::to_string(total)
         + (expected >= 1 ? "/" + std::to_string(expected) : std::string()) + " bytes"
         + (cause ? " (" + std::string(cause->what()) + ")" : std::string()) + "; reporting EIO");
-    return -5;
+    if (cause)
+        return giveUp(*cause, -5);
+    return giveUp(ended ? endedConnectionCause(0) : AVIOReaderError(AVIOReaderError::Case::requestTimeout), -5);
 }
 
 void AVIOReader::playForwardOnly(int64_t contentLength)
@@ -521,7 +523,7 @@ int32_t AVIOReader::readChunked(uint8_t* destination, int32_t size)
                 _readDeadlineFired.store(true);
                 return doneOr(-1);
             }
-            return doneOr(-5);
+            return doneOr(giveUp(AVIOReaderError(AVIOReaderError::Case::noResponse), -5));
         }
         if (data->empty())
             return doneOr(AVERROR_EOF);

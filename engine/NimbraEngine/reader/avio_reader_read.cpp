@@ -332,12 +332,13 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
             }
             const int status = _connStatus;
             const double retryAfter = _connRetryAfter;
+            const bool rangeIgnored = _connRangeIgnored;
             _winCond.notify_all();
             lock.unlock();
             if (flowing)
                 setNetworkPhase(ReaderNetworkPhase::flowing);
             if (askFaulted)
-                reRequest = scheduleFaultedRefill(end, ahead, status, retryAfter);
+                reRequest = scheduleFaultedRefill(end, ahead, status, retryAfter, rangeIgnored);
             if (reRequest)
                 timedReconnect(false, end, stats);
             continue;
@@ -378,9 +379,12 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
             }
             const int status = _connStatus;
             const double retryAfter = _connRetryAfter;
+            const bool rangeIgnored = _connRangeIgnored;
             lock.unlock();
-            if (endedConnectionPolicy(windowEnd, status, retryAfter, stats) == Give::up)
-                return finish(doneOr(_isLive ? -5 : -1));
+            if (endedConnectionPolicy(windowEnd, status, retryAfter, stats, rangeIgnored) == Give::up)
+                return finish(doneOr(giveUp(rangeIgnored ? AVIOReaderError(AVIOReaderError::Case::originIgnoresRange)
+                                                         : endedConnectionCause(status),
+                                            _isLive ? -5 : -1)));
             continue;
         }
         const TimePoint waitStart = now();
@@ -398,7 +402,7 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
         if (woken || progressed || now() >= readDeadline)
             continue;
         if (stallPolicy(windowEnd, stats) == Give::up)
-            return finish(doneOr(_isLive ? -5 : -1));
+            return finish(doneOr(giveUp(AVIOReaderError(AVIOReaderError::Case::requestTimeout), _isLive ? -5 : -1)));
     }
     return finish(static_cast<int32_t>(done));
 }
@@ -450,8 +454,17 @@ bool AVIOReader::dropPinIfStuck(bool rateLimited)
     return false;
 }
 
-AVIOReader::Give AVIOReader::endedConnectionPolicy(int64_t offset, int status, double retryAfter, ReaderReadStats& stats)
+AVIOReader::Give AVIOReader::endedConnectionPolicy(int64_t offset, int status, double retryAfter, ReaderReadStats& stats,
+                                                   bool rangeIgnored)
 {
+    if (rangeIgnored) {
+        // The origin sent the whole body for a ranged request: the same request again cannot
+        // bring the bytes at this offset, so the reader gives up now instead of backing off.
+        log("[AVIOReader] " + _label + " reconnect exhausted at offset " + std::to_string(offset)
+            + " status=200 (the origin ignores Range; retrying the same range cannot succeed)");
+        setNetworkPhase(ReaderNetworkPhase::exhausted);
+        return Give::up;
+    }
     const auto verdict = _streaks.countEnd(status, cumulativeBytesFetched(), now(), headerRevision());
     const bool exhausted = verdict.exhausted;
     const bool rateLimited = verdict.kind == ReconnectionStreaks::Kind::rateLimited;
@@ -498,10 +511,11 @@ AVIOReader::Give AVIOReader::stallPolicy(int64_t offset, ReaderReadStats& stats)
     return Give::reconnected;
 }
 
-bool AVIOReader::scheduleFaultedRefill(int64_t offset, int64_t readAheadLeft, int status, double retryAfter)
+bool AVIOReader::scheduleFaultedRefill(int64_t offset, int64_t readAheadLeft, int status, double retryAfter,
+                                       bool rangeIgnored)
 {
     const auto verdict = _streaks.countEnd(status, cumulativeBytesFetched(), now(), headerRevision());
-    const bool exhausted = verdict.exhausted;
+    const bool exhausted = verdict.exhausted || rangeIgnored;
     const bool rateLimited = verdict.kind == ReconnectionStreaks::Kind::rateLimited;
     const int streak = verdict.streak;
     int backoffStreak = streak;

@@ -68,6 +68,7 @@ void AVIOReader::startHeldConnection(int64_t offset, std::optional<int64_t> leng
     _connEnded = false;
     _connEndedByBackpressure = false;
     _connEndedAtRangeEnd = false;
+    _connRangeIgnored = false;
     _postEndOvershootLogged = false;
     _postEndDeliveryBytes = 0;
     const bool contiguous = _connRangeEnd && offset == *_connRangeEnd + 1;
@@ -261,6 +262,11 @@ bool AVIOReader::acceptHeldResponse(const UrlResponse& response, const std::stri
 
     bool accept = false;
     if (status == 200 && requestedOffset > 0 && !_isLive) {
+        if (current) {
+            std::lock_guard lock(_winMutex);
+            if (generation == _connGeneration)
+                _connRangeIgnored = true;
+        }
         log("[AVIOReader] server ignored Range (200 for offset " + std::to_string(requestedOffset) + "); rejecting body");
         if (ignoredAtOpen)
             log("[AVIOReader] " + _label + " origin answered the ranged open with a 200 (Content-Length "
