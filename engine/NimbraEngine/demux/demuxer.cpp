@@ -253,6 +253,9 @@ void Demuxer::open(std::shared_ptr<AVIOProvider> provider, const AVInputFormat* 
 
     AVDictionary* options = nullptr;
     av_dict_set(&options, "fflags", "+genpts", 0);
+    // Every program map of a transport stream is read (a later one may add streams), as
+    // ffprobe does; other formats ignore the option.
+    av_dict_set(&options, "scan_all_pmts", "1", 0);
     if (isLive || _openProfile.avioSequentialOnly)
         av_dict_set(&options, "skip_estimate_duration_from_pts", "1", 0);
     const int result = avformat_open_input(&context, nullptr, format, &options);
@@ -313,6 +316,9 @@ void Demuxer::openFFmpegURL(const std::string& url)
     context->interrupt_callback.opaque = _interrupt.get();
     AVDictionary* options = nullptr;
     av_dict_set(&options, "fflags", "+genpts", 0);
+    // Every program map of a transport stream is read (a later one may add streams), as
+    // ffprobe does; other formats ignore the option.
+    av_dict_set(&options, "scan_all_pmts", "1", 0);
     const int result = avformat_open_input(&context, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (result != 0)

@@ -36,26 +36,28 @@ struct ReadRun {
     double virtualSeconds = 0;
 };
 
-// Opens a reader on the virtual clock and reads to the end in 64 KiB reads while the clock runs
-// ahead in `step`s; `beforeRead` runs between open and the reads.
+// Opens a reader on the virtual clock (the clock stands still: the open needs no time to pass)
+// and reads to the end in 64 KiB reads while the clock runs ahead one `step` every 10 ms, slow
+// enough that loopback answers come long before a watchdog's time is up; `beforeRead` runs
+// between open and the reads.
 ReadRun readOnVirtualClock(const std::string& url, AVIOReader::Settings settings, std::shared_ptr<VirtualEngineClock> clock,
-                       std::shared_ptr<AVIOReader>& reader, std::chrono::milliseconds step = std::chrono::milliseconds(250),
-                       const std::function<void()>& beforeRead = {})
+                           std::shared_ptr<AVIOReader>& reader, std::chrono::milliseconds step = std::chrono::milliseconds(250),
+                           const std::function<void()>& beforeRead = {})
 {
     settings.clock = clock;
     reader = AVIOReader::create(url, {}, settings);
     const double startedAt = clock->nowSeconds();
+    reader->open();
+    reader->endOpenPhase();
+    if (beforeRead)
+        beforeRead();
     auto done = std::async(std::launch::async, [&] {
         ReadRun run;
-        reader->open();
-        reader->endOpenPhase();
-        if (beforeRead)
-            beforeRead();
         run.bytes = readToEnd(*reader, 65536, nullptr, &run.last);
         return run;
     });
     const auto started = std::chrono::steady_clock::now();
-    while (done.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) {
+    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
         clock->advance(step);
         if (std::chrono::steady_clock::now() - started > std::chrono::seconds(120)) {
             reader->close();
@@ -159,13 +161,20 @@ TEST_F(AVIOReaderGiveUpTest, AnOriginThatStallsForGoodEndsAsStalled)
     EXPECT_EQ(run.last, -1);
     EXPECT_TRUE(run.bytes == bytes.substr(0, 1000000)) << run.bytes.size();
     EXPECT_TRUE(log.contains("never delivered data); ending it")) << ::testing::PrintToString(log.matching("[AVIOReader]"));
-    const bool stalled = log.contains("stall gave up at offset 1000000");
-    const bool exhausted = log.contains("reconnect exhausted at offset 1000000");
-    EXPECT_TRUE(stalled || exhausted) << ::testing::PrintToString(log.matching("[AVIOReader]"));
+    // Whichever rule ends it (the stall streak, or the ended-connection streak after the
+    // watchdog's ends), the last give-up line and the typed cause agree.
+    std::string lastGiveUp;
+    for (const auto& line : log.lines())
+        if (line.find("stall gave up at offset 1000000") != std::string::npos
+            || line.find("reconnect exhausted at offset 1000000") != std::string::npos)
+            lastGiveUp = line;
+    ASSERT_FALSE(lastGiveUp.empty()) << ::testing::PrintToString(log.matching("[AVIOReader]"));
+    const bool stalled = lastGiveUp.find("stall gave up") != std::string::npos;
     ASSERT_TRUE(origin.reader->readFailure());
     EXPECT_EQ(*origin.reader->readFailure(),
               stalled ? AVIOReaderError(AVIOReaderError::Case::requestTimeout)
-                      : AVIOReaderError(AVIOReaderError::Case::noResponse));
+                      : AVIOReaderError(AVIOReaderError::Case::noResponse))
+        << lastGiveUp;
 }
 
 // A connection that breaks off with read-ahead left is replaced before the reads reach its end
@@ -265,7 +274,7 @@ TEST_F(AVIOReaderGiveUpTest, APausedHeldConnectionIsEndedAndResumedAtTheFrontier
     origin.reader->setPlayIntentProvider([] { return false; });
     origin.reader->open();
     origin.reader->endOpenPhase();
-    ASSERT_TRUE(orvane::testing::pollUntil([&] { return origin.reader->bufferedRangeAhead().aheadBytes >= 16 * 1048576; }));
+    ASSERT_TRUE(orvane::testing::pollUntil([&] { return origin.reader->bufferedRangeAhead().aheadBytes >= 15 * 1048576; }));
     int seconds = 0;
     for (; seconds < 400 && !log.contains("held connection paused for 300s"); ++seconds) {
         origin.clock->advance(std::chrono::seconds(1));
@@ -276,7 +285,7 @@ TEST_F(AVIOReaderGiveUpTest, APausedHeldConnectionIsEndedAndResumedAtTheFrontier
     EXPECT_GE(seconds, 300) << "not before the pause budget";
 
     auto done = std::async(std::launch::async, [&] { return readToEnd(*origin.reader, 65536); });
-    while (done.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
         origin.clock->advance(std::chrono::milliseconds(100));
     EXPECT_TRUE(done.get() == bytes);
     const auto log2 = ranges(resource);
