@@ -1,5 +1,6 @@
 #include "demux/demuxer.h"
 
+#include "demux/container_family.h"
 #include "demux/custom_io_reader_bridge.h"
 #include "demux/network_source_provider.h"
 
@@ -13,7 +14,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 namespace nimbra {
 
@@ -140,18 +140,8 @@ namespace {
 // A transport stream: "mpegts" is one of the names in the format's comma-separated list.
 bool isTransportStream(const AVFormatContext* context)
 {
-    if (!context || !context->iformat || !context->iformat->name)
-        return false;
-    const std::string_view names = context->iformat->name;
-    for (std::size_t start = 0; start <= names.size();) {
-        const auto comma = names.find(',', start);
-        if (names.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start) == "mpegts")
-            return true;
-        if (comma == std::string_view::npos)
-            break;
-        start = comma + 1;
-    }
-    return false;
+    return context && context->iformat && context->iformat->name
+        && formatNameListContains(context->iformat->name, "mpegts");
 }
 
 // The PGS subtitle streams of a transport stream, whose display sets arrive split.
