@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -436,13 +437,18 @@ TEST(DemuxerBehaviourTest, TrackQuestionsAreAnsweredFromTheSnapshotWhileAReadHol
     });
     while (!locked)
         std::this_thread::yield();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(demuxer.audioTracks(), tracks);
-    EXPECT_EQ(demuxer.subtitleTracks().size(), 2u);
-    EXPECT_EQ(demuxer.videoStreamIndex(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "no wait for the busy lock";
+    // The lock stays held until the answers are in: answers that waited for it would never come.
+    auto answers = std::async(std::launch::async, [&] {
+        return std::make_tuple(demuxer.audioTracks(), demuxer.subtitleTracks().size(), demuxer.videoStreamIndex());
+    });
+    const bool answered = answers.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     hold.unlock();
     reader.join();
+    ASSERT_TRUE(answered) << "the track questions waited for the busy lock";
+    const auto [audio, subtitles, video] = answers.get();
+    EXPECT_EQ(audio, tracks);
+    EXPECT_EQ(subtitles, 2u);
+    EXPECT_EQ(video, 0);
 }
 
 } // namespace

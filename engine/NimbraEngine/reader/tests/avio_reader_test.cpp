@@ -1,5 +1,7 @@
 #include "reader_test_support.h"
 
+#include <orvane/testing/poll_until.h>
+
 #include <orvane/testing/media_fixtures.h>
 
 #include "demux/demuxer.h"
@@ -96,9 +98,7 @@ TEST_F(AVIOReaderTest, Mp4DemuxesIdenticallyAndTailIndexIsServedFromTheSuffixPre
         auto& resource = server.serveFile("/movie.mp4", path);
         auto reader = openReader(server.url("/movie.mp4"));
         // The prefetch lands quickly on loopback; the read path also waits for it near the end.
-        for (int i = 0; i < 200 && !reader->hasTailSpan(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_TRUE(reader->hasTailSpan());
+        EXPECT_TRUE(orvane::testing::pollUntil([&] { return reader->hasTailSpan(); }));
         EXPECT_EQ(demuxReader(*reader), demuxFile(path));
 
         const auto log = ranges(resource);
@@ -233,8 +233,7 @@ TEST_F(AVIOReaderTest, DemuxerReadsHttpSourcesThroughTheNetworkReaderByDefault)
         Demuxer demuxer;
         demuxer.openURL(server.url("/seam.mp4"));
         // The reader's tail prefetch runs beside the reads; a close would cancel it unsent.
-        for (int i = 0; i < 1000 && !suffixAsked(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        orvane::testing::pollUntil(suffixAsked);
         while (demuxer.nextPacket())
             ++packets;
         demuxer.close();
@@ -327,11 +326,7 @@ TEST_F(AVIOReaderTest, DemuxerObserversReachItsNetworkReader)
     }
 
     // The window fills to its high water ahead of the reads; then the held connection asks.
-    auto waitFor = [](const std::atomic<int>& asked) {
-        for (int i = 0; i < 1000 && asked.load() == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return asked.load() > 0;
-    };
+    auto waitFor = [](const std::atomic<int>& asked) { return orvane::testing::pollUntil([&] { return asked.load() > 0; }); };
     ASSERT_TRUE(waitFor(firstAsked));
     demuxer.playIntentProvider = [&] {
         ++secondAsked;
