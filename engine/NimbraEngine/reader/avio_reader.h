@@ -189,6 +189,9 @@ public:
 
     // The backoff rules of reconnection.
     static double backoffDelay(int streak, bool rateLimited, double retryAfter, bool isLive);
+    // The process-wide session of the readers' chunk, detour and probe fetches and tail
+    // prefetches (two connections per host), apart from the prewarm fetches' session.
+    static std::shared_ptr<UrlSession> fetchSession();
 
 private:
     AVIOReader(std::string url, std::map<std::string, std::string> headers, Settings settings);

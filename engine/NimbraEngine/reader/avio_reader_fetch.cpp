@@ -26,6 +26,20 @@ extern "C" {
 
 namespace nimbra {
 
+std::shared_ptr<UrlSession> AVIOReader::fetchSession()
+{
+    // The reader's own: prewarm fetches run on a session of their own, so they can never hold
+    // the connections a reader's chunk, detour or tail prefetch is waiting for.
+    static const std::shared_ptr<UrlSession> shared = [] {
+        UrlSessionConfiguration configuration;
+        configuration.name = "nimbra.avio.callbacks";
+        configuration.resourceTimeout = std::chrono::seconds(60);
+        configuration.maximumConnectionsPerHost = 2;
+        return UrlSession::create(configuration);
+    }();
+    return shared;
+}
+
 // --- streaming ---
 
 void AVIOReader::startStreaming()
@@ -367,7 +381,7 @@ AVIOReader::FetchResult AVIOReader::fetchOnce(UrlRequest request, const std::str
         if (auto reader = weak.lock())
             reader->cacheResolvedURL(url);
     };
-    auto session = _probeRequestSession ? _probeRequestSession : RangeFetch::session();
+    auto session = _probeRequestSession ? _probeRequestSession : fetchSession();
     auto task = session->dataTask(request, delegate);
     task->resume();
     const TimePoint deadline = now() + duration(timeout);
@@ -544,7 +558,7 @@ void AVIOReader::issueTailPrefetch()
     UrlRequest request = TailPrefetch::suffixRequest(target, duration(std::min(_chunkRequestTimeout, 4.0)));
     applyRequestHeaders(request);
     _tail.issue(std::move(request), requestHeaders(target), _diagnosticContext, singleConnectionOrigin(),
-                RangeFetch::session(), weak_from_this());
+                fetchSession(), weak_from_this());
 }
 
 bool AVIOReader::settleTailPrefetch(const TailPrefetchDelegate::Outcome& outcome)

@@ -7,17 +7,20 @@
 #include "demux/demuxer.h"
 #include "demux/network_source_provider.h"
 #include "platform/cancellation.h"
+#include "prewarm/range_fetch.h"
 
 #include <atomic>
 #include <mutex>
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <thread>
 
 using namespace nimbra;
 using namespace nimbra::readertest;
 using orvane::testing::FakeHttpServer;
 using orvane::testing::RangeMode;
+using orvane::testing::RecordedRequest;
 using orvane::testing::Response;
 
 namespace {
@@ -150,6 +153,42 @@ TEST_F(AVIOReaderTest, OriginIgnoringRangesPlaysForwardOnly)
     EXPECT_EQ(log, (std::vector<std::string>{"bytes=0-33554431", "bytes=1-1", "none"}));
     reader->close();
     reader->closeFully();
+}
+
+// Prewarm fetches run on a session of their own: two of them held open against an origin
+// (the per-host connection cap of a session) do not keep a reader's tail prefetch from it.
+TEST_F(AVIOReaderTest, PrewarmFetchesCannotStarveTheTailPrefetch)
+{
+    FakeHttpServer server;
+    const std::string bytes = payload(8u * 1024 * 1024, 4);
+    auto& resource = server.serveBytes("/warm.bin", bytes).adjust([](Response& r, const RecordedRequest& request) {
+        if (request.header("X-Prewarm"))
+            r.stallAfter(0);
+    });
+    OriginRequestBudget budget;
+    CancellationSource stop;
+    std::vector<std::future<void>> prewarms;
+    for (int i = 0; i < 2; ++i)
+        prewarms.push_back(std::async(std::launch::async, [&, i] {
+            try {
+                RangeFetch::run(server.url("/warm.bin"), {{"X-Prewarm", "1"}}, i * 1048576, 65536, "prewarm head",
+                                RangeFetch::session(), stop.token(), &budget);
+            } catch (...) {
+            }
+        }));
+    ASSERT_TRUE(server.waitForStalled(2, std::chrono::seconds(20)));
+    auto reader = openReader(server.url("/warm.bin"));
+    EXPECT_TRUE(orvane::testing::pollUntil([&] {
+        const auto log = ranges(resource);
+        return std::find(log.begin(), log.end(), "bytes=-65536") != log.end();
+    })) << ::testing::PrintToString(ranges(resource));
+    EXPECT_TRUE(orvane::testing::pollUntil([&] { return reader->hasTailSpan(); }));
+    reader->close();
+    reader->closeFully();
+    stop.cancel();
+    server.releaseStalls();
+    for (auto& prewarm : prewarms)
+        prewarm.wait();
 }
 
 // Reads far from the window are detours: one 4 MiB aligned block fetch beside the held
