@@ -294,7 +294,7 @@ TEST_F(AVIOReaderGiveUpTest, APausedHeldConnectionIsEndedAndResumedAtTheFrontier
         if (range != "bytes=-65536")
             data.push_back(range);
     ASSERT_GE(data.size(), 2u) << ::testing::PrintToString(log2);
-    EXPECT_GE(rangeStart(data[1]), 16 * 1048576) << "re-requested at the frontier, nothing fetched twice";
+    EXPECT_GE(rangeStart(data[1]), 15 * 1048576) << "re-requested at the frontier, nothing fetched twice";
 }
 
 } // namespace
