@@ -374,6 +374,7 @@ private:
     std::shared_ptr<UrlSession> _streamingSession;
     std::shared_ptr<UrlSessionTask> _streamingTask;
     bool _streamingTaskSuspended = false;
+    bool _streamingStarted = false; // under _streamLock
     mutable std::mutex _transportFailureLock;
     std::optional<int> _recordedTransportFailure;
     std::optional<AVIOReaderError> _readFailure; // under _transportFailureLock

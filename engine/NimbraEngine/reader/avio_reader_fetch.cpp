@@ -44,6 +44,15 @@ std::shared_ptr<UrlSession> AVIOReader::fetchSession()
 
 void AVIOReader::startStreaming()
 {
+    // The transfer blocks its thread for its whole life, so it runs on the elastic blocking
+    // pool rather than on a serial queue (a strand of the fixed engine pool). A reader streams
+    // once: a second start would run two transfers into one buffer, so it is refused.
+    {
+        std::lock_guard lock(_streamLock);
+        if (_streamingStarted)
+            return;
+        _streamingStarted = true;
+    }
     std::weak_ptr<AVIOReader> weak = weak_from_this();
     BlockingPool::shared()->post([weak] {
         StreamingRun run;
