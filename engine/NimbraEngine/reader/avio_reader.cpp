@@ -134,6 +134,7 @@ AVIOReader::AVIOReader(std::string url, std::map<std::string, std::string> heade
     , _prefetchEnabled(settings.prefetchEnabled)
     , _boundedInitialFetch(settings.boundedInitialFetch ? std::optional<int64_t>(std::max<int64_t>(*settings.boundedInitialFetch, 1))
                                                         : std::nullopt)
+    , _stream(clockOf(settings))
     , _lastDeliveryAt(clockOf(settings)->now())
     , _connStartedAt(clockOf(settings)->now())
     , _streaks(settings.isLive)
@@ -553,19 +554,8 @@ std::string AVIOReader::provenance(const std::optional<std::string>& responseURL
 void AVIOReader::close()
 {
     _closed.store(true);
-    {
-        std::lock_guard lock(_streamLock);
-        ++_streamSignals;
-        _streamCond.notify_all();
-    }
-    std::shared_ptr<UrlSessionTask> streaming;
     bool suspended = false;
-    {
-        std::lock_guard lock(_streamLock);
-        streaming = _streamingTask;
-        suspended = _streamingTaskSuspended;
-        _streamingTaskSuspended = false;
-    }
+    std::shared_ptr<UrlSessionTask> streaming = _stream.abandon(suspended);
     if (streaming) {
         if (suspended)
             streaming->resume();
@@ -608,22 +598,9 @@ void AVIOReader::closeFully()
         _prefetchBuffer.reset();
     }
     _detours.cache().removeAll();
-    std::shared_ptr<UrlSessionTask> streaming;
     std::shared_ptr<UrlSession> session;
     bool suspended = false;
-    {
-        std::lock_guard lock(_streamLock);
-        _streamEnded = true;
-        _streamBuffer = ChunkedByteWindow();
-        streaming = std::move(_streamingTask);
-        session = std::move(_streamingSession);
-        _streamingTask.reset();
-        _streamingSession.reset();
-        suspended = _streamingTaskSuspended;
-        _streamingTaskSuspended = false;
-        ++_streamSignals;
-        _streamCond.notify_all();
-    }
+    std::shared_ptr<UrlSessionTask> streaming = _stream.discard(suspended, session);
     if (streaming) {
         if (suspended)
             streaming->resume();
@@ -683,7 +660,7 @@ AVIOReaderError AVIOReader::endedConnectionCause(int status) const
     if (status >= 400)
         return AVIOReaderError::httpStatus(status);
     {
-        std::lock_guard lock(_streamLock);
+        std::lock_guard lock(_transportFailureLock);
         if (_transportSecurityCode != 0)
             return AVIOReaderError::transportSecurityFailed(_transportSecurityCode);
     }

@@ -10,6 +10,7 @@
 #include "prewarm/source_prewarm_store.h"
 #include "reader/detour_block_cache.h"
 #include "reader/detour_reader.h"
+#include "reader/forward_only_stream.h"
 #include "reader/held_window.h"
 #include "reader/reconnection_streaks.h"
 #include "reader/source_size_probes.h"
@@ -52,7 +53,9 @@ class SourceSizeProbeScope;
 // tail spans, size probes and redirect pinning, with its own reconnection and watchdogs.
 // Collaborators own the separable parts: DetourReader (detour reads and their block cache),
 // ReconnectionStreaks (when reconnecting gives up, and the backoff), TailPrefetch (the
-// suffix-range prefetch) and SourceSizeProbes (the size probes and the range audit).
+// suffix-range prefetch), SourceSizeProbes (the size probes and the range audit) and
+// ForwardOnlyStream (the bytes and flow control of the unranged GET of an origin that ignores
+// Range).
 class AVIOReader : public AVIOProvider,
                    public NetworkSourceObservers,
                    public HeldSourceConnectionDelegate,
@@ -351,33 +354,17 @@ private:
     const int64_t _chunkSize;
     const bool _prefetchEnabled;
     const std::optional<int64_t> _boundedInitialFetch;
-    const int64_t _streamHighWater = 67108864;
     std::mutex _bufferLock;
     std::vector<uint8_t> _currentBuffer;
     int64_t _currentOffset = 0;
     std::optional<std::vector<uint8_t>> _prefetchBuffer;
 
     // Streaming.
-    mutable std::mutex _streamLock;
-    std::condition_variable _streamCond; // streamDataReady
-    uint64_t _streamSignals = 0;
-    ChunkedByteWindow _streamBuffer;
-    int64_t _streamBytesRead = 0;
-    int64_t _streamPeakBytes = 0;
-    bool _streamEnded = false;
-    int64_t _streamExpectedBytes = -1;
-    bool _streamFailed = false;
-    std::optional<AVIOReaderError> _streamFailureCause;
-    int _streamRefusedStatus = 0;
-    int _transportSecurityCode = 0;
-    std::optional<int> _streamURLFailureCode;
-    std::shared_ptr<UrlSession> _streamingSession;
-    std::shared_ptr<UrlSessionTask> _streamingTask;
-    bool _streamingTaskSuspended = false;
-    bool _streamingStarted = false; // under _streamLock
+    ForwardOnlyStream _stream;
     mutable std::mutex _transportFailureLock;
     std::optional<int> _recordedTransportFailure;
     std::optional<AVIOReaderError> _readFailure; // under _transportFailureLock
+    int _transportSecurityCode = 0;              // under _transportFailureLock
 
     // Held window, guarded by _winMutex / _winCond.
     mutable std::mutex _winMutex;

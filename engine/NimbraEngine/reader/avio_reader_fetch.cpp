@@ -47,12 +47,8 @@ void AVIOReader::startStreaming()
     // The transfer blocks its thread for its whole life, so it runs on the elastic blocking
     // pool rather than on a serial queue (a strand of the fixed engine pool). A reader streams
     // once: a second start would run two transfers into one buffer, so it is refused.
-    {
-        std::lock_guard lock(_streamLock);
-        if (_streamingStarted)
-            return;
-        _streamingStarted = true;
-    }
+    if (!_stream.claimStart())
+        return;
     std::weak_ptr<AVIOReader> weak = weak_from_this();
     BlockingPool::shared()->post([weak] {
         StreamingRun run;
@@ -64,11 +60,8 @@ void AVIOReader::startStreaming()
         while (!run.waitDone(std::chrono::milliseconds(200)))
             if (weak.expired())
                 run.task->cancel();
-        if (auto reader = weak.lock()) {
-            std::lock_guard lock(reader->_streamLock);
-            reader->_streamingSession.reset();
-            reader->_streamingTask.reset();
-        }
+        if (auto reader = weak.lock())
+            reader->_stream.detach();
         run.session->invalidateAndCancel();
         run.lease->release();
     });
@@ -79,10 +72,7 @@ AVIOReader::StreamingRun AVIOReader::runStreamingTransfer()
     UrlRequest request(_url);
     applyRequestHeaders(request);
     auto giveUp = [this] {
-        std::lock_guard lock(_streamLock);
-        _streamEnded = true;
-        ++_streamSignals;
-        _streamCond.notify_all();
+        _stream.end(std::nullopt, false);
         return StreamingRun{};
     };
     std::optional<OriginRequestBudget::Ticket> ticket;
@@ -123,19 +113,14 @@ AVIOReader::StreamingRun AVIOReader::runStreamingTransfer()
         if (!reader)
             return;
         const int64_t expected = response.expectedContentLength();
-        if (expected > 0) {
-            std::lock_guard lock(reader->_streamLock);
-            reader->_streamExpectedBytes = expected;
-        }
+        if (expected > 0)
+            reader->_stream.setExpectedBytes(expected);
     };
     delegate->onRefused = [weak](int status, const std::string& url) {
         auto reader = weak.lock();
         if (!reader)
             return;
-        {
-            std::lock_guard lock(reader->_streamLock);
-            reader->_streamRefusedStatus = status;
-        }
+        reader->_stream.refuse(status);
         if (RangeRequests::isServiceRefusal(status))
             reader->recordOriginRefusal(status, 0, url);
         reader->log("[AVIOReader] " + reader->_label + " streaming GET refused status=" + std::to_string(status)
@@ -145,57 +130,32 @@ AVIOReader::StreamingRun AVIOReader::runStreamingTransfer()
         auto reader = weak.lock();
         if (!reader || reader->isClosed() || bytes.empty())
             return;
-        std::shared_ptr<UrlSessionTask> toCancel, toSuspend;
-        int64_t delivered = 0;
-        {
-            std::lock_guard lock(reader->_streamLock);
-            if (reader->_streamFailed)
-                return;
-            const bool first = reader->_streamBuffer.count() == 0 && reader->_streamBytesRead == 0;
-            delivered = static_cast<int64_t>(bytes.size());
-            reader->_streamBuffer.append(std::move(bytes));
-            if (first) {
-                std::lock_guard guard(reader->_transportFailureLock);
-                reader->_recordedTransportFailure.reset();
-            }
-            const int64_t size = reader->_streamBuffer.count();
-            reader->_streamPeakBytes = std::max(reader->_streamPeakBytes, size);
-            if (size > 134217728) {
-                reader->_streamFailed = true;
-                reader->_streamFailureCause = AVIOReaderError(AVIOReaderError::Case::originIgnoresFlowControl);
-                toCancel = reader->_streamingTask;
-            } else if (!reader->_streamingTaskSuspended && size > reader->_streamHighWater) {
-                reader->_streamingTaskSuspended = true;
-                toSuspend = reader->_streamingTask;
-            }
+        const auto arrival = reader->_stream.append(std::move(bytes));
+        if (!arrival.taken)
+            return;
+        if (arrival.first) {
+            std::lock_guard guard(reader->_transportFailureLock);
+            reader->_recordedTransportFailure.reset();
         }
-        if (toCancel) {
+        if (arrival.toCancel) {
             reader->log("[AVIOReader] " + reader->_label
                         + " streaming buffer passed 131072KB with the transfer suspended: the origin ignores flow control, so the source is ended here to keep memory bounded and the read will fail (audit DMX-7, DMX-107)");
-            toCancel->cancel();
-        } else if (toSuspend) {
-            toSuspend->suspend();
+            arrival.toCancel->cancel();
+        } else if (arrival.toSuspend) {
+            arrival.toSuspend->suspend();
         }
-        reader->recordDelivery(delivered);
-        std::lock_guard lock(reader->_streamLock);
-        ++reader->_streamSignals;
-        reader->_streamCond.notify_all();
+        reader->recordDelivery(arrival.bytes);
     };
     delegate->onComplete = [weak, lease, done](const std::optional<UrlError>& error) {
         lease->release();
         auto reader = weak.lock();
         if (reader) {
-            std::lock_guard lock(reader->_streamLock);
-            reader->_streamURLFailureCode = error ? std::optional<int>(error->numericCode()) : std::nullopt;
             if (error && !error->isCancellation()) {
                 std::lock_guard guard(reader->_transportFailureLock);
                 reader->_recordedTransportFailure = error->numericCode();
             }
-            if (error && !reader->isClosed())
-                reader->_streamFailed = true;
-            reader->_streamEnded = true;
-            ++reader->_streamSignals;
-            reader->_streamCond.notify_all();
+            reader->_stream.end(error ? std::optional<int>(error->numericCode()) : std::nullopt,
+                                error && !reader->isClosed());
         }
         if (reader && error)
             reader->recordTransportSecurityFailure(error);
@@ -206,11 +166,7 @@ AVIOReader::StreamingRun AVIOReader::runStreamingTransfer()
     configuration.maximumConnectionsPerHost = 64;
     auto session = UrlSession::create(configuration);
     auto task = session->dataTask(request, delegate);
-    {
-        std::lock_guard lock(_streamLock);
-        _streamingSession = session;
-        _streamingTask = task;
-    }
+    _stream.attach(session, task);
     task->resume();
     if (isClosed())
         task->cancel();
@@ -221,61 +177,28 @@ int32_t AVIOReader::readStreaming(uint8_t* destination, int32_t size)
 {
     int64_t copied = 0;
     while (size > 0 && copied < size) {
-        std::shared_ptr<UrlSessionTask> toResume;
-        bool ended = false;
-        bool wait = false;
-        {
-            std::lock_guard lock(_streamLock);
-            const int64_t offset = _position.load() - _streamBytesRead;
-            const int64_t available = _streamBuffer.count() - offset;
-            ended = _streamEnded;
-            if (offset < 0 || available <= 0) {
-                if (ended)
-                    break;
-                if (_streamingTaskSuspended) {
-                    _streamingTaskSuspended = false;
-                    toResume = _streamingTask;
-                }
-                wait = true;
-            } else {
-                const int64_t n = std::min<int64_t>(size - copied, available);
-                _streamBuffer.copy(destination + copied, offset, n);
-                _position.fetch_add(n);
-                copied += n;
-                const int64_t behind = _position.load() - _streamBytesRead;
-                if (behind > 1048576) {
-                    const int64_t drop = behind - 1048576;
-                    _streamBuffer.advance(drop);
-                    _streamBytesRead += drop;
-                }
-                if (_streamingTaskSuspended && _streamBuffer.count() < 33554432) {
-                    _streamingTaskSuspended = false;
-                    toResume = _streamingTask;
-                }
-            }
+        int64_t position = _position.load();
+        const auto step = _stream.take(destination + copied, size - copied, position);
+        if (step.copied > 0) {
+            _position.store(position);
+            copied += step.copied;
         }
-        if (toResume)
-            toResume->resume();
-        if (wait && !waitStreamData(15))
+        if (step.toResume)
+            step.toResume->resume();
+        if (step.ended)
+            break;
+        if (step.mustWait && !waitStreamData(15))
             break;
         if (isClosed())
             break;
     }
     if (copied > 0)
         return static_cast<int32_t>(copied);
-    int refused = 0;
-    bool ended = false, failed = false;
-    std::optional<AVIOReaderError> cause;
-    int64_t total = 0, expected = -1;
-    {
-        std::lock_guard lock(_streamLock);
-        refused = _streamRefusedStatus;
-        ended = _streamEnded;
-        failed = _streamFailed;
-        cause = _streamFailureCause;
-        total = _streamBytesRead + _streamBuffer.count();
-        expected = _streamExpectedBytes;
-    }
+    const auto stream = _stream.status();
+    const int refused = stream.refusedStatus;
+    const bool ended = stream.ended, failed = stream.failed;
+    const std::optional<AVIOReaderError> cause = stream.cause;
+    const int64_t total = stream.total, expected = stream.expected;
     if (refused != 0) {
         log("[AVIOReader] " + _label + " streaming GET refused status=" + std::to_string(refused) + " after open; reporting EIO");
         return giveUp(AVIOReaderError::httpStatus(refused), -5);
@@ -302,10 +225,7 @@ void AVIOReader::playForwardOnly(int64_t contentLength)
         std::lock_guard lock(_winMutex);
         _fileSize = -1;
     }
-    {
-        std::lock_guard lock(_streamLock);
-        _streamExpectedBytes = contentLength >= 1 ? contentLength : -1;
-    }
+    _stream.setExpectedBytes(contentLength);
     std::shared_ptr<UrlSessionTask> tail;
     {
         std::lock_guard lock(_winMutex);
@@ -594,8 +514,7 @@ int64_t AVIOReader::seek(int64_t offset, int whence)
     if (whence == AVSEEK_SIZE) {
         if (size > 0 || !_originIgnoresRange.load())
             return size;
-        std::lock_guard lock(_streamLock);
-        return _streamExpectedBytes;
+        return _stream.expectedBytes();
     }
     const bool windowMode = (_isLive || size >= 1) && _prefetchEnabled;
     const bool chunkMode = size >= 1 && !_prefetchEnabled;
@@ -632,8 +551,7 @@ int64_t AVIOReader::seek(int64_t offset, int whence)
         }
         return target;
     }
-    std::lock_guard lock(_streamLock);
-    if (target < _streamBytesRead)
+    if (!_stream.canSeekTo(target))
         return -1;
     _position.store(target);
     return target;

@@ -178,11 +178,12 @@ void AVIOReader::failIfSourceRefused(int fallbackStatus)
     std::optional<int> streamCode;
     int tlsCode = 0;
     {
-        std::lock_guard lock(_streamLock);
-        streamRefused = _streamRefusedStatus;
-        streamEmpty = _streamEnded && _streamBuffer.count() == 0 && _streamBytesRead == 0;
+        const auto stream = _stream.status();
+        streamRefused = stream.refusedStatus;
+        streamEmpty = stream.endedEmpty;
         if (streamEmpty)
-            streamCode = _streamURLFailureCode;
+            streamCode = stream.urlFailureCode;
+        std::lock_guard lock(_transportFailureLock);
         tlsCode = _transportSecurityCode;
     }
     int connStatus = 0;
@@ -223,17 +224,7 @@ std::vector<uint8_t> AVIOReader::peekWindow(size_t count)
     return _held.head(static_cast<int64_t>(count));
 }
 
-std::vector<uint8_t> AVIOReader::peekStreamHead(size_t count)
-{
-    std::lock_guard lock(_streamLock);
-    if (_streamBytesRead != 0)
-        return {};
-    const int64_t n = std::min<int64_t>(static_cast<int64_t>(count), _streamBuffer.count());
-    std::vector<uint8_t> bytes(static_cast<size_t>(n));
-    if (n > 0)
-        _streamBuffer.copy(bytes.data(), 0, n);
-    return bytes;
-}
+std::vector<uint8_t> AVIOReader::peekStreamHead(size_t count) { return _stream.peekHead(count); }
 
 AVIOReader::RangeVerdict AVIOReader::takeOpenRangeVerdict()
 {
@@ -287,7 +278,7 @@ void AVIOReader::recordTransportSecurityFailure(const std::optional<UrlError>& e
         return;
     int earlier = 0;
     {
-        std::lock_guard lock(_streamLock);
+        std::lock_guard lock(_transportFailureLock);
         earlier = _transportSecurityCode;
         if (earlier == 0)
             _transportSecurityCode = *code;
@@ -297,31 +288,7 @@ void AVIOReader::recordTransportSecurityFailure(const std::optional<UrlError>& e
             + "): " + EngineTLS::failureDescription(*code));
 }
 
-bool AVIOReader::waitStreamData(double secondsToWait)
-{
-    std::unique_lock lock(_streamLock);
-    const uint64_t seen = _streamSignals;
-    const TimePoint deadline = now() + duration(secondsToWait);
-    while (_streamSignals == seen) {
-        if (now() >= deadline)
-            return false;
-        if (_systemClock) {
-            _streamCond.wait_until(lock, std::chrono::time_point<std::chrono::steady_clock, EngineClock::Duration>(
-                                             deadline.time_since_epoch()));
-        } else {
-            std::weak_ptr<AVIOReader> weak = weak_from_this();
-            TimerHandle timer = _clock->scheduleAt(deadline, [weak] {
-                if (auto reader = weak.lock()) {
-                    std::lock_guard guard(reader->_streamLock);
-                    reader->_streamCond.notify_all();
-                }
-            });
-            _streamCond.wait(lock);
-            timer.cancel();
-        }
-    }
-    return true;
-}
+bool AVIOReader::waitStreamData(double secondsToWait) { return _stream.waitForChange(secondsToWait); }
 
 void AVIOReader::recognizeBody(const std::vector<uint8_t>& head, const std::optional<PrewarmedSource>& adopted)
 {
