@@ -30,13 +30,7 @@ std::shared_ptr<UrlSession> AVIOReader::fetchSession()
 {
     // The reader's own: prewarm fetches run on a session of their own, so they can never hold
     // the connections a reader's chunk, detour or tail prefetch is waiting for.
-    static const std::shared_ptr<UrlSession> shared = [] {
-        UrlSessionConfiguration configuration;
-        configuration.name = "nimbra.avio.callbacks";
-        configuration.resourceTimeout = std::chrono::seconds(60);
-        configuration.maximumConnectionsPerHost = 2;
-        return UrlSession::create(configuration);
-    }();
+    static const std::shared_ptr<UrlSession> shared = RangeFetch::makeSession();
     return shared;
 }
 

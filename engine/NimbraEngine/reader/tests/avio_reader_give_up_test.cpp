@@ -24,12 +24,6 @@ namespace {
 
 class AVIOReaderGiveUpTest : public ProcessBooksTest {};
 
-bool isSuffix(const RecordedRequest& request)
-{
-    auto range = request.header("Range");
-    return range && range->rfind("bytes=-", 0) == 0;
-}
-
 struct ReadRun {
     std::string bytes;
     int32_t last = 0;
