@@ -135,8 +135,6 @@ AVIOReader::AVIOReader(std::string url, std::map<std::string, std::string> heade
     , _boundedInitialFetch(settings.boundedInitialFetch ? std::optional<int64_t>(std::max<int64_t>(*settings.boundedInitialFetch, 1))
                                                         : std::nullopt)
     , _stream(clockOf(settings))
-    , _lastDeliveryAt(clockOf(settings)->now())
-    , _connStartedAt(clockOf(settings)->now())
     , _streaks(settings.isLive)
     , _detours(clockOf(settings),
                [this](int64_t offset, int64_t length, std::vector<uint8_t>& data) {
@@ -182,6 +180,8 @@ AVIOReader::AVIOReader(std::string url, std::map<std::string, std::string> heade
           settings.budget ? settings.budget : &OriginRequestBudget::shared(),
       })
 {
+    _conn.startedAt = _clock->now();
+    _conn.lastDeliveryAt = _conn.startedAt;
 }
 
 AVIOReader::~AVIOReader()
@@ -369,7 +369,7 @@ AVIOReader::BufferedRange AVIOReader::bufferedRangeAhead() const
     BufferedRange range;
     range.windowBytes = _held.count();
     range.aheadBytes = _held.readAhead(_position.load());
-    range.endedByBackpressure = _connEndedByBackpressure;
+    range.endedByBackpressure = _conn.endedByBackpressure;
     return range;
 }
 
@@ -419,7 +419,7 @@ bool AVIOReader::headSpanHeld() const
 int64_t AVIOReader::connectionGeneration() const
 {
     std::lock_guard lock(_winMutex);
-    return _connGeneration;
+    return _conn.generation;
 }
 
 int64_t AVIOReader::staleGenerationDroppedBytes() const
@@ -565,10 +565,10 @@ void AVIOReader::close()
     std::shared_ptr<UrlSessionTask> tail;
     {
         std::lock_guard lock(_winMutex);
-        ++_connGeneration;
-        transfer = std::move(_activeTransfer);
-        _activeTransfer.reset();
-        _connEnded = true;
+        ++_conn.generation;
+        transfer = std::move(_conn.transfer);
+        _conn.transfer.reset();
+        _conn.ended = true;
         tail = _tail.abandon();
         _openPhaseActive = false;
         _winCond.notify_all();
@@ -612,10 +612,10 @@ void AVIOReader::closeFully()
     std::shared_ptr<UrlSessionTask> tail;
     {
         std::lock_guard lock(_winMutex);
-        ++_connGeneration;
-        _connEnded = true;
-        transfer = std::move(_activeTransfer);
-        _activeTransfer.reset();
+        ++_conn.generation;
+        _conn.ended = true;
+        transfer = std::move(_conn.transfer);
+        _conn.transfer.reset();
         _held.clear();
         _headSpan.clear();
         _headSpan.shrink_to_fit();

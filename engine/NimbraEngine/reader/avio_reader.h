@@ -11,6 +11,7 @@
 #include "reader/detour_block_cache.h"
 #include "reader/detour_reader.h"
 #include "reader/forward_only_stream.h"
+#include "reader/held_connection_books.h"
 #include "reader/held_window.h"
 #include "reader/reconnection_streaks.h"
 #include "reader/source_size_probes.h"
@@ -371,33 +372,13 @@ private:
     std::condition_variable _winCond;
     double _heldPausedBudgetSeconds = 300;
     HeldWindow _held;
-    bool _connEnded = false;
-    int _connStatus = 0;
-    std::optional<int> _connURLFailureCode;
-    uint64_t _connHeaderRevision = 0;
-    double _connRetryAfter = 0;
-    int64_t _connGeneration = 0;
-    std::shared_ptr<PersistentTransfer> _activeTransfer;
-    bool _connEndedByBackpressure = false;
-    int64_t _postEndDeliveryBytes = 0;
-    bool _postEndOvershootLogged = false;
-    TimePoint _lastDeliveryAt;
+    HeldConnectionBooks _conn;
     TimePoint _nextFaultedRefillAt = TimePoint::min();
-    std::optional<int64_t> _connRangeEnd;
     bool _rangeVerdictPending = false;
     std::optional<int64_t> _rangeIgnoredAtOpenLength;
     std::atomic<bool> _originIgnoresRange{false};
-    std::optional<double> _connStartLogLastEmitAt;
-    int _connStartLogSuppressed = 0;
-    bool _connEndedAtRangeEnd = false;
-    // The connection's ranged request (from an offset past 0) was answered with the whole body:
-    // asking again for the same range cannot succeed.
-    bool _connRangeIgnored = false;
-    int64_t _connRequestedOffset = 0;
     bool _liveOffsetsUnsatisfiable = false;
     int64_t _staleGenDroppedBytes = 0;
-    TimePoint _connStartedAt;
-    bool _connFirstDataSeen = false;
     std::optional<int64_t> _openAwaitedGeneration;
     ReconnectionStreaks _streaks; // read path only
 

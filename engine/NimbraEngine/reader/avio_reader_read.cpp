@@ -116,7 +116,7 @@ void AVIOReader::logSlowRead(int64_t startOffset, int64_t startGeneration, int64
     {
         std::lock_guard lock(_winMutex);
         stats.staleGenDroppedBytes += _staleGenDroppedBytes - startStale;
-        generation = _connGeneration;
+        generation = _conn.generation;
     }
     auto snapshot = _budget.snapshot(effectiveURL());
     if (auto line = ReaderTransportLog::logSlowRead(startOffset, startGeneration, generation, snapshot, elapsedMs, stats))
@@ -132,7 +132,7 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
     {
         std::lock_guard lock(_winMutex);
         startOffset = _position.load();
-        startGeneration = _connGeneration;
+        startGeneration = _conn.generation;
         startStale = _staleGenDroppedBytes;
     }
     if (count < 1)
@@ -216,8 +216,8 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
             lock.unlock();
             return finish(doneOr(AVERROR_EOF));
         }
-        if (!_activeTransfer && !inWindow && !_connEndedByBackpressure
-            && !(_connEnded && !_connFirstDataSeen && !_connEndedAtRangeEnd && !_connEndedByBackpressure)) {
+        if (!_conn.transfer && !inWindow && !_conn.endedByBackpressure
+            && !(_conn.ended && !_conn.firstDataSeen && !_conn.endedAtRangeEnd && !_conn.endedByBackpressure)) {
             lock.unlock();
             timedReconnect(true, P, stats);
             continue;
@@ -316,23 +316,23 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
             _position.store(P + n);
             done += n;
             _held.trimBehind(_position.load(), 6291456, 2097152);
-            const bool flowing = _connFirstDataSeen;
+            const bool flowing = _conn.firstDataSeen;
             if (flowing)
                 _streaks.noteProgress(true);
             const int64_t ahead = readAheadLocked();
             const int64_t end = _held.end();
             bool reRequest = false;
             bool askFaulted = false;
-            if (_activeTransfer || ahead > kEightMiB) {
+            if (_conn.transfer || ahead > kEightMiB) {
             } else if (!_isLive && _fileSize > 0 && end >= _fileSize) {
-            } else if (_connEndedAtRangeEnd || _connEndedByBackpressure) {
+            } else if (_conn.endedAtRangeEnd || _conn.endedByBackpressure) {
                 reRequest = true;
             } else if (now() >= _nextFaultedRefillAt) {
                 askFaulted = true;
             }
-            const int status = _connStatus;
-            const double retryAfter = _connRetryAfter;
-            const bool rangeIgnored = _connRangeIgnored;
+            const int status = _conn.status;
+            const double retryAfter = _conn.retryAfter;
+            const bool rangeIgnored = _conn.rangeIgnored;
             _winCond.notify_all();
             lock.unlock();
             if (flowing)
@@ -364,22 +364,22 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
             timedReconnect(true, P, stats);
             continue;
         }
-        if (_connEnded) {
-            if (_connEndedByBackpressure) {
+        if (_conn.ended) {
+            if (_conn.endedByBackpressure) {
                 lock.unlock();
                 log("[AVIOReader] " + _label + " window drained after backpressure end; re-requesting at "
                     + std::to_string(windowEnd));
                 timedReconnect(false, windowEnd, stats);
                 continue;
             }
-            if (_connEndedAtRangeEnd) {
+            if (_conn.endedAtRangeEnd) {
                 lock.unlock();
                 timedReconnect(false, windowEnd, stats);
                 continue;
             }
-            const int status = _connStatus;
-            const double retryAfter = _connRetryAfter;
-            const bool rangeIgnored = _connRangeIgnored;
+            const int status = _conn.status;
+            const double retryAfter = _conn.retryAfter;
+            const bool rangeIgnored = _conn.rangeIgnored;
             lock.unlock();
             if (endedConnectionPolicy(windowEnd, status, retryAfter, stats, rangeIgnored) == Give::up)
                 return finish(doneOr(giveUp(rangeIgnored ? AVIOReaderError(AVIOReaderError::Case::originIgnoresRange)
@@ -389,10 +389,10 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
         }
         const TimePoint waitStart = now();
         const TimePoint stallDeadline = std::min(now() + duration(_connStallTimeout), readDeadline);
-        const int64_t generationBefore = _connGeneration;
+        const int64_t generationBefore = _conn.generation;
         const int64_t countBefore = _held.count();
         const bool woken = waitWindow(lock, stallDeadline);
-        const bool progressed = _connGeneration != generationBefore || _held.count() != countBefore || _connEnded
+        const bool progressed = _conn.generation != generationBefore || _held.count() != countBefore || _conn.ended
             || _position.load() != P;
         lock.unlock();
         ++stats.stallWaits;
