@@ -1,21 +1,37 @@
-// Reads a generated file (256 MiB unless told otherwise) from a loopback origin through the
-// network byte reader, in FFmpeg-sized reads, and with `curl -o /dev/null` from the same URL in
-// the same run; prints both rates and their ratio. The file is generated here and removed after.
+// The network path against the outside tools, in one run, on one file served by nginx on
+// loopback (one worker, sendfile, its own temporary configuration):
+//   - the network byte reader's throughput with each transport (data task, held HTTP/1.1
+//     connection) in FFmpeg-sized reads, beside `curl -o /dev/null` on the same URL;
+//   - the time to read every packet through the demuxer over HTTP (default transport), beside
+//     `ffmpeg -i URL -c copy -f null -`, and the same over the file.
+// Every figure is the median of a few runs; ratios above 1 mean the engine is faster.
+//
+// The source is a 1080p H.264/AAC MP4 at a high bitrate, made with ffmpeg once and kept next to
+// this program (bench-source-1080p.mp4); delete it to make a new one.
+//   build/<dir>/bench/reader/reader_throughput_bench [runs] [--only data|held|packets]
+#include "demux/demuxer.h"
 #include "diagnostics/engine_log.h"
 #include "reader/avio_reader.h"
 
-#include <fake_http/fake_http_server.h>
-
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -23,42 +39,27 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
-std::filesystem::path generate(std::size_t bytes)
+// Runs `argv` and waits; -1 when it cannot start or fails, its wall time otherwise.
+double runTimed(std::vector<std::string> argv, bool quiet = true)
 {
-    std::string pattern = std::filesystem::temp_directory_path() / "reader-bench-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const char* dir = mkdtemp(name.data());
-    if (!dir) {
-        std::perror("mkdtemp");
-        std::exit(1);
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
-    auto path = std::filesystem::path(dir) / "source.bin";
-    std::ofstream out(path, std::ios::binary);
-    std::vector<uint64_t> block(1 << 17);
-    uint64_t state = 0x9E3779B97F4A7C15ull;
-    for (std::size_t written = 0; written < bytes;) {
-        for (auto& word : block) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            word = state;
-        }
-        const std::size_t n = std::min(bytes - written, block.size() * sizeof(uint64_t));
-        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
-        written += n;
-    }
-    return path;
-}
-
-double curlSeconds(const std::string& url)
-{
-    const char* argv[] = {"curl", "-s", "-o", "/dev/null", url.c_str(), nullptr};
     pid_t pid = 0;
     const auto start = Clock::now();
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-        std::fprintf(stderr, "curl could not be started\n");
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        std::fprintf(stderr, "%s could not be started\n", args[0]);
         return -1;
     }
     int status = 0;
@@ -67,7 +68,122 @@ double curlSeconds(const std::string& url)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-double readerSeconds(const std::string& url, bool heldConnection, std::size_t expected)
+fs::path programFolder()
+{
+    std::error_code ec;
+    auto self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : self.parent_path();
+}
+
+fs::path sourceFile()
+{
+    const auto path = programFolder() / "bench-source-1080p.mp4";
+    if (fs::exists(path))
+        return path;
+    std::fprintf(stderr, "generating %s with ffmpeg (once)...\n", path.c_str());
+    const auto partial = programFolder() / "bench-source-1080p.partial.mp4";
+    const double seconds = runTimed({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc2=size=1920x1080:rate=30,noise=alls=12:allf=t", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=48000", "-t", "90", "-c:v", "libx264",
+                                     "-preset", "ultrafast", "-b:v", "48M", "-maxrate", "48M", "-bufsize", "48M",
+                                     "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart",
+                                     partial.string()},
+                                    false);
+    if (seconds < 0) {
+        std::fprintf(stderr, "ffmpeg could not make the source file\n");
+        std::exit(1);
+    }
+    fs::rename(partial, path);
+    return path;
+}
+
+int freeLoopbackPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+bool accepting(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return ok;
+}
+
+// nginx with one worker and sendfile serving `root` on a loopback port, stopped on destruction.
+class Nginx {
+public:
+    explicit Nginx(const fs::path& root)
+    {
+        std::string pattern = (fs::temp_directory_path() / "reader-bench-nginx-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        _folder = pattern;
+        port = freeLoopbackPort();
+        const auto config = _folder / "nginx.conf";
+        std::ofstream out(config);
+        if (geteuid() == 0)
+            out << "user root;\n";
+        out << "worker_processes 1;\ndaemon off;\nerror_log " << (_folder / "error.log").string() << " error;\n"
+            << "pid " << (_folder / "nginx.pid").string() << ";\n"
+            << "events { worker_connections 64; }\n"
+            << "http {\n  sendfile on;\n  tcp_nopush on;\n  access_log off;\n  keepalive_requests 100000;\n"
+            << "  types { video/mp4 mp4; }\n"
+            << "  client_body_temp_path " << (_folder / "body").string() << ";\n"
+            << "  proxy_temp_path " << (_folder / "proxy").string() << ";\n"
+            << "  fastcgi_temp_path " << (_folder / "fastcgi").string() << ";\n"
+            << "  uwsgi_temp_path " << (_folder / "uwsgi").string() << ";\n"
+            << "  scgi_temp_path " << (_folder / "scgi").string() << ";\n"
+            << "  server {\n    listen 127.0.0.1:" << port << ";\n    root " << root.string() << ";\n  }\n}\n";
+        out.close();
+        std::vector<std::string> argv = {"nginx", "-p", _folder.string(), "-e", (_folder / "error.log").string(),
+                                         "-c", config.string()};
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        if (posix_spawnp(&_pid, "nginx", nullptr, nullptr, args.data(), environ) != 0) {
+            std::fprintf(stderr, "nginx could not be started (install nginx-light)\n");
+            std::exit(1);
+        }
+        for (int i = 0; i < 200 && !accepting(port); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        if (!accepting(port)) {
+            std::fprintf(stderr, "nginx did not start listening; see %s\n", (_folder / "error.log").c_str());
+            std::exit(1);
+        }
+    }
+    ~Nginx()
+    {
+        kill(_pid, SIGQUIT);
+        int status = 0;
+        waitpid(_pid, &status, 0);
+        fs::remove_all(_folder);
+    }
+
+    int port = 0;
+
+private:
+    fs::path _folder;
+    pid_t _pid = 0;
+};
+
+double readerSeconds(const std::string& url, bool heldConnection, std::uintmax_t expected)
 {
     nimbra::AVIOReader::Settings settings;
     settings.heldConnectionEnabled = heldConnection;
@@ -76,46 +192,102 @@ double readerSeconds(const std::string& url, bool heldConnection, std::size_t ex
     reader->open();
     reader->endOpenPhase();
     std::vector<uint8_t> buffer(262144);
-    std::size_t total = 0;
+    std::uintmax_t total = 0;
     while (true) {
         const int32_t n = reader->read(buffer.data(), static_cast<int32_t>(buffer.size()));
         if (n <= 0)
             break;
-        total += static_cast<std::size_t>(n);
+        total += static_cast<std::uintmax_t>(n);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     reader->close();
     reader->closeFully();
     if (total != expected) {
-        std::fprintf(stderr, "reader delivered %zu of %zu bytes\n", total, expected);
+        std::fprintf(stderr, "reader delivered %ju of %ju bytes\n", total, expected);
         return -1;
     }
     return seconds;
+}
+
+double packetSeconds(const std::string& source, bool overHttp, std::size_t& packets)
+{
+    const auto start = Clock::now();
+    try {
+        nimbra::Demuxer demuxer;
+        if (overHttp)
+            demuxer.openURL(source);
+        else
+            demuxer.openFFmpegURL(source);
+        packets = 0;
+        while (auto packet = demuxer.nextPacket())
+            ++packets;
+        demuxer.close();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "packet read failed: %s\n", error.what());
+        return -1;
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(const std::function<double()>& run, int runs)
+{
+    std::vector<double> samples;
+    for (int i = 0; i < runs; ++i) {
+        const double s = run();
+        if (s < 0)
+            return -1;
+        samples.push_back(s);
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
-    const std::size_t bytes = mib * 1024 * 1024;
-    nimbra::EngineLog::setSystemLogWriter([](nimbra::EngineLog::Category, nimbra::EngineLog::Level, const std::string&) {});
-    const auto path = generate(bytes);
-    {
-        orvane::testing::FakeHttpServer server;
-        server.serveFile("/source.bin", path);
-        const std::string url = server.url("/source.bin");
-        const double curl = curlSeconds(url);
-        const double dataTask = readerSeconds(url, false, bytes);
-        const double held = readerSeconds(url, true, bytes);
-        auto rate = [&](double seconds) { return seconds > 0 ? static_cast<double>(mib) / seconds : 0.0; };
-        std::printf("source: %zu MiB over %s\n", mib, url.c_str());
-        std::printf("curl -o /dev/null       %8.1f MiB/s\n", rate(curl));
-        std::printf("reader (data task)      %8.1f MiB/s  ratio %.2f of curl\n", rate(dataTask),
-                    curl > 0 && dataTask > 0 ? curl / dataTask : 0.0);
-        std::printf("reader (held HTTP/1.1)  %8.1f MiB/s  ratio %.2f of curl\n", rate(held),
-                    curl > 0 && held > 0 ? curl / held : 0.0);
+    int runs = 5;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = argv[++i];
+        else
+            runs = std::max(1, std::atoi(argv[i]));
     }
-    std::filesystem::remove_all(path.parent_path());
+    nimbra::EngineLog::setSystemLogWriter([](nimbra::EngineLog::Category, nimbra::EngineLog::Level, const std::string&) {});
+    const auto path = sourceFile();
+    const auto bytes = fs::file_size(path);
+    const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    Nginx nginx(path.parent_path());
+    const std::string url = "http://127.0.0.1:" + std::to_string(nginx.port) + "/" + path.filename().string();
+    auto rate = [&](double seconds) { return seconds > 0 ? mib / seconds : 0.0; };
+    auto ratio = [](double ours, double theirs) { return ours > 0 && theirs > 0 ? theirs / ours : 0.0; };
+
+    std::printf("source: %.1f MiB, %s from nginx (1 worker, sendfile); median of %d runs\n", mib, url.c_str(), runs);
+    if (only.empty() || only == "data" || only == "held") {
+        const double curl = median([&] { return runTimed({"curl", "-s", "-o", "/dev/null", url}); }, runs);
+        std::printf("curl -o /dev/null              %8.1f MiB/s  %6.3f s\n", rate(curl), curl);
+        for (const bool held : {false, true}) {
+            if (!only.empty() && only != (held ? "held" : "data"))
+                continue;
+            const double ours = median([&] { return readerSeconds(url, held, bytes); }, runs);
+            std::printf("reader (%-21s %8.1f MiB/s  %6.3f s  ratio %.2f of curl\n",
+                        held ? "held HTTP/1.1)" : "data task)", rate(ours), ours, ratio(ours, curl));
+        }
+    }
+    if (only.empty() || only == "packets") {
+        std::size_t packets = 0;
+        const double ffHttp =
+            median([&] { return runTimed({"ffmpeg", "-v", "error", "-i", url, "-c", "copy", "-f", "null", "-"}); }, runs);
+        const double ourHttp = median([&] { return packetSeconds(url, true, packets); }, runs);
+        std::printf("packets over HTTP: engine %6.3f s (%zu packets), ffmpeg -c copy %6.3f s  ratio %.2f of ffmpeg\n",
+                    ourHttp, packets, ffHttp, ratio(ourHttp, ffHttp));
+        const double ffFile = median(
+            [&] { return runTimed({"ffmpeg", "-v", "error", "-i", path.string(), "-c", "copy", "-f", "null", "-"}); },
+            runs);
+        const double ourFile = median([&] { return packetSeconds(path.string(), false, packets); }, runs);
+        std::printf("packets over file: engine %6.3f s (%zu packets), ffmpeg -c copy %6.3f s  ratio %.2f of ffmpeg\n",
+                    ourFile, packets, ffFile, ratio(ourFile, ffFile));
+    }
     return 0;
 }

@@ -124,8 +124,9 @@ int64_t CustomIOReaderBridge::seek(int64_t offset, int whence)
 int CustomIOReaderBridge::readCallback(void* opaque, uint8_t* destination, int size)
 {
     if (!opaque || !destination)
-        return -1;
-    return static_cast<CustomIOReaderBridge*>(opaque)->read(destination, size);
+        return AVERROR(EINVAL);
+    auto* bridge = static_cast<CustomIOReaderBridge*>(opaque);
+    return ffmpegReadAnswer(bridge->read(destination, size), bridge->_isClosed);
 }
 
 int64_t CustomIOReaderBridge::seekCallback(void* opaque, int64_t offset, int whence)

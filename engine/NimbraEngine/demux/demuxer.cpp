@@ -253,6 +253,9 @@ void Demuxer::open(std::shared_ptr<AVIOProvider> provider, const AVInputFormat* 
 
     AVDictionary* options = nullptr;
     av_dict_set(&options, "fflags", "+genpts", 0);
+    // Every program map of a transport stream is read (a later one may add streams), as
+    // ffprobe does; other formats ignore the option.
+    av_dict_set(&options, "scan_all_pmts", "1", 0);
     if (isLive || _openProfile.avioSequentialOnly)
         av_dict_set(&options, "skip_estimate_duration_from_pts", "1", 0);
     const int result = avformat_open_input(&context, nullptr, format, &options);
@@ -260,8 +263,9 @@ void Demuxer::open(std::shared_ptr<AVIOProvider> provider, const AVInputFormat* 
     if (result != 0) {
         _formatContext = nullptr; // FFmpeg has freed the context
         recordOpenTransportFailure(provider);
+        auto cause = readFailureOf(provider);
         dropProvider();
-        throw DemuxerError::openFailed(result);
+        throw DemuxerError::openFailed(result, std::move(cause));
     }
     _formatContext = context;
     finishContainerOpen(context);
@@ -278,6 +282,13 @@ void Demuxer::finishContainerOpen(AVFormatContext* context)
         refreshStreamTable();
     }
     recordStage(DemuxerOpenStage::streamsProbed);
+}
+
+std::optional<AVIOReaderError> Demuxer::readFailureOf(const std::shared_ptr<AVIOProvider>& provider)
+{
+    if (auto observers = std::dynamic_pointer_cast<NetworkSourceObservers>(provider))
+        return observers->readFailure();
+    return std::nullopt;
 }
 
 void Demuxer::recordOpenTransportFailure(const std::shared_ptr<AVIOProvider>& provider)
@@ -305,6 +316,9 @@ void Demuxer::openFFmpegURL(const std::string& url)
     context->interrupt_callback.opaque = _interrupt.get();
     AVDictionary* options = nullptr;
     av_dict_set(&options, "fflags", "+genpts", 0);
+    // Every program map of a transport stream is read (a later one may add streams), as
+    // ffprobe does; other formats ignore the option.
+    av_dict_set(&options, "scan_all_pmts", "1", 0);
     const int result = avformat_open_input(&context, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (result != 0)

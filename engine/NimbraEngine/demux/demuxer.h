@@ -224,6 +224,8 @@ private:
     void finishContainerOpen(AVFormatContext* context);
     // Keeps the transport failure a network provider recorded (none for any other provider).
     void recordOpenTransportFailure(const std::shared_ptr<AVIOProvider>& provider);
+    // Why a network provider gave its source up (none for any other provider, or before).
+    static std::optional<AVIOReaderError> readFailureOf(const std::shared_ptr<AVIOProvider>& provider);
     void refreshStreamTable();
     TrackSnapshot computeSnapshot();
     void detectHLG();

@@ -15,17 +15,17 @@ std::string ffmpegErrorDescription(int32_t code)
 }
 
 namespace {
-std::string describe(DemuxerError::Case errorCase, int32_t code)
+std::string describe(DemuxerError::Case errorCase, int32_t code, const std::optional<AVIOReaderError>& cause)
 {
     const char* prefix = errorCase == DemuxerError::Case::openFailed         ? "Demuxer: open failed ("
                          : errorCase == DemuxerError::Case::streamInfoFailed ? "Demuxer: stream info failed ("
                                                                              : "Demuxer: read failed (";
-    return prefix + ffmpegErrorDescription(code) + ")";
+    return prefix + (cause ? std::string(cause->what()) : ffmpegErrorDescription(code)) + ")";
 }
 } // namespace
 
-DemuxerError::DemuxerError(Case errorCase, int32_t code)
-    : std::runtime_error(describe(errorCase, code)), _case(errorCase), _code(code)
+DemuxerError::DemuxerError(Case errorCase, int32_t code, std::optional<AVIOReaderError> cause)
+    : std::runtime_error(describe(errorCase, code, cause)), _case(errorCase), _code(code), _cause(std::move(cause))
 {
 }
 

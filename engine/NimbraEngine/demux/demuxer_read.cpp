@@ -101,9 +101,12 @@ OwnedPacket Demuxer::containerRead()
             std::lock_guard lock(_closeRequestLock);
             closeRequested = _closeRequested;
         }
-        if (result == AVERROR_EOF && !closeRequested)
+        // A network source that was given up often reaches FFmpeg's parsers as an early end:
+        // that end is the reader's failure, not the end of the source.
+        auto cause = closeRequested ? std::nullopt : readFailureOf(provider());
+        if (result == AVERROR_EOF && !closeRequested && !cause)
             return nullptr;
-        throw DemuxerError::readFailed(result == AVERROR_EOF && closeRequested ? AVERROR_EXIT : result);
+        throw DemuxerError::readFailed(result == AVERROR_EOF && closeRequested ? AVERROR_EXIT : result, std::move(cause));
     }
     if (control)
         control->countPacket(packet->size);

@@ -1,5 +1,6 @@
 #include "demux/demuxer.h"
 
+#include "demux/container_family.h"
 #include "demux/custom_io_reader_bridge.h"
 #include "demux/network_source_provider.h"
 
@@ -134,29 +135,35 @@ std::set<int32_t> Demuxer::subtitleStreamIndices()
     }, &TrackSnapshot::subtitleStreamIndices);
 }
 
+namespace {
+
+// A transport stream: "mpegts" is one of the names in the format's comma-separated list.
+bool isTransportStream(const AVFormatContext* context)
+{
+    return context && context->iformat && context->iformat->name
+        && formatNameListContains(context->iformat->name, "mpegts");
+}
+
+// The PGS subtitle streams of a transport stream, whose display sets arrive split.
+std::set<int32_t> splitDisplaySetStreams(const AVFormatContext* context)
+{
+    std::set<int32_t> indices;
+    if (!isTransportStream(context))
+        return indices;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* codec = context->streams[i]->codecpar;
+        if (codec->codec_type == AVMEDIA_TYPE_SUBTITLE && codec->codec_id == AV_CODEC_ID_HDMV_PGS_SUBTITLE)
+            indices.insert(static_cast<int32_t>(i));
+    }
+    return indices;
+}
+
+} // namespace
+
 std::set<int32_t> Demuxer::transportStreamPGSStreamIndices()
 {
-    return snapshotAnswer<std::set<int32_t>>([&] {
-        std::set<int32_t> indices;
-        if (!_formatContext || !_formatContext->iformat || !_formatContext->iformat->name)
-            return indices;
-        const std::string name = _formatContext->iformat->name;
-        bool transport = false;
-        for (std::size_t start = 0; start <= name.size();) {
-            const auto comma = name.find(',', start);
-            if (name.substr(start, comma == std::string::npos ? std::string::npos : comma - start) == "mpegts")
-                transport = true;
-            if (comma == std::string::npos)
-                break;
-            start = comma + 1;
-        }
-        for (unsigned i = 0; transport && i < _formatContext->nb_streams; ++i) {
-            const AVCodecParameters* codec = _formatContext->streams[i]->codecpar;
-            if (codec->codec_type == AVMEDIA_TYPE_SUBTITLE && codec->codec_id == AV_CODEC_ID_HDMV_PGS_SUBTITLE)
-                indices.insert(static_cast<int32_t>(i));
-        }
-        return indices;
-    }, &TrackSnapshot::splitDisplaySetSubtitleStreamIndices);
+    return snapshotAnswer<std::set<int32_t>>([&] { return splitDisplaySetStreams(_formatContext); },
+                                             &TrackSnapshot::splitDisplaySetSubtitleStreamIndices);
 }
 
 Demuxer::TrackSnapshot Demuxer::computeSnapshot()
@@ -179,13 +186,7 @@ Demuxer::TrackSnapshot Demuxer::computeSnapshot()
     }
     snapshot.audioTracks = trackList(_formatContext, AVMEDIA_TYPE_AUDIO, this);
     snapshot.subtitleTracks = trackList(_formatContext, AVMEDIA_TYPE_SUBTITLE, this);
-    const std::string name = _formatContext->iformat && _formatContext->iformat->name ? _formatContext->iformat->name : "";
-    if (name.find("mpegts") != std::string::npos) {
-        for (int32_t index : snapshot.subtitleStreamIndices) {
-            if (_formatContext->streams[index]->codecpar->codec_id == AV_CODEC_ID_HDMV_PGS_SUBTITLE)
-                snapshot.splitDisplaySetSubtitleStreamIndices.insert(index);
-        }
-    }
+    snapshot.splitDisplaySetSubtitleStreamIndices = splitDisplaySetStreams(_formatContext);
     return snapshot;
 }
 

@@ -2,6 +2,7 @@
 
 #include "demux/avio_provider.h"
 #include "demux/demuxer_open_profile.h"
+#include "source/avio_reader_error.h"
 #include "types/playback_enums.h"
 
 #include <functional>
@@ -23,6 +24,9 @@ public:
     virtual void setNetworkPhaseReceiver(std::function<void(ReaderNetworkPhase)> receiver) = 0;
     virtual void setPlayIntentProvider(std::function<bool()> provider) = 0;
     virtual std::optional<int> recordedTransportFailureCode() const = 0;
+    // Why the provider's reads fail, once it has given the source up: the demuxer reports this
+    // in place of FFmpeg's code.
+    virtual std::optional<AVIOReaderError> readFailure() const { return std::nullopt; }
 };
 
 // What the demuxer hands the maker of its HTTP(S) provider.

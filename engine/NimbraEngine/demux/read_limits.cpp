@@ -1,5 +1,9 @@
 #include "demux/read_limits.h"
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
 #include <algorithm>
 
 namespace nimbra {
@@ -44,6 +48,13 @@ void ReadLimits::consumed(int32_t result)
 {
     if (result > 0 && _budget.remaining)
         _budget.remaining = std::max<int64_t>(*_budget.remaining - result, 0);
+}
+
+int ffmpegReadAnswer(int result, bool closed)
+{
+    if (result != -1)
+        return result;
+    return closed ? AVERROR_EXIT : AVERROR(EIO);
 }
 
 } // namespace nimbra

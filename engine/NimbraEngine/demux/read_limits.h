@@ -46,4 +46,10 @@ private:
     ReadByteBudget _budget;
 };
 
+// What FFmpeg's read callback answers for a provider's read result. Byte counts and FFmpeg's
+// own codes pass; a provider's bare -1 (closed, deadline, byte budget, a source given up)
+// becomes AVERROR_EXIT when the provider was closed and AVERROR(EIO) otherwise, so FFmpeg and
+// the texts built from its codes never call it "Operation not permitted".
+int ffmpegReadAnswer(int result, bool closed);
+
 } // namespace nimbra

@@ -121,7 +121,7 @@ public:
         completion(ResponseDisposition::allow);
     }
 
-    void didReceiveData(UrlSessionTask& task, const std::vector<uint8_t>& data) override
+    void didReceiveData(UrlSessionTask& task, std::vector<uint8_t> data) override
     {
         std::lock_guard lock(_mutex);
         std::size_t offset = 0;

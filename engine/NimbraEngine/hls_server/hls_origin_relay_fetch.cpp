@@ -54,7 +54,7 @@ public:
         completion(ResponseDisposition::allow);
     }
 
-    void didReceiveData(UrlSessionTask& task, const std::vector<std::uint8_t>& data) override
+    void didReceiveData(UrlSessionTask& task, std::vector<std::uint8_t> data) override
     {
         bool cap = false;
         {

@@ -1,6 +1,7 @@
 #include "http1/bounded_fetch.h"
 
 #include "diagnostics/source_network_diagnostics.h"
+#include "source/range_fetch_request.h"
 
 #include <cmath>
 #include <condition_variable>
@@ -49,23 +50,42 @@ public:
         completion(ResponseDisposition::allow);
     }
 
-    void didReceiveData(UrlSessionTask& task, const std::vector<uint8_t>& data) override
+    void didReceiveData(UrlSessionTask& task, std::vector<uint8_t> data) override
     {
         std::lock_guard lock(_mutex);
-        if (_exceeded)
+        if (_exceeded || _refused)
             return;
         if (static_cast<int64_t>(_body.size() + data.size()) > _limit) {
             _exceeded = true;
+            _body = {};
             task.cancel();
             return;
         }
-        _body.insert(_body.end(), data.begin(), data.end());
+        if (_body.empty() && _body.capacity() <= data.capacity())
+            _body = std::move(data);
+        else
+            _body.insert(_body.end(), data.begin(), data.end());
+    }
+
+    void willPerformHTTPRedirection(UrlSessionTask& task, const UrlResponse& response, UrlRequest proposed,
+                                    RedirectCompletion completion) override
+    {
+        SourceNetworkDiagnostics::recordRedirect(task, response, proposed, *_trace);
+        const UrlRequest& first = task.originalRequest();
+        completion(RangeFetch::makeRequest(proposed, first.url, first.headers.value("Range"), {}));
+    }
+
+    void didFinishCollectingMetrics(UrlSessionTask& task, const UrlSessionTaskMetrics& metrics) override
+    {
+        SourceNetworkDiagnostics::recordMetrics(task, metrics, *_trace);
     }
 
     void didComplete(UrlSessionTask& task, const std::optional<UrlError>& error) override
     {
-        SourceNetworkDiagnostics::recordCompletion(task, error, _exceeded ? "body_limit_exceeded" : "completed",
-                                                   *_trace);
+        // A verdict of ours ended the transfer: its cancellation is not the fetch's error.
+        const bool verdict = _exceeded || _refused;
+        SourceNetworkDiagnostics::recordCompletion(task, verdict ? std::nullopt : error,
+                                                   _exceeded ? "body_limit_exceeded" : "complete", *_trace);
         std::lock_guard lock(_mutex);
         _error = error;
         _response = task.response();
@@ -113,10 +133,17 @@ private:
 Result run(const UrlRequest& request, const std::shared_ptr<UrlSession>& session, int64_t limit,
            const std::optional<SourceNetworkDiagnostics::Context>& context, const CancellationToken& token)
 {
+    return data(request, session, limit, "HLSPlaylist", context, token);
+}
+
+Result data(const UrlRequest& request, const std::shared_ptr<UrlSession>& session, int64_t limit,
+            const std::string& role, const std::optional<SourceNetworkDiagnostics::Context>& context,
+            const CancellationToken& token)
+{
     token.throwIfCancelled();
     // The caller's context, else the one attached to the request.
     auto trace = std::make_shared<SourceNetworkDiagnostics::Trace>(
-        SourceNetworkDiagnostics::Role{"HLSPlaylist"},
+        SourceNetworkDiagnostics::Role{role},
         context ? context : SourceNetworkDiagnostics::context(request));
     auto delegate = std::make_shared<BoundedBodyDelegate>(limit, trace);
     auto task = session->dataTask(request, delegate);

@@ -33,10 +33,18 @@ struct Result {
     std::optional<UrlResponse> response;
 };
 
-// One data task of `session` for `request`, traced under the role "HLSPlaylist". A response
-// that is not 2xx is refused without downloading its body (an empty body comes back with
-// it). A body over `limit`, declared or received, throws Exceeded; transport failures are thrown as UrlError, a cancelled
-// `token` as CancellationError.
+// One data task of `session` for `request` whose body is held in memory, traced under `role`
+// (with `context`, else the one attached to the request). Redirects are followed with the
+// first request's Range and the credential scope of its URL. A response that is not 2xx is
+// refused without downloading its body (an empty body comes back with it). A body over
+// `limit` (exactly `limit` bytes pass), declared or received, throws Exceeded and nothing of
+// it is kept; transport failures are thrown as UrlError (badServerResponse when no response
+// came), a cancelled `token` as CancellationError.
+Result data(const UrlRequest& request, const std::shared_ptr<UrlSession>& session, int64_t limit,
+            const std::string& role, const std::optional<SourceNetworkDiagnostics::Context>& context,
+            const CancellationToken& token);
+
+// The playlist fetch: data() under the role "HLSPlaylist".
 Result run(const UrlRequest& request, const std::shared_ptr<UrlSession>& session, int64_t limit,
            const std::optional<SourceNetworkDiagnostics::Context>& context, const CancellationToken& token);
 

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace nimbra {
 
@@ -314,10 +315,21 @@ StreamConnection::ReadResult StreamConnection::read(std::size_t maximum, std::ch
     ReadResult result;
     if (maximum == 0)
         return result;
-    result.data.resize(maximum);
+    // The socket is read into the connection's own scratch storage (never cleared), and what
+    // arrived is handed out in a buffer of exactly its size.
+    if (_scratchSize < maximum) {
+        _scratch.reset(new std::uint8_t[maximum]);
+        _scratchSize = maximum;
+    }
+    std::uint8_t* const scratch = _scratch.get();
+    auto take = [&](std::size_t count) { result.data.assign(scratch, scratch + count); };
+    if (_deferredErrno != 0) {
+        const int code = std::exchange(_deferredErrno, 0);
+        result.error = failure(UrlErrorCode::networkConnectionLost, std::strerror(code));
+        return result;
+    }
     for (;;) {
         if (_cancelled.load() || token.isCancelled()) {
-            result.data.clear();
             result.error = failure(UrlErrorCode::cancelled, {});
             return result;
         }
@@ -328,22 +340,27 @@ StreamConnection::ReadResult StreamConnection::read(std::size_t maximum, std::ch
             int rc;
             {
                 SigpipeGuard guard;
-                rc = SSL_read_ex(_ssl, result.data.data(), maximum, &got);
+                rc = SSL_read_ex(_ssl, scratch, maximum, &got);
+                // Records already decrypted join this read.
+                while (rc == 1 && got < maximum && SSL_pending(_ssl) > 0) {
+                    std::size_t more = 0;
+                    if (SSL_read_ex(_ssl, scratch + got, maximum - got, &more) != 1)
+                        break;
+                    got += more;
+                }
             }
             if (rc == 1) {
-                result.data.resize(got);
+                take(got);
                 return result;
             }
             const int reason = SSL_get_error(_ssl, rc);
             if (reason == SSL_ERROR_ZERO_RETURN) {
-                result.data.clear();
                 result.atEnd = true;
                 return result;
             }
             if (reason == SSL_ERROR_WANT_WRITE) {
                 events = POLLOUT;
             } else if (reason != SSL_ERROR_WANT_READ) {
-                result.data.clear();
                 const auto code = classifyTlsFailure(*_tls);
                 if (!code && reason == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) {
                     result.atEnd = true; // closed without close_notify
@@ -353,30 +370,39 @@ StreamConnection::ReadResult StreamConnection::read(std::size_t maximum, std::ch
                 return result;
             }
         } else {
-            const ssize_t got = ::recv(_fd, result.data.data(), maximum, 0);
+            const ssize_t got = ::recv(_fd, scratch, maximum, 0);
             if (got > 0) {
-                result.data.resize(static_cast<std::size_t>(got));
+                // What else is already queued joins this read; a failure found on the way is
+                // reported by the next read.
+                std::size_t total = static_cast<std::size_t>(got);
+                while (total < maximum) {
+                    const ssize_t more = ::recv(_fd, scratch + total, maximum - total, MSG_DONTWAIT);
+                    if (more > 0) {
+                        total += static_cast<std::size_t>(more);
+                        continue;
+                    }
+                    if (more < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                        _deferredErrno = errno;
+                    break;
+                }
+                take(total);
                 return result;
             }
             if (got == 0) {
-                result.data.clear();
                 result.atEnd = true;
                 return result;
             }
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-                result.data.clear();
                 result.error = failure(UrlErrorCode::networkConnectionLost, std::strerror(errno));
                 return result;
             }
         }
         const WaitResult waited = waitFor(events, timeout, token);
         if (waited == WaitResult::cancelled) {
-            result.data.clear();
             result.error = failure(UrlErrorCode::cancelled, {});
             return result;
         }
         if (waited == WaitResult::timedOut) {
-            result.data.clear();
             result.error = failure(UrlErrorCode::timedOut, "read");
             return result;
         }

@@ -90,6 +90,11 @@ private:
     std::atomic<std::uint64_t> _waitGeneration{0};
     std::string _remoteAddress;
     int _remotePort = 0;
+    // The reading thread's storage for socket reads, and a read failure found while draining
+    // the socket after a successful read, reported by the next read.
+    std::unique_ptr<std::uint8_t[]> _scratch;
+    std::size_t _scratchSize = 0;
+    int _deferredErrno = 0;
 };
 
 } // namespace nimbra

@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <deque>
@@ -18,6 +19,27 @@ namespace nimbra {
 namespace {
 
 constexpr std::size_t kRedirectBodyLimit = 1 << 20;
+// curl's receive buffer: one socket read fills up to this much before the write callback runs.
+constexpr std::size_t kReceiveBufferBytes = 512 * 1024;
+
+// Body bytes received on the transfer thread and not yet handed to the delegate. While one
+// hand-over waits on the delegate queue, later bytes join its buffers instead of queueing a
+// callback of their own; a buffer is never grown (that would copy it), a full one is followed
+// by a new one.
+struct PendingBody {
+    std::mutex mutex;
+    std::vector<std::vector<std::uint8_t>> buffers;
+    bool handOverQueued = false;
+
+    void append(const std::uint8_t* bytes, std::size_t length)
+    {
+        if (buffers.empty() || buffers.back().capacity() - buffers.back().size() < length) {
+            buffers.emplace_back();
+            buffers.back().reserve(std::max<std::size_t>(length, kReceiveBufferBytes));
+        }
+        buffers.back().insert(buffers.back().end(), bytes, bytes + length);
+    }
+};
 
 void ensureCurlGlobalInit()
 {
@@ -133,6 +155,7 @@ struct UrlSessionTask::Transfer {
     bool redirectPending = false;   // waiting for the redirect hook
     bool finishedWhilePending = false;
     std::vector<std::uint8_t> bufferedBody; // body of a refused redirect, delivered after the decision
+    std::shared_ptr<PendingBody> pendingBody = std::make_shared<PendingBody>();
     bool userSuspended = false;
     bool paused = false;            // curl is paused by us
     std::uint64_t decisionSerial = 0;
@@ -353,9 +376,12 @@ namespace {
 class CollectingDelegate : public UrlSessionTaskDelegate {
 public:
     explicit CollectingDelegate(UrlSession::CompletionHandler completion) : _completion(std::move(completion)) {}
-    void didReceiveData(UrlSessionTask&, const std::vector<std::uint8_t>& data) override
+    void didReceiveData(UrlSessionTask&, std::vector<std::uint8_t> data) override
     {
-        _body.insert(_body.end(), data.begin(), data.end());
+        if (_body.empty())
+            _body = std::move(data);
+        else
+            _body.insert(_body.end(), data.begin(), data.end());
     }
     void didComplete(UrlSessionTask& task, const std::optional<UrlError>& error) override
     {
@@ -525,6 +551,7 @@ void UrlSession::Engine::startHop(const std::shared_ptr<UrlSessionTask>& task)
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::writeCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, task.get());
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(kReceiveBufferBytes));
     // TLS: OpenSSL verifies the peer and its name (set up per connection in the context
     // callback, where the trust and identity questions are answered); curl's own name check
     // would bypass the trust question, so it is handed to OpenSSL.
@@ -735,8 +762,8 @@ void UrlSession::Engine::onDecision(const std::shared_ptr<UrlSessionTask>& task,
             auto data = std::move(t.bufferedBody);
             t.bufferedBody.clear();
             task->_bytesReceived += static_cast<std::int64_t>(data.size());
-            owner._delegateQueue->post([task, delegate = task->delegate(), data = std::move(data)] {
-                delegate->didReceiveData(*task, data);
+            owner._delegateQueue->post([task, delegate = task->delegate(), data = std::move(data)]() mutable {
+                delegate->didReceiveData(*task, std::move(data));
             });
         }
         finish(task, std::nullopt);
@@ -799,10 +826,29 @@ size_t UrlSession::Engine::writeCallback(char* data, size_t size, size_t count, 
     auto task = engine.lookup(raw);
     if (!task)
         return 0;
-    std::vector<std::uint8_t> chunk(data, data + length);
     task->_bytesReceived += static_cast<std::int64_t>(length);
-    engine.owner._delegateQueue->post([task, delegate = task->delegate(), chunk = std::move(chunk)] {
-        delegate->didReceiveData(*task, chunk);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    const auto pending = t.pendingBody;
+    {
+        std::lock_guard lock(pending->mutex);
+        pending->append(bytes, length);
+        if (pending->handOverQueued)
+            return length;
+        pending->handOverQueued = true;
+    }
+    engine.owner._delegateQueue->post([task, delegate = task->delegate(), pending] {
+        std::vector<std::vector<std::uint8_t>> buffers;
+        {
+            std::lock_guard lock(pending->mutex);
+            buffers.swap(pending->buffers);
+            pending->handOverQueued = false;
+        }
+        for (auto& buffer : buffers) {
+            // A small piece does not keep a receive buffer's worth of memory alive.
+            if (buffer.size() < kReceiveBufferBytes / 8)
+                buffer.shrink_to_fit();
+            delegate->didReceiveData(*task, std::move(buffer));
+        }
     });
     return length;
 }

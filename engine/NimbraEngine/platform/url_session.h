@@ -76,7 +76,9 @@ public:
     {
         completion(ResponseDisposition::allow);
     }
-    virtual void didReceiveData(UrlSessionTask&, const std::vector<std::uint8_t>&) {}
+    // Body bytes in arrival order, handed over: the delegate owns them (a slow delegate gets
+    // what arrived meanwhile in one call).
+    virtual void didReceiveData(UrlSessionTask&, std::vector<std::uint8_t>) {}
     virtual void didFinishCollectingMetrics(UrlSessionTask&, const UrlSessionTaskMetrics&) {}
     // No error means success; a cancelled task ends with UrlErrorCode::cancelled.
     virtual void didComplete(UrlSessionTask&, const std::optional<UrlError>&) {}

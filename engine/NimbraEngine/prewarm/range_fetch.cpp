@@ -10,15 +10,18 @@ namespace nimbra {
 
 namespace RangeFetch {
 
+std::shared_ptr<UrlSession> makeSession()
+{
+    UrlSessionConfiguration configuration;
+    configuration.name = "nimbra.avio.callbacks";
+    configuration.resourceTimeout = std::chrono::seconds(60);
+    configuration.maximumConnectionsPerHost = 2;
+    return UrlSession::create(configuration);
+}
+
 std::shared_ptr<UrlSession> session()
 {
-    static std::shared_ptr<UrlSession> shared = [] {
-        UrlSessionConfiguration configuration;
-        configuration.name = "nimbra.avio.callbacks";
-        configuration.resourceTimeout = std::chrono::seconds(60);
-        configuration.maximumConnectionsPerHost = 2;
-        return UrlSession::create(configuration);
-    }();
+    static const std::shared_ptr<UrlSession> shared = makeSession();
     return shared;
 }
 
@@ -153,7 +156,7 @@ void RangeFetchDelegate::didReceiveResponse(UrlSessionTask& task, const UrlRespo
     completion(ResponseDisposition::cancel);
 }
 
-void RangeFetchDelegate::didReceiveData(UrlSessionTask&, const std::vector<uint8_t>& data)
+void RangeFetchDelegate::didReceiveData(UrlSessionTask&, std::vector<uint8_t> data)
 {
     if (!contentRange)
         return;

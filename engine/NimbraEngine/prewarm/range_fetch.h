@@ -36,9 +36,11 @@ struct Result {
     std::optional<std::string> contentType;
 };
 
-// The session every prewarm fetch and the network reader's chunk fetches run on: no cache, at
-// most 2 connections per host, a 60 s resource time-out.
+// The session every prewarm fetch runs on (one per process, made by makeSession()).
 std::shared_ptr<UrlSession> session();
+// A new fetch session: no cache, at most 2 connections per host, a 60 s resource time-out. The
+// network reader keeps one of its own for its fetches.
+std::shared_ptr<UrlSession> makeSession();
 
 // One ranged GET that accepts only a 206 starting exactly at `requestedStart` and no longer
 // than asked, and keeps exactly the bytes its Content-Range announces. Takes an origin ticket
@@ -74,7 +76,7 @@ public:
     void willPerformHTTPRedirection(UrlSessionTask& task, const UrlResponse& response, UrlRequest proposed,
                                     RedirectCompletion completion) override;
     void didReceiveResponse(UrlSessionTask& task, const UrlResponse& response, ResponseCompletion completion) override;
-    void didReceiveData(UrlSessionTask& task, const std::vector<uint8_t>& data) override;
+    void didReceiveData(UrlSessionTask& task, std::vector<uint8_t> data) override;
     void didComplete(UrlSessionTask& task, const std::optional<UrlError>& error) override;
 
     Outcome makeOutcome(const std::optional<UrlError>& error) const;

@@ -87,6 +87,26 @@ int SourceSizeProbeScope::waitForWorkers(std::chrono::milliseconds slice)
     return _workers;
 }
 
+bool SourceSizeProbeScope::waitOnClock(EngineClock::Duration delay)
+{
+    const EngineClock::TimePoint until = std::min(_clock->now() + delay, _deadline);
+    std::weak_ptr<SourceSizeProbeScope> weak = weak_from_this();
+    auto wake = [weak] {
+        if (auto scope = weak.lock()) {
+            std::lock_guard lock(scope->_lock);
+            scope->_condition.notify_all();
+        }
+    };
+    TimerHandle timer = _clock->scheduleAt(until, wake);
+    {
+        std::unique_lock lock(_lock);
+        _condition.wait(lock, [&] { return _stopped || _clock->now() >= until; });
+    }
+    timer.cancel();
+    std::lock_guard lock(_lock);
+    return !_stopped && _clock->now() < _deadline;
+}
+
 bool SourceSizeProbeScope::isStopped() const
 {
     std::lock_guard lock(_lock);

@@ -14,7 +14,7 @@ namespace nimbra {
 
 // The shared state of one race of size probes: the first probe that learns a positive size
 // wins, every other transfer is cancelled, and nobody waits past the deadline.
-class SourceSizeProbeScope {
+class SourceSizeProbeScope : public std::enable_shared_from_this<SourceSizeProbeScope> {
 public:
     SourceSizeProbeScope(double deadlineSeconds, std::shared_ptr<EngineClock> clock = EngineClock::shared());
 
@@ -28,6 +28,9 @@ public:
     void workerEnded();
     // Waits up to `slice` for a change; answers the running worker count.
     int waitForWorkers(std::chrono::milliseconds slice);
+    // Waits until `delay` has passed on the scope's clock, the scope's time is up or it is
+    // stopped; true when the delay passed with the scope still open and in time.
+    bool waitOnClock(EngineClock::Duration delay);
 
     bool isStopped() const;
     bool pastDeadline() const;

@@ -134,8 +134,7 @@ AVIOReader::AVIOReader(std::string url, std::map<std::string, std::string> heade
     , _prefetchEnabled(settings.prefetchEnabled)
     , _boundedInitialFetch(settings.boundedInitialFetch ? std::optional<int64_t>(std::max<int64_t>(*settings.boundedInitialFetch, 1))
                                                         : std::nullopt)
-    , _lastDeliveryAt(clockOf(settings)->now())
-    , _connStartedAt(clockOf(settings)->now())
+    , _stream(clockOf(settings))
     , _streaks(settings.isLive)
     , _detours(clockOf(settings),
                [this](int64_t offset, int64_t length, std::vector<uint8_t>& data) {
@@ -181,6 +180,8 @@ AVIOReader::AVIOReader(std::string url, std::map<std::string, std::string> heade
           settings.budget ? settings.budget : &OriginRequestBudget::shared(),
       })
 {
+    _conn.startedAt = _clock->now();
+    _conn.lastDeliveryAt = _conn.startedAt;
 }
 
 AVIOReader::~AVIOReader()
@@ -368,7 +369,7 @@ AVIOReader::BufferedRange AVIOReader::bufferedRangeAhead() const
     BufferedRange range;
     range.windowBytes = _held.count();
     range.aheadBytes = _held.readAhead(_position.load());
-    range.endedByBackpressure = _connEndedByBackpressure;
+    range.endedByBackpressure = _conn.endedByBackpressure;
     return range;
 }
 
@@ -418,7 +419,7 @@ bool AVIOReader::headSpanHeld() const
 int64_t AVIOReader::connectionGeneration() const
 {
     std::lock_guard lock(_winMutex);
-    return _connGeneration;
+    return _conn.generation;
 }
 
 int64_t AVIOReader::staleGenerationDroppedBytes() const
@@ -553,19 +554,8 @@ std::string AVIOReader::provenance(const std::optional<std::string>& responseURL
 void AVIOReader::close()
 {
     _closed.store(true);
-    {
-        std::lock_guard lock(_streamLock);
-        ++_streamSignals;
-        _streamCond.notify_all();
-    }
-    std::shared_ptr<UrlSessionTask> streaming;
     bool suspended = false;
-    {
-        std::lock_guard lock(_streamLock);
-        streaming = _streamingTask;
-        suspended = _streamingTaskSuspended;
-        _streamingTaskSuspended = false;
-    }
+    std::shared_ptr<UrlSessionTask> streaming = _stream.abandon(suspended);
     if (streaming) {
         if (suspended)
             streaming->resume();
@@ -575,10 +565,10 @@ void AVIOReader::close()
     std::shared_ptr<UrlSessionTask> tail;
     {
         std::lock_guard lock(_winMutex);
-        ++_connGeneration;
-        transfer = std::move(_activeTransfer);
-        _activeTransfer.reset();
-        _connEnded = true;
+        ++_conn.generation;
+        transfer = std::move(_conn.transfer);
+        _conn.transfer.reset();
+        _conn.ended = true;
         tail = _tail.abandon();
         _openPhaseActive = false;
         _winCond.notify_all();
@@ -608,22 +598,9 @@ void AVIOReader::closeFully()
         _prefetchBuffer.reset();
     }
     _detours.cache().removeAll();
-    std::shared_ptr<UrlSessionTask> streaming;
     std::shared_ptr<UrlSession> session;
     bool suspended = false;
-    {
-        std::lock_guard lock(_streamLock);
-        _streamEnded = true;
-        _streamBuffer = ChunkedByteWindow();
-        streaming = std::move(_streamingTask);
-        session = std::move(_streamingSession);
-        _streamingTask.reset();
-        _streamingSession.reset();
-        suspended = _streamingTaskSuspended;
-        _streamingTaskSuspended = false;
-        ++_streamSignals;
-        _streamCond.notify_all();
-    }
+    std::shared_ptr<UrlSessionTask> streaming = _stream.discard(suspended, session);
     if (streaming) {
         if (suspended)
             streaming->resume();
@@ -635,10 +612,10 @@ void AVIOReader::closeFully()
     std::shared_ptr<UrlSessionTask> tail;
     {
         std::lock_guard lock(_winMutex);
-        ++_connGeneration;
-        _connEnded = true;
-        transfer = std::move(_activeTransfer);
-        _activeTransfer.reset();
+        ++_conn.generation;
+        _conn.ended = true;
+        transfer = std::move(_conn.transfer);
+        _conn.transfer.reset();
         _held.clear();
         _headSpan.clear();
         _headSpan.shrink_to_fit();
@@ -660,8 +637,34 @@ void AVIOReader::closeFully()
 int AVIOReader::readCallback(void* opaque, uint8_t* buffer, int size)
 {
     if (!opaque || !buffer)
-        return -1;
-    return static_cast<AVIOReader*>(opaque)->read(buffer, size);
+        return AVERROR(EINVAL);
+    auto* reader = static_cast<AVIOReader*>(opaque);
+    return ffmpegReadAnswer(reader->read(buffer, size), reader->isClosed());
+}
+
+std::optional<AVIOReaderError> AVIOReader::readFailure() const
+{
+    std::lock_guard lock(_transportFailureLock);
+    return _readFailure;
+}
+
+int32_t AVIOReader::giveUp(const AVIOReaderError& cause, int32_t code)
+{
+    std::lock_guard lock(_transportFailureLock);
+    _readFailure = cause;
+    return code;
+}
+
+AVIOReaderError AVIOReader::endedConnectionCause(int status) const
+{
+    if (status >= 400)
+        return AVIOReaderError::httpStatus(status);
+    {
+        std::lock_guard lock(_transportFailureLock);
+        if (_transportSecurityCode != 0)
+            return AVIOReaderError::transportSecurityFailed(_transportSecurityCode);
+    }
+    return AVIOReaderError(AVIOReaderError::Case::noResponse);
 }
 
 int64_t AVIOReader::seekCallback(void* opaque, int64_t offset, int whence)

@@ -10,6 +10,8 @@
 #include "prewarm/source_prewarm_store.h"
 #include "reader/detour_block_cache.h"
 #include "reader/detour_reader.h"
+#include "reader/forward_only_stream.h"
+#include "reader/held_connection_books.h"
 #include "reader/held_window.h"
 #include "reader/reconnection_streaks.h"
 #include "reader/source_size_probes.h"
@@ -52,7 +54,9 @@ class SourceSizeProbeScope;
 // tail spans, size probes and redirect pinning, with its own reconnection and watchdogs.
 // Collaborators own the separable parts: DetourReader (detour reads and their block cache),
 // ReconnectionStreaks (when reconnecting gives up, and the backoff), TailPrefetch (the
-// suffix-range prefetch) and SourceSizeProbes (the size probes and the range audit).
+// suffix-range prefetch), SourceSizeProbes (the size probes and the range audit) and
+// ForwardOnlyStream (the bytes and flow control of the unranged GET of an origin that ignores
+// Range).
 class AVIOReader : public AVIOProvider,
                    public NetworkSourceObservers,
                    public HeldSourceConnectionDelegate,
@@ -145,6 +149,8 @@ public:
     // The URL-loading error code of the last transfer that ended in error (cancellation
     // excepted); cleared when a connection or the stream delivers its first byte.
     std::optional<int> recordedTransportFailureCode() const override;
+    // Why reads fail once the reader gave the source up (none while it has not).
+    std::optional<AVIOReaderError> readFailure() const override;
     BufferedRange bufferedRangeAhead() const;
 
     // --- FFmpeg's callbacks ---
@@ -187,6 +193,9 @@ public:
 
     // The backoff rules of reconnection.
     static double backoffDelay(int streak, bool rateLimited, double retryAfter, bool isLive);
+    // The process-wide session of the readers' chunk, detour and probe fetches and tail
+    // prefetches (two connections per host), apart from the prewarm fetches' session.
+    static std::shared_ptr<UrlSession> fetchSession();
 
 private:
     AVIOReader(std::string url, std::map<std::string, std::string> headers, Settings settings);
@@ -212,6 +221,10 @@ private:
     // For waits that must end once the reader is released or closed (it holds the reader weakly).
     std::function<bool()> goneOrClosed();
     void failTyped(const AVIOReaderError& error);
+    // Records why the reads now fail (the latest cause replaces an earlier one) and answers `code`.
+    int32_t giveUp(const AVIOReaderError& cause, int32_t code);
+    // The typed cause of giving up after a connection that ended with `status`.
+    AVIOReaderError endedConnectionCause(int status) const;
 
     // Headers and requests.
     std::map<std::string, std::string> currentHeaders() const;
@@ -265,8 +278,10 @@ private:
     void backoff(int streak, bool rateLimited, double retryAfter, ReaderReadStats* stats);
     std::optional<uint64_t> headerRevision() const;
     bool dropPinIfStuck(bool rateLimited);
-    bool scheduleFaultedRefill(int64_t offset, int64_t readAheadLeft, int status, double retryAfter);
-    Give endedConnectionPolicy(int64_t offset, int status, double retryAfter, ReaderReadStats& stats);
+    bool scheduleFaultedRefill(int64_t offset, int64_t readAheadLeft, int status, double retryAfter,
+                               bool rangeIgnored = false);
+    Give endedConnectionPolicy(int64_t offset, int status, double retryAfter, ReaderReadStats& stats,
+                               bool rangeIgnored = false);
     Give stallPolicy(int64_t offset, ReaderReadStats& stats);
 
     // Detours.
@@ -340,61 +355,30 @@ private:
     const int64_t _chunkSize;
     const bool _prefetchEnabled;
     const std::optional<int64_t> _boundedInitialFetch;
-    const int64_t _streamHighWater = 67108864;
     std::mutex _bufferLock;
     std::vector<uint8_t> _currentBuffer;
     int64_t _currentOffset = 0;
     std::optional<std::vector<uint8_t>> _prefetchBuffer;
 
     // Streaming.
-    std::mutex _streamLock;
-    std::condition_variable _streamCond; // streamDataReady
-    uint64_t _streamSignals = 0;
-    ChunkedByteWindow _streamBuffer;
-    int64_t _streamBytesRead = 0;
-    int64_t _streamPeakBytes = 0;
-    bool _streamEnded = false;
-    int64_t _streamExpectedBytes = -1;
-    bool _streamFailed = false;
-    std::optional<AVIOReaderError> _streamFailureCause;
-    int _streamRefusedStatus = 0;
-    int _transportSecurityCode = 0;
-    std::optional<int> _streamURLFailureCode;
-    std::shared_ptr<UrlSession> _streamingSession;
-    std::shared_ptr<UrlSessionTask> _streamingTask;
-    bool _streamingTaskSuspended = false;
+    ForwardOnlyStream _stream;
     mutable std::mutex _transportFailureLock;
     std::optional<int> _recordedTransportFailure;
+    std::optional<AVIOReaderError> _readFailure; // under _transportFailureLock
+    int _transportSecurityCode = 0;              // under _transportFailureLock
 
     // Held window, guarded by _winMutex / _winCond.
     mutable std::mutex _winMutex;
     std::condition_variable _winCond;
     double _heldPausedBudgetSeconds = 300;
     HeldWindow _held;
-    bool _connEnded = true;
-    int _connStatus = 0;
-    std::optional<int> _connURLFailureCode;
-    uint64_t _connHeaderRevision = 0;
-    double _connRetryAfter = 0;
-    int64_t _connGeneration = 0;
-    std::shared_ptr<PersistentTransfer> _activeTransfer;
-    bool _connEndedByBackpressure = false;
-    int64_t _postEndDeliveryBytes = 0;
-    bool _postEndOvershootLogged = false;
-    TimePoint _lastDeliveryAt;
+    HeldConnectionBooks _conn;
     TimePoint _nextFaultedRefillAt = TimePoint::min();
-    std::optional<int64_t> _connRangeEnd;
     bool _rangeVerdictPending = false;
     std::optional<int64_t> _rangeIgnoredAtOpenLength;
     std::atomic<bool> _originIgnoresRange{false};
-    std::optional<double> _connStartLogLastEmitAt;
-    int _connStartLogSuppressed = 0;
-    bool _connEndedAtRangeEnd = false;
-    int64_t _connRequestedOffset = 0;
     bool _liveOffsetsUnsatisfiable = false;
     int64_t _staleGenDroppedBytes = 0;
-    TimePoint _connStartedAt;
-    bool _connFirstDataSeen = false;
     std::optional<int64_t> _openAwaitedGeneration;
     ReconnectionStreaks _streaks; // read path only
 

@@ -26,10 +26,23 @@ extern "C" {
 
 namespace nimbra {
 
+std::shared_ptr<UrlSession> AVIOReader::fetchSession()
+{
+    // The reader's own: prewarm fetches run on a session of their own, so they can never hold
+    // the connections a reader's chunk, detour or tail prefetch is waiting for.
+    static const std::shared_ptr<UrlSession> shared = RangeFetch::makeSession();
+    return shared;
+}
+
 // --- streaming ---
 
 void AVIOReader::startStreaming()
 {
+    // The transfer blocks its thread for its whole life, so it runs on the elastic blocking
+    // pool rather than on a serial queue (a strand of the fixed engine pool). A reader streams
+    // once: a second start would run two transfers into one buffer, so it is refused.
+    if (!_stream.claimStart())
+        return;
     std::weak_ptr<AVIOReader> weak = weak_from_this();
     BlockingPool::shared()->post([weak] {
         StreamingRun run;
@@ -41,11 +54,8 @@ void AVIOReader::startStreaming()
         while (!run.waitDone(std::chrono::milliseconds(200)))
             if (weak.expired())
                 run.task->cancel();
-        if (auto reader = weak.lock()) {
-            std::lock_guard lock(reader->_streamLock);
-            reader->_streamingSession.reset();
-            reader->_streamingTask.reset();
-        }
+        if (auto reader = weak.lock())
+            reader->_stream.detach();
         run.session->invalidateAndCancel();
         run.lease->release();
     });
@@ -56,10 +66,7 @@ AVIOReader::StreamingRun AVIOReader::runStreamingTransfer()
     UrlRequest request(_url);
     applyRequestHeaders(request);
     auto giveUp = [this] {
-        std::lock_guard lock(_streamLock);
-        _streamEnded = true;
-        ++_streamSignals;
-        _streamCond.notify_all();
+        _stream.end(std::nullopt, false);
         return StreamingRun{};
     };
     std::optional<OriginRequestBudget::Ticket> ticket;
@@ -100,77 +107,49 @@ AVIOReader::StreamingRun AVIOReader::runStreamingTransfer()
         if (!reader)
             return;
         const int64_t expected = response.expectedContentLength();
-        if (expected > 0) {
-            std::lock_guard lock(reader->_streamLock);
-            reader->_streamExpectedBytes = expected;
-        }
+        if (expected > 0)
+            reader->_stream.setExpectedBytes(expected);
     };
     delegate->onRefused = [weak](int status, const std::string& url) {
         auto reader = weak.lock();
         if (!reader)
             return;
-        {
-            std::lock_guard lock(reader->_streamLock);
-            reader->_streamRefusedStatus = status;
-        }
+        reader->_stream.refuse(status);
         if (RangeRequests::isServiceRefusal(status))
             reader->recordOriginRefusal(status, 0, url);
         reader->log("[AVIOReader] " + reader->_label + " streaming GET refused status=" + std::to_string(status)
                     + "; hanging up at the header");
     };
-    delegate->onData = [weak](const std::vector<uint8_t>& bytes) {
+    delegate->onData = [weak](std::vector<uint8_t> bytes) {
         auto reader = weak.lock();
         if (!reader || reader->isClosed() || bytes.empty())
             return;
-        std::shared_ptr<UrlSessionTask> toCancel, toSuspend;
-        {
-            std::lock_guard lock(reader->_streamLock);
-            if (reader->_streamFailed)
-                return;
-            const bool first = reader->_streamBuffer.count() == 0 && reader->_streamBytesRead == 0;
-            reader->_streamBuffer.append(bytes);
-            if (first) {
-                std::lock_guard guard(reader->_transportFailureLock);
-                reader->_recordedTransportFailure.reset();
-            }
-            const int64_t size = reader->_streamBuffer.count();
-            reader->_streamPeakBytes = std::max(reader->_streamPeakBytes, size);
-            if (size > 134217728) {
-                reader->_streamFailed = true;
-                reader->_streamFailureCause = AVIOReaderError(AVIOReaderError::Case::originIgnoresFlowControl);
-                toCancel = reader->_streamingTask;
-            } else if (!reader->_streamingTaskSuspended && size > reader->_streamHighWater) {
-                reader->_streamingTaskSuspended = true;
-                toSuspend = reader->_streamingTask;
-            }
+        const auto arrival = reader->_stream.append(std::move(bytes));
+        if (!arrival.taken)
+            return;
+        if (arrival.first) {
+            std::lock_guard guard(reader->_transportFailureLock);
+            reader->_recordedTransportFailure.reset();
         }
-        if (toCancel) {
+        if (arrival.toCancel) {
             reader->log("[AVIOReader] " + reader->_label
                         + " streaming buffer passed 131072KB with the transfer suspended: the origin ignores flow control, so the source is ended here to keep memory bounded and the read will fail (audit DMX-7, DMX-107)");
-            toCancel->cancel();
-        } else if (toSuspend) {
-            toSuspend->suspend();
+            arrival.toCancel->cancel();
+        } else if (arrival.toSuspend) {
+            arrival.toSuspend->suspend();
         }
-        reader->recordDelivery(static_cast<int64_t>(bytes.size()));
-        std::lock_guard lock(reader->_streamLock);
-        ++reader->_streamSignals;
-        reader->_streamCond.notify_all();
+        reader->recordDelivery(arrival.bytes);
     };
     delegate->onComplete = [weak, lease, done](const std::optional<UrlError>& error) {
         lease->release();
         auto reader = weak.lock();
         if (reader) {
-            std::lock_guard lock(reader->_streamLock);
-            reader->_streamURLFailureCode = error ? std::optional<int>(error->numericCode()) : std::nullopt;
             if (error && !error->isCancellation()) {
                 std::lock_guard guard(reader->_transportFailureLock);
                 reader->_recordedTransportFailure = error->numericCode();
             }
-            if (error && !reader->isClosed())
-                reader->_streamFailed = true;
-            reader->_streamEnded = true;
-            ++reader->_streamSignals;
-            reader->_streamCond.notify_all();
+            reader->_stream.end(error ? std::optional<int>(error->numericCode()) : std::nullopt,
+                                error && !reader->isClosed());
         }
         if (reader && error)
             reader->recordTransportSecurityFailure(error);
@@ -181,11 +160,7 @@ AVIOReader::StreamingRun AVIOReader::runStreamingTransfer()
     configuration.maximumConnectionsPerHost = 64;
     auto session = UrlSession::create(configuration);
     auto task = session->dataTask(request, delegate);
-    {
-        std::lock_guard lock(_streamLock);
-        _streamingSession = session;
-        _streamingTask = task;
-    }
+    _stream.attach(session, task);
     task->resume();
     if (isClosed())
         task->cancel();
@@ -196,64 +171,31 @@ int32_t AVIOReader::readStreaming(uint8_t* destination, int32_t size)
 {
     int64_t copied = 0;
     while (size > 0 && copied < size) {
-        std::shared_ptr<UrlSessionTask> toResume;
-        bool ended = false;
-        bool wait = false;
-        {
-            std::lock_guard lock(_streamLock);
-            const int64_t offset = _position.load() - _streamBytesRead;
-            const int64_t available = _streamBuffer.count() - offset;
-            ended = _streamEnded;
-            if (offset < 0 || available <= 0) {
-                if (ended)
-                    break;
-                if (_streamingTaskSuspended) {
-                    _streamingTaskSuspended = false;
-                    toResume = _streamingTask;
-                }
-                wait = true;
-            } else {
-                const int64_t n = std::min<int64_t>(size - copied, available);
-                _streamBuffer.copy(destination + copied, offset, n);
-                _position.fetch_add(n);
-                copied += n;
-                const int64_t behind = _position.load() - _streamBytesRead;
-                if (behind > 1048576) {
-                    const int64_t drop = behind - 1048576;
-                    _streamBuffer.advance(drop);
-                    _streamBytesRead += drop;
-                }
-                if (_streamingTaskSuspended && _streamBuffer.count() < 33554432) {
-                    _streamingTaskSuspended = false;
-                    toResume = _streamingTask;
-                }
-            }
+        int64_t position = _position.load();
+        const auto step = _stream.take(destination + copied, size - copied, position);
+        if (step.copied > 0) {
+            _position.store(position);
+            copied += step.copied;
         }
-        if (toResume)
-            toResume->resume();
-        if (wait && !waitStreamData(15))
+        if (step.toResume)
+            step.toResume->resume();
+        if (step.ended)
+            break;
+        if (step.mustWait && !waitStreamData(15))
             break;
         if (isClosed())
             break;
     }
     if (copied > 0)
         return static_cast<int32_t>(copied);
-    int refused = 0;
-    bool ended = false, failed = false;
-    std::optional<AVIOReaderError> cause;
-    int64_t total = 0, expected = -1;
-    {
-        std::lock_guard lock(_streamLock);
-        refused = _streamRefusedStatus;
-        ended = _streamEnded;
-        failed = _streamFailed;
-        cause = _streamFailureCause;
-        total = _streamBytesRead + _streamBuffer.count();
-        expected = _streamExpectedBytes;
-    }
+    const auto stream = _stream.status();
+    const int refused = stream.refusedStatus;
+    const bool ended = stream.ended, failed = stream.failed;
+    const std::optional<AVIOReaderError> cause = stream.cause;
+    const int64_t total = stream.total, expected = stream.expected;
     if (refused != 0) {
         log("[AVIOReader] " + _label + " streaming GET refused status=" + std::to_string(refused) + " after open; reporting EIO");
-        return -5;
+        return giveUp(AVIOReaderError::httpStatus(refused), -5);
     }
     if (ended && !failed && (expected < 1 || total >= expected))
         return AVERROR_EOF;
@@ -263,7 +205,9 @@ int32_t AVIOReader::readStreaming(uint8_t* destination, int32_t size)
     log("[AVIOReader] " + _label + " stream " + state + " at " + std::to_string(total)
         + (expected >= 1 ? "/" + std::to_string(expected) : std::string()) + " bytes"
         + (cause ? " (" + std::string(cause->what()) + ")" : std::string()) + "; reporting EIO");
-    return -5;
+    if (cause)
+        return giveUp(*cause, -5);
+    return giveUp(ended ? endedConnectionCause(0) : AVIOReaderError(AVIOReaderError::Case::requestTimeout), -5);
 }
 
 void AVIOReader::playForwardOnly(int64_t contentLength)
@@ -275,10 +219,7 @@ void AVIOReader::playForwardOnly(int64_t contentLength)
         std::lock_guard lock(_winMutex);
         _fileSize = -1;
     }
-    {
-        std::lock_guard lock(_streamLock);
-        _streamExpectedBytes = contentLength >= 1 ? contentLength : -1;
-    }
+    _stream.setExpectedBytes(contentLength);
     std::shared_ptr<UrlSessionTask> tail;
     {
         std::lock_guard lock(_winMutex);
@@ -363,7 +304,7 @@ AVIOReader::FetchResult AVIOReader::fetchOnce(UrlRequest request, const std::str
         if (auto reader = weak.lock())
             reader->cacheResolvedURL(url);
     };
-    auto session = _probeRequestSession ? _probeRequestSession : RangeFetch::session();
+    auto session = _probeRequestSession ? _probeRequestSession : fetchSession();
     auto task = session->dataTask(request, delegate);
     task->resume();
     const TimePoint deadline = now() + duration(timeout);
@@ -519,7 +460,7 @@ int32_t AVIOReader::readChunked(uint8_t* destination, int32_t size)
                 _readDeadlineFired.store(true);
                 return doneOr(-1);
             }
-            return doneOr(-5);
+            return doneOr(giveUp(AVIOReaderError(AVIOReaderError::Case::noResponse), -5));
         }
         if (data->empty())
             return doneOr(AVERROR_EOF);
@@ -540,7 +481,7 @@ void AVIOReader::issueTailPrefetch()
     UrlRequest request = TailPrefetch::suffixRequest(target, duration(std::min(_chunkRequestTimeout, 4.0)));
     applyRequestHeaders(request);
     _tail.issue(std::move(request), requestHeaders(target), _diagnosticContext, singleConnectionOrigin(),
-                RangeFetch::session(), weak_from_this());
+                fetchSession(), weak_from_this());
 }
 
 bool AVIOReader::settleTailPrefetch(const TailPrefetchDelegate::Outcome& outcome)
@@ -567,8 +508,7 @@ int64_t AVIOReader::seek(int64_t offset, int whence)
     if (whence == AVSEEK_SIZE) {
         if (size > 0 || !_originIgnoresRange.load())
             return size;
-        std::lock_guard lock(_streamLock);
-        return _streamExpectedBytes;
+        return _stream.expectedBytes();
     }
     const bool windowMode = (_isLive || size >= 1) && _prefetchEnabled;
     const bool chunkMode = size >= 1 && !_prefetchEnabled;
@@ -605,8 +545,7 @@ int64_t AVIOReader::seek(int64_t offset, int whence)
         }
         return target;
     }
-    std::lock_guard lock(_streamLock);
-    if (target < _streamBytesRead)
+    if (!_stream.canSeekTo(target))
         return -1;
     _position.store(target);
     return target;

@@ -119,8 +119,8 @@ bool AVIOReader::awaitFirstData(double budget, const std::string& phase)
     std::unique_lock lock(_winMutex);
     const TimePoint started = now();
     const TimePoint deadline = started + duration(budget);
-    _openAwaitedGeneration = _connGeneration;
-    while (_held.count() == 0 && !_connEnded) {
+    _openAwaitedGeneration = _conn.generation;
+    while (_held.count() == 0 && !_conn.ended) {
         if (isClosed())
             break;
         if (!waitWindow(lock, deadline) && now() >= deadline)
@@ -128,9 +128,9 @@ bool AVIOReader::awaitFirstData(double budget, const std::string& phase)
     }
     _openAwaitedGeneration.reset();
     const bool data = _held.count() > 0;
-    const char* result = data ? "data" : isClosed() ? "cancelled" : _connEnded ? "ended" : "timeout";
-    const int64_t generation = _connGeneration;
-    const int status = _connStatus;
+    const char* result = data ? "data" : isClosed() ? "cancelled" : _conn.ended ? "ended" : "timeout";
+    const int64_t generation = _conn.generation;
+    const int status = _conn.status;
     const int64_t size = _fileSize;
     lock.unlock();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - started).count();
@@ -148,7 +148,7 @@ bool AVIOReader::retryDataConnection(bool gotData)
     closedCheck();
     {
         std::lock_guard lock(_winMutex);
-        if (_fileSize > 0 || _connStatus != 0 || _held.count() > 0)
+        if (_fileSize > 0 || _conn.status != 0 || _held.count() > 0)
             return false;
     }
     failIfSourceRefused(0);
@@ -162,9 +162,9 @@ bool AVIOReader::retryDataConnection(bool gotData)
     bool ended = false;
     {
         std::lock_guard lock(_winMutex);
-        if (!(_fileSize <= 0 && _connStatus == 0 && _held.count() == 0))
+        if (!(_fileSize <= 0 && _conn.status == 0 && _held.count() == 0))
             return result;
-        ended = _connEnded;
+        ended = _conn.ended;
     }
     log("[SourceOpen] reader=" + _openDiagnosticID + " phase=failed reason=no-response seekability=unknown not downgrading to sequential");
     failTyped(AVIOReaderError(ended ? AVIOReaderError::Case::noResponse : AVIOReaderError::Case::requestTimeout));
@@ -178,21 +178,22 @@ void AVIOReader::failIfSourceRefused(int fallbackStatus)
     std::optional<int> streamCode;
     int tlsCode = 0;
     {
-        std::lock_guard lock(_streamLock);
-        streamRefused = _streamRefusedStatus;
-        streamEmpty = _streamEnded && _streamBuffer.count() == 0 && _streamBytesRead == 0;
+        const auto stream = _stream.status();
+        streamRefused = stream.refusedStatus;
+        streamEmpty = stream.endedEmpty;
         if (streamEmpty)
-            streamCode = _streamURLFailureCode;
+            streamCode = stream.urlFailureCode;
+        std::lock_guard lock(_transportFailureLock);
         tlsCode = _transportSecurityCode;
     }
     int connStatus = 0;
     std::optional<int> connCode;
     {
         std::lock_guard lock(_winMutex);
-        if (_connEnded && _held.count() == 0) {
-            if (_connStatus >= 400)
-                connStatus = _connStatus;
-            connCode = _connURLFailureCode;
+        if (_conn.ended && _held.count() == 0) {
+            if (_conn.status >= 400)
+                connStatus = _conn.status;
+            connCode = _conn.urlFailureCode;
         }
     }
     int refused = streamRefused != 0 ? streamRefused : streamEmpty ? fallbackStatus : (_isLive ? connStatus : 0);
@@ -212,8 +213,8 @@ void AVIOReader::failIfSourceRefused(int fallbackStatus)
 std::optional<int> AVIOReader::credentialRefusalStatus()
 {
     std::lock_guard lock(_winMutex);
-    if (_connEnded && RangeRequests::isSourceRefusal(_connStatus))
-        return _connStatus;
+    if (_conn.ended && RangeRequests::isSourceRefusal(_conn.status))
+        return _conn.status;
     return std::nullopt;
 }
 
@@ -223,17 +224,7 @@ std::vector<uint8_t> AVIOReader::peekWindow(size_t count)
     return _held.head(static_cast<int64_t>(count));
 }
 
-std::vector<uint8_t> AVIOReader::peekStreamHead(size_t count)
-{
-    std::lock_guard lock(_streamLock);
-    if (_streamBytesRead != 0)
-        return {};
-    const int64_t n = std::min<int64_t>(static_cast<int64_t>(count), _streamBuffer.count());
-    std::vector<uint8_t> bytes(static_cast<size_t>(n));
-    if (n > 0)
-        _streamBuffer.copy(bytes.data(), 0, n);
-    return bytes;
-}
+std::vector<uint8_t> AVIOReader::peekStreamHead(size_t count) { return _stream.peekHead(count); }
 
 AVIOReader::RangeVerdict AVIOReader::takeOpenRangeVerdict()
 {
@@ -243,7 +234,7 @@ AVIOReader::RangeVerdict AVIOReader::takeOpenRangeVerdict()
         _rangeVerdictPending = false;
         auto ignored = _rangeIgnoredAtOpenLength;
         _rangeIgnoredAtOpenLength.reset();
-        verdict.status = _connStatus;
+        verdict.status = _conn.status;
         verdict.sizeKnown = _fileSize > 0;
         if (!verdict.sizeKnown) {
             verdict.transfer = retireConnectionLocked();
@@ -268,12 +259,12 @@ std::optional<AVIOReader::RangeVerdict> AVIOReader::takePostProbeRangeVerdict()
 
 std::shared_ptr<PersistentTransfer> AVIOReader::retireConnectionLocked()
 {
-    ++_connGeneration;
-    auto transfer = std::move(_activeTransfer);
-    _activeTransfer.reset();
+    ++_conn.generation;
+    auto transfer = std::move(_conn.transfer);
+    _conn.transfer.reset();
     _held.clear();
-    _connEnded = true;
-    _connURLFailureCode.reset();
+    _conn.ended = true;
+    _conn.urlFailureCode.reset();
     _winCond.notify_all();
     return transfer;
 }
@@ -287,7 +278,7 @@ void AVIOReader::recordTransportSecurityFailure(const std::optional<UrlError>& e
         return;
     int earlier = 0;
     {
-        std::lock_guard lock(_streamLock);
+        std::lock_guard lock(_transportFailureLock);
         earlier = _transportSecurityCode;
         if (earlier == 0)
             _transportSecurityCode = *code;
@@ -297,31 +288,7 @@ void AVIOReader::recordTransportSecurityFailure(const std::optional<UrlError>& e
             + "): " + EngineTLS::failureDescription(*code));
 }
 
-bool AVIOReader::waitStreamData(double secondsToWait)
-{
-    std::unique_lock lock(_streamLock);
-    const uint64_t seen = _streamSignals;
-    const TimePoint deadline = now() + duration(secondsToWait);
-    while (_streamSignals == seen) {
-        if (now() >= deadline)
-            return false;
-        if (_systemClock) {
-            _streamCond.wait_until(lock, std::chrono::time_point<std::chrono::steady_clock, EngineClock::Duration>(
-                                             deadline.time_since_epoch()));
-        } else {
-            std::weak_ptr<AVIOReader> weak = weak_from_this();
-            TimerHandle timer = _clock->scheduleAt(deadline, [weak] {
-                if (auto reader = weak.lock()) {
-                    std::lock_guard guard(reader->_streamLock);
-                    reader->_streamCond.notify_all();
-                }
-            });
-            _streamCond.wait(lock);
-            timer.cancel();
-        }
-    }
-    return true;
-}
+bool AVIOReader::waitStreamData(double secondsToWait) { return _stream.waitForChange(secondsToWait); }
 
 void AVIOReader::recognizeBody(const std::vector<uint8_t>& head, const std::optional<PrewarmedSource>& adopted)
 {
@@ -378,8 +345,8 @@ void AVIOReader::openHeld()
             std::optional<int> refused;
             {
                 std::lock_guard lock(_winMutex);
-                if (_connEnded && RangeRequests::isSourceRefusal(_connStatus))
-                    refused = _connStatus;
+                if (_conn.ended && RangeRequests::isSourceRefusal(_conn.status))
+                    refused = _conn.status;
             }
             if (refused) {
                 log("[AVIOReader] " + _label + " the warm open found the source already refused: HTTP "
@@ -415,8 +382,8 @@ void AVIOReader::openHeld()
         std::optional<int> status;
         {
             std::lock_guard lock(_winMutex);
-            if (_connEnded && _held.count() == 0 && _connStatus >= 500 && _connStatus != 503 && _connStatus != 509)
-                status = _connStatus;
+            if (_conn.ended && _held.count() == 0 && _conn.status >= 500 && _conn.status != 503 && _conn.status != 509)
+                status = _conn.status;
         }
         if (status) {
             log("[AVIOReader] " + _label + " live open answered status=" + std::to_string(*status) + "; asking once more");
@@ -431,8 +398,8 @@ void AVIOReader::openHeld()
         std::optional<int> status;
         {
             std::lock_guard lock(_winMutex);
-            if (_connEnded && _held.count() == 0 && _connStatus >= 400)
-                status = _connStatus;
+            if (_conn.ended && _held.count() == 0 && _conn.status >= 400)
+                status = _conn.status;
         }
         if (status) {
             log("[AVIOReader] " + _label + " live open refused status=" + std::to_string(*status) + "; failing the open typed");

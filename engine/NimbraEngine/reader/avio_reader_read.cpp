@@ -116,7 +116,7 @@ void AVIOReader::logSlowRead(int64_t startOffset, int64_t startGeneration, int64
     {
         std::lock_guard lock(_winMutex);
         stats.staleGenDroppedBytes += _staleGenDroppedBytes - startStale;
-        generation = _connGeneration;
+        generation = _conn.generation;
     }
     auto snapshot = _budget.snapshot(effectiveURL());
     if (auto line = ReaderTransportLog::logSlowRead(startOffset, startGeneration, generation, snapshot, elapsedMs, stats))
@@ -132,7 +132,7 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
     {
         std::lock_guard lock(_winMutex);
         startOffset = _position.load();
-        startGeneration = _connGeneration;
+        startGeneration = _conn.generation;
         startStale = _staleGenDroppedBytes;
     }
     if (count < 1)
@@ -216,8 +216,8 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
             lock.unlock();
             return finish(doneOr(AVERROR_EOF));
         }
-        if (!_activeTransfer && !inWindow && !_connEndedByBackpressure
-            && !(_connEnded && !_connFirstDataSeen && !_connEndedAtRangeEnd && !_connEndedByBackpressure)) {
+        if (!_conn.transfer && !inWindow && !_conn.endedByBackpressure
+            && !(_conn.ended && !_conn.firstDataSeen && !_conn.endedAtRangeEnd && !_conn.endedByBackpressure)) {
             lock.unlock();
             timedReconnect(true, P, stats);
             continue;
@@ -316,28 +316,29 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
             _position.store(P + n);
             done += n;
             _held.trimBehind(_position.load(), 6291456, 2097152);
-            const bool flowing = _connFirstDataSeen;
+            const bool flowing = _conn.firstDataSeen;
             if (flowing)
                 _streaks.noteProgress(true);
             const int64_t ahead = readAheadLocked();
             const int64_t end = _held.end();
             bool reRequest = false;
             bool askFaulted = false;
-            if (_activeTransfer || ahead > kEightMiB) {
+            if (_conn.transfer || ahead > kEightMiB) {
             } else if (!_isLive && _fileSize > 0 && end >= _fileSize) {
-            } else if (_connEndedAtRangeEnd || _connEndedByBackpressure) {
+            } else if (_conn.endedAtRangeEnd || _conn.endedByBackpressure) {
                 reRequest = true;
             } else if (now() >= _nextFaultedRefillAt) {
                 askFaulted = true;
             }
-            const int status = _connStatus;
-            const double retryAfter = _connRetryAfter;
+            const int status = _conn.status;
+            const double retryAfter = _conn.retryAfter;
+            const bool rangeIgnored = _conn.rangeIgnored;
             _winCond.notify_all();
             lock.unlock();
             if (flowing)
                 setNetworkPhase(ReaderNetworkPhase::flowing);
             if (askFaulted)
-                reRequest = scheduleFaultedRefill(end, ahead, status, retryAfter);
+                reRequest = scheduleFaultedRefill(end, ahead, status, retryAfter, rangeIgnored);
             if (reRequest)
                 timedReconnect(false, end, stats);
             continue;
@@ -363,32 +364,35 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
             timedReconnect(true, P, stats);
             continue;
         }
-        if (_connEnded) {
-            if (_connEndedByBackpressure) {
+        if (_conn.ended) {
+            if (_conn.endedByBackpressure) {
                 lock.unlock();
                 log("[AVIOReader] " + _label + " window drained after backpressure end; re-requesting at "
                     + std::to_string(windowEnd));
                 timedReconnect(false, windowEnd, stats);
                 continue;
             }
-            if (_connEndedAtRangeEnd) {
+            if (_conn.endedAtRangeEnd) {
                 lock.unlock();
                 timedReconnect(false, windowEnd, stats);
                 continue;
             }
-            const int status = _connStatus;
-            const double retryAfter = _connRetryAfter;
+            const int status = _conn.status;
+            const double retryAfter = _conn.retryAfter;
+            const bool rangeIgnored = _conn.rangeIgnored;
             lock.unlock();
-            if (endedConnectionPolicy(windowEnd, status, retryAfter, stats) == Give::up)
-                return finish(doneOr(_isLive ? -5 : -1));
+            if (endedConnectionPolicy(windowEnd, status, retryAfter, stats, rangeIgnored) == Give::up)
+                return finish(doneOr(giveUp(rangeIgnored ? AVIOReaderError(AVIOReaderError::Case::originIgnoresRange)
+                                                         : endedConnectionCause(status),
+                                            _isLive ? -5 : -1)));
             continue;
         }
         const TimePoint waitStart = now();
         const TimePoint stallDeadline = std::min(now() + duration(_connStallTimeout), readDeadline);
-        const int64_t generationBefore = _connGeneration;
+        const int64_t generationBefore = _conn.generation;
         const int64_t countBefore = _held.count();
         const bool woken = waitWindow(lock, stallDeadline);
-        const bool progressed = _connGeneration != generationBefore || _held.count() != countBefore || _connEnded
+        const bool progressed = _conn.generation != generationBefore || _held.count() != countBefore || _conn.ended
             || _position.load() != P;
         lock.unlock();
         ++stats.stallWaits;
@@ -398,7 +402,7 @@ int32_t AVIOReader::readThroughWindow(uint8_t* destination, int32_t count)
         if (woken || progressed || now() >= readDeadline)
             continue;
         if (stallPolicy(windowEnd, stats) == Give::up)
-            return finish(doneOr(_isLive ? -5 : -1));
+            return finish(doneOr(giveUp(AVIOReaderError(AVIOReaderError::Case::requestTimeout), _isLive ? -5 : -1)));
     }
     return finish(static_cast<int32_t>(done));
 }
@@ -450,8 +454,17 @@ bool AVIOReader::dropPinIfStuck(bool rateLimited)
     return false;
 }
 
-AVIOReader::Give AVIOReader::endedConnectionPolicy(int64_t offset, int status, double retryAfter, ReaderReadStats& stats)
+AVIOReader::Give AVIOReader::endedConnectionPolicy(int64_t offset, int status, double retryAfter, ReaderReadStats& stats,
+                                                   bool rangeIgnored)
 {
+    if (rangeIgnored) {
+        // The origin sent the whole body for a ranged request: the same request again cannot
+        // bring the bytes at this offset, so the reader gives up now instead of backing off.
+        log("[AVIOReader] " + _label + " reconnect exhausted at offset " + std::to_string(offset)
+            + " status=200 (the origin ignores Range; retrying the same range cannot succeed)");
+        setNetworkPhase(ReaderNetworkPhase::exhausted);
+        return Give::up;
+    }
     const auto verdict = _streaks.countEnd(status, cumulativeBytesFetched(), now(), headerRevision());
     const bool exhausted = verdict.exhausted;
     const bool rateLimited = verdict.kind == ReconnectionStreaks::Kind::rateLimited;
@@ -498,10 +511,11 @@ AVIOReader::Give AVIOReader::stallPolicy(int64_t offset, ReaderReadStats& stats)
     return Give::reconnected;
 }
 
-bool AVIOReader::scheduleFaultedRefill(int64_t offset, int64_t readAheadLeft, int status, double retryAfter)
+bool AVIOReader::scheduleFaultedRefill(int64_t offset, int64_t readAheadLeft, int status, double retryAfter,
+                                       bool rangeIgnored)
 {
     const auto verdict = _streaks.countEnd(status, cumulativeBytesFetched(), now(), headerRevision());
-    const bool exhausted = verdict.exhausted;
+    const bool exhausted = verdict.exhausted || rangeIgnored;
     const bool rateLimited = verdict.kind == ReconnectionStreaks::Kind::rateLimited;
     const int streak = verdict.streak;
     int backoffStreak = streak;

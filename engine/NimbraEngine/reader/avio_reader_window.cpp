@@ -56,41 +56,37 @@ static std::shared_ptr<SerialQueue> deliveryGapQueue()
 void AVIOReader::startHeldConnection(int64_t offset, std::optional<int64_t> length, bool unbounded)
 {
     std::unique_lock lock(_winMutex);
-    const int64_t generation = ++_connGeneration;
-    _connHeaderRevision = _requestHeaderStore ? _requestHeaderStore->revision() : 0;
+    const int64_t generation = ++_conn.generation;
+    _conn.headerRevision = _requestHeaderStore ? _requestHeaderStore->revision() : 0;
     std::optional<int64_t> span = length;
     if (!span)
         span = RangeRequests::connectionSpan(unbounded, offset, _heldConnectionEnabled, _isLive, _fileSize);
     const bool openEnded = !span;
     _held.restartAt(offset);
-    _connRequestedOffset = offset;
+    _conn.requestedOffset = offset;
     const int64_t headerOffset = (_isLive && _liveOffsetsUnsatisfiable) ? 0 : offset;
-    _connEnded = false;
-    _connEndedByBackpressure = false;
-    _connEndedAtRangeEnd = false;
-    _postEndOvershootLogged = false;
-    _postEndDeliveryBytes = 0;
-    const bool contiguous = _connRangeEnd && offset == *_connRangeEnd + 1;
+    _conn.startOver();
+    const bool contiguous = _conn.rangeEnd && offset == *_conn.rangeEnd + 1;
     const double nowSeconds = _clock->nowSeconds();
     bool writeLine = true;
     int heldBack = 0;
-    if (contiguous && _connStartLogLastEmitAt && nowSeconds - *_connStartLogLastEmitAt < 10) {
-        ++_connStartLogSuppressed;
+    if (contiguous && _conn.startLogLastEmitAt && nowSeconds - *_conn.startLogLastEmitAt < 10) {
+        ++_conn.startLogSuppressed;
         writeLine = false;
     } else {
-        heldBack = _connStartLogSuppressed;
-        _connStartLogSuppressed = 0;
-        _connStartLogLastEmitAt = nowSeconds;
+        heldBack = _conn.startLogSuppressed;
+        _conn.startLogSuppressed = 0;
+        _conn.startLogLastEmitAt = nowSeconds;
     }
-    _connRangeEnd = openEnded ? std::nullopt : std::optional<int64_t>(offset + *span - 1);
-    _connStatus = 0;
-    _connURLFailureCode.reset();
-    _connRetryAfter = 0;
-    _connStartedAt = now();
-    _connFirstDataSeen = false;
-    _lastDeliveryAt = now();
-    auto old = std::move(_activeTransfer);
-    _activeTransfer.reset();
+    _conn.rangeEnd = openEnded ? std::nullopt : std::optional<int64_t>(offset + *span - 1);
+    _conn.status = 0;
+    _conn.urlFailureCode.reset();
+    _conn.retryAfter = 0;
+    _conn.startedAt = now();
+    _conn.firstDataSeen = false;
+    _conn.lastDeliveryAt = now();
+    auto old = std::move(_conn.transfer);
+    _conn.transfer.reset();
     _winCond.notify_all();
     lock.unlock();
 
@@ -134,13 +130,13 @@ void AVIOReader::startHeldConnection(int64_t offset, std::optional<int64_t> leng
     }
 
     lock.lock();
-    if (_connGeneration != generation || isClosed()) {
+    if (_conn.generation != generation || isClosed()) {
         lock.unlock();
         transfer->cancel();
         transfer->releaseTicket();
         return;
     }
-    _activeTransfer = transfer;
+    _conn.transfer = transfer;
     lock.unlock();
     transfer->resume();
     scheduleDeliveryWatchdog(generation, _connStallTimeout);
@@ -205,27 +201,27 @@ bool AVIOReader::acceptHeldResponse(const UrlResponse& response, const std::stri
     uint64_t revision = 0;
     {
         std::lock_guard lock(_winMutex);
-        current = generation == _connGeneration;
-        requestedOffset = _connRequestedOffset;
+        current = generation == _conn.generation;
+        requestedOffset = _conn.requestedOffset;
         if (current) {
-            _connStatus = status;
-            _connRetryAfter = retryAfter;
-            revision = _connHeaderRevision;
-            headerLatencyMs = seconds(now() - _connStartedAt) * 1000;
+            _conn.status = status;
+            _conn.retryAfter = retryAfter;
+            revision = _conn.headerRevision;
+            headerLatencyMs = seconds(now() - _conn.startedAt) * 1000;
             if (!_isLive && _rangeVerdictPending) {
-                auto verdict = RangeRequests::judgeRange(response, _connRequestedOffset, _connRangeEnd);
+                auto verdict = RangeRequests::judgeRange(response, _conn.requestedOffset, _conn.rangeEnd);
                 if (verdict.kind == RangeAnswer::Kind::ignored) {
                     _rangeIgnoredAtOpenLength = response.expectedContentLength();
                     ignoredAtOpen = true;
                 }
             }
             if (_isLive) {
-                if (status == 416 && _connRequestedOffset > 0 && !_liveOffsetsUnsatisfiable) {
+                if (status == 416 && _conn.requestedOffset > 0 && !_liveOffsetsUnsatisfiable) {
                     _liveOffsetsUnsatisfiable = true;
                     liveJoinLine = true;
                 }
             } else if (_adoptedWarmSize) {
-                auto size = RangeRequests::responseTotalSize(response, _connRequestedOffset);
+                auto size = RangeRequests::responseTotalSize(response, _conn.requestedOffset);
                 if (size && *size != *_adoptedWarmSize) {
                     warmMismatch = std::make_pair(*_adoptedWarmSize, *size);
                     _headSpan.clear();
@@ -237,7 +233,7 @@ bool AVIOReader::acceptHeldResponse(const UrlResponse& response, const std::stri
             if (!_isLive && (status == 200 || status == 206) && !_openContentType)
                 _openContentType = response.headers.value("Content-Type");
             if (!_isLive && _fileSize < 1 && !ignoredAtOpen) {
-                auto size = RangeRequests::responseTotalSize(response, _connRequestedOffset);
+                auto size = RangeRequests::responseTotalSize(response, _conn.requestedOffset);
                 if (size && *size > 0) {
                     _fileSize = *size;
                     SourceSizeMemo::remember(*size, _url);
@@ -261,6 +257,11 @@ bool AVIOReader::acceptHeldResponse(const UrlResponse& response, const std::stri
 
     bool accept = false;
     if (status == 200 && requestedOffset > 0 && !_isLive) {
+        if (current) {
+            std::lock_guard lock(_winMutex);
+            if (generation == _conn.generation)
+                _conn.rangeIgnored = true;
+        }
         log("[AVIOReader] server ignored Range (200 for offset " + std::to_string(requestedOffset) + "); rejecting body");
         if (ignoredAtOpen)
             log("[AVIOReader] " + _label + " origin answered the ranged open with a 200 (Content-Length "
@@ -307,36 +308,36 @@ void AVIOReader::deliverHeldBytes(std::vector<uint8_t> bytes, int64_t generation
     double firstMs = 0;
     int64_t aheadMiB = 0;
     std::unique_lock lock(_winMutex);
-    if (generation != _connGeneration || isFullyClosed()) {
+    if (generation != _conn.generation || isFullyClosed()) {
         _staleGenDroppedBytes += static_cast<int64_t>(bytes.size());
         return;
     }
     bool overrun = false;
-    if (_connRangeEnd) {
-        const int64_t room = _held.roomBefore(*_connRangeEnd);
+    if (_conn.rangeEnd) {
+        const int64_t room = _held.roomBefore(*_conn.rangeEnd);
         if (static_cast<int64_t>(bytes.size()) > room) {
             bytes.resize(static_cast<size_t>(std::max<int64_t>(room, 0)));
             overrun = true;
         }
     }
-    _lastDeliveryAt = now();
-    if (!_connFirstDataSeen) {
-        _connFirstDataSeen = true;
+    _conn.lastDeliveryAt = now();
+    if (!_conn.firstDataSeen) {
+        _conn.firstDataSeen = true;
         {
             std::lock_guard guard(_transportFailureLock);
             _recordedTransportFailure.reset();
         }
         firstByte = true;
-        firstMs = seconds(now() - _connStartedAt) * 1000;
+        firstMs = seconds(now() - _conn.startedAt) * 1000;
         _lastFirstDataMs = firstMs;
         _nextFaultedRefillAt = TimePoint::min();
     }
     const int64_t length = static_cast<int64_t>(bytes.size());
-    if (_connEndedByBackpressure) {
-        _postEndDeliveryBytes += length;
-        if (_postEndDeliveryBytes > _winHighWater && !_postEndOvershootLogged) {
-            _postEndOvershootLogged = true;
-            overshootMiB = _postEndDeliveryBytes / 1048576;
+    if (_conn.endedByBackpressure) {
+        _conn.postEndDeliveryBytes += length;
+        if (_conn.postEndDeliveryBytes > _winHighWater && !_conn.postEndOvershootLogged) {
+            _conn.postEndOvershootLogged = true;
+            overshootMiB = _conn.postEndDeliveryBytes / 1048576;
         }
     }
     const int64_t countBefore = _held.count();
@@ -348,21 +349,21 @@ void AVIOReader::deliverHeldBytes(std::vector<uint8_t> bytes, int64_t generation
         }
         _held.append(std::move(bytes));
     }
-    if (_connRangeEnd && _held.end() > *_connRangeEnd) {
-        _connEndedAtRangeEnd = true;
-        _connEnded = true;
+    if (_conn.rangeEnd && _held.end() > *_conn.rangeEnd) {
+        _conn.endedAtRangeEnd = true;
+        _conn.ended = true;
         if (overrun) {
-            overrunTransfer = std::move(_activeTransfer);
-            _activeTransfer.reset();
+            overrunTransfer = std::move(_conn.transfer);
+            _conn.transfer.reset();
         }
     }
     _winCond.notify_all();
     const int64_t ahead = readAheadLocked();
-    if (ahead > _winHighWater && !_connEnded && !isClosed() && _activeTransfer && !_activeTransfer->pacesItself()) {
-        _connEndedByBackpressure = true;
-        _connEnded = true;
-        highWaterTransfer = std::move(_activeTransfer);
-        _activeTransfer.reset();
+    if (ahead > _winHighWater && !_conn.ended && !isClosed() && _conn.transfer && !_conn.transfer->pacesItself()) {
+        _conn.endedByBackpressure = true;
+        _conn.ended = true;
+        highWaterTransfer = std::move(_conn.transfer);
+        _conn.transfer.reset();
         aheadMiB = ahead / 1048576;
         _winCond.notify_all();
     }
@@ -393,12 +394,12 @@ int64_t AVIOReader::heldRoom(HeldSourceConnection& connection)
 {
     std::unique_lock lock(_winMutex);
     TimePoint pauseDeadline = TimePoint::max();
-    while (connection.generation() == _connGeneration) {
-        if (_connEnded || isClosed())
+    while (connection.generation() == _conn.generation) {
+        if (_conn.ended || isClosed())
             return 0;
         const int64_t room = _winHighWater - readAheadLocked();
         if (room >= 65536) {
-            _lastDeliveryAt = now();
+            _conn.lastDeliveryAt = now();
             return std::min<int64_t>(room, 1048576);
         }
         std::function<bool()> provider;
@@ -409,7 +410,7 @@ int64_t AVIOReader::heldRoom(HeldSourceConnection& connection)
         lock.unlock();
         const bool playing = provider && provider();
         lock.lock();
-        if (connection.generation() != _connGeneration)
+        if (connection.generation() != _conn.generation)
             return 0;
         if (playing) {
             pauseDeadline = TimePoint::max();
@@ -422,9 +423,9 @@ int64_t AVIOReader::heldRoom(HeldSourceConnection& connection)
             waitWindow(lock, pauseDeadline);
             continue;
         }
-        _connEndedByBackpressure = true;
-        _connEnded = true;
-        _activeTransfer.reset();
+        _conn.endedByBackpressure = true;
+        _conn.ended = true;
+        _conn.transfer.reset();
         const int64_t aheadMiB = readAheadLocked() / 1048576;
         _winCond.notify_all();
         lock.unlock();
@@ -464,16 +465,16 @@ void AVIOReader::heldConnectionEnded(const std::optional<UrlError>& error, int64
     int64_t ahead = 0;
     {
         std::lock_guard lock(_winMutex);
-        current = generation == _connGeneration;
+        current = generation == _conn.generation;
         if (current) {
-            _connURLFailureCode = error ? std::optional<int>(error->numericCode()) : std::nullopt;
+            _conn.urlFailureCode = error ? std::optional<int>(error->numericCode()) : std::nullopt;
             if (error && !error->isCancellation()) {
                 std::lock_guard guard(_transportFailureLock);
                 _recordedTransportFailure = error->numericCode();
             }
-            _connEnded = true;
-            _activeTransfer.reset();
-            ownEnd = _connEndedByBackpressure || _connEndedAtRangeEnd;
+            _conn.ended = true;
+            _conn.transfer.reset();
+            ownEnd = _conn.endedByBackpressure || _conn.endedAtRangeEnd;
             ahead = readAheadLocked();
             _winCond.notify_all();
         }
@@ -515,10 +516,10 @@ void AVIOReader::checkFirstByte(int64_t generation, const std::string& url)
     int64_t offset = 0;
     {
         std::lock_guard lock(_winMutex);
-        if (generation != _connGeneration || _connEnded || !_activeTransfer || _connFirstDataSeen)
+        if (generation != _conn.generation || _conn.ended || !_conn.transfer || _conn.firstDataSeen)
             return;
-        waited = seconds(now() - _connStartedAt);
-        offset = _connRequestedOffset;
+        waited = seconds(now() - _conn.startedAt);
+        offset = _conn.requestedOffset;
     }
     auto snapshot = _budget.snapshot(url);
     log("[AVIOReader] " + _label + " gen=" + std::to_string(generation) + " no first byte after " + ReaderLogText::oneDecimal(waited)
@@ -533,30 +534,30 @@ void AVIOReader::checkDelivery(int64_t generation)
     if (isClosed())
         return;
     std::unique_lock lock(_winMutex);
-    if (generation != _connGeneration || _connEnded || !_activeTransfer)
+    if (generation != _conn.generation || _conn.ended || !_conn.transfer)
         return;
-    if (_openAwaitedGeneration == generation && !_connFirstDataSeen) {
+    if (_openAwaitedGeneration == generation && !_conn.firstDataSeen) {
         lock.unlock();
         scheduleDeliveryWatchdog(generation, 20);
         return;
     }
     const int64_t ahead = readAheadLocked();
     if (_heldConnectionEnabled && _winHighWater - ahead <= 65535) {
-        _lastDeliveryAt = now();
+        _conn.lastDeliveryAt = now();
         lock.unlock();
         scheduleDeliveryWatchdog(generation, 20);
         return;
     }
-    const double idle = seconds(now() - _lastDeliveryAt);
+    const double idle = seconds(now() - _conn.lastDeliveryAt);
     if (idle < 20) {
         lock.unlock();
         scheduleDeliveryWatchdog(generation, std::max(0.02, 20 - idle));
         return;
     }
-    _connEnded = true;
-    auto transfer = std::move(_activeTransfer);
-    _activeTransfer.reset();
-    const bool delivered = _connFirstDataSeen;
+    _conn.ended = true;
+    auto transfer = std::move(_conn.transfer);
+    _conn.transfer.reset();
+    const bool delivered = _conn.firstDataSeen;
     const int64_t windowEnd = _held.end();
     _winCond.notify_all();
     lock.unlock();

@@ -173,10 +173,10 @@ void PersistentReadDelegate::didReceiveResponse(UrlSessionTask& task, const UrlR
                                                                     : ResponseDisposition::cancel);
 }
 
-void PersistentReadDelegate::didReceiveData(UrlSessionTask&, const std::vector<uint8_t>& data)
+void PersistentReadDelegate::didReceiveData(UrlSessionTask&, std::vector<uint8_t> data)
 {
     if (auto owner = reader.lock())
-        owner->deliverHeldBytes(data, generation);
+        owner->deliverHeldBytes(std::move(data), generation);
 }
 
 void PersistentReadDelegate::didFinishCollectingMetrics(UrlSessionTask& task, const UrlSessionTaskMetrics& metrics)
@@ -193,7 +193,7 @@ void PersistentReadDelegate::didFinishCollectingMetrics(UrlSessionTask& task, co
 
 void PersistentReadDelegate::didComplete(UrlSessionTask& task, const std::optional<UrlError>& error)
 {
-    SourceNetworkDiagnostics::recordCompletion(task, error, "completed", sourceTrace);
+    SourceNetworkDiagnostics::recordCompletion(task, error, "complete", sourceTrace);
     releaseTicket();
     if (auto owner = reader.lock())
         owner->heldConnectionEnded(error, generation);
@@ -236,17 +236,17 @@ void ChunkFetchDelegate::didReceiveResponse(UrlSessionTask& task, const UrlRespo
     completion(ResponseDisposition::allow);
 }
 
-void ChunkFetchDelegate::didReceiveData(UrlSessionTask& task, const std::vector<uint8_t>& data)
+void ChunkFetchDelegate::didReceiveData(UrlSessionTask& task, std::vector<uint8_t> data)
 {
     if (data.empty())
         return;
-    if (!bodyLimit) {
-        body.insert(body.end(), data.begin(), data.end());
-        return;
-    }
-    const int64_t room = *bodyLimit - static_cast<int64_t>(body.size());
+    const int64_t room = bodyLimit ? *bodyLimit - static_cast<int64_t>(body.size()) : INT64_MAX;
     if (room >= static_cast<int64_t>(data.size())) {
-        body.insert(body.end(), data.begin(), data.end());
+        // The first piece becomes the body unless a larger reservation is waiting for it.
+        if (body.empty() && body.capacity() <= data.capacity())
+            body = std::move(data);
+        else
+            body.insert(body.end(), data.begin(), data.end());
         return;
     }
     if (room > 0)
@@ -257,7 +257,7 @@ void ChunkFetchDelegate::didReceiveData(UrlSessionTask& task, const std::vector<
 
 void ChunkFetchDelegate::didComplete(UrlSessionTask& task, const std::optional<UrlError>& error_)
 {
-    SourceNetworkDiagnostics::recordCompletion(task, error_, "completed", sourceTrace);
+    SourceNetworkDiagnostics::recordCompletion(task, error_, "complete", sourceTrace);
     error = error_;
     if (onCompletion)
         onCompletion(response);
@@ -289,15 +289,15 @@ void StreamingDelegate::didReceiveResponse(UrlSessionTask& task, const UrlRespon
     completion(ResponseDisposition::allow);
 }
 
-void StreamingDelegate::didReceiveData(UrlSessionTask&, const std::vector<uint8_t>& data)
+void StreamingDelegate::didReceiveData(UrlSessionTask&, std::vector<uint8_t> data)
 {
     if (onData)
-        onData(data);
+        onData(std::move(data));
 }
 
 void StreamingDelegate::didComplete(UrlSessionTask& task, const std::optional<UrlError>& error)
 {
-    SourceNetworkDiagnostics::recordCompletion(task, error, "completed", sourceTrace);
+    SourceNetworkDiagnostics::recordCompletion(task, error, "complete", sourceTrace);
     if (onComplete)
         onComplete(error);
 }
@@ -327,7 +327,7 @@ void ProbeDelegate::didReceiveResponse(UrlSessionTask& task, const UrlResponse& 
 
 void ProbeDelegate::didComplete(UrlSessionTask& task, const std::optional<UrlError>& error_)
 {
-    SourceNetworkDiagnostics::recordCompletion(task, error_, "completed", sourceTrace);
+    SourceNetworkDiagnostics::recordCompletion(task, error_, "complete", sourceTrace);
     error = error_;
     if (onCompletion)
         onCompletion(response);
@@ -387,13 +387,17 @@ void TailPrefetchDelegate::didReceiveResponse(UrlSessionTask& task, const UrlRes
     completion(ResponseDisposition::cancel);
 }
 
-void TailPrefetchDelegate::didReceiveData(UrlSessionTask&, const std::vector<uint8_t>& data)
+void TailPrefetchDelegate::didReceiveData(UrlSessionTask&, std::vector<uint8_t> data)
 {
     const int64_t room = expectedLength - static_cast<int64_t>(buffer.size());
     if (room <= 0)
         return;
-    const auto n = std::min<int64_t>(room, static_cast<int64_t>(data.size()));
-    buffer.insert(buffer.end(), data.begin(), data.begin() + n);
+    if (static_cast<int64_t>(data.size()) > room)
+        data.resize(static_cast<size_t>(room));
+    if (buffer.empty())
+        buffer = std::move(data);
+    else
+        buffer.insert(buffer.end(), data.begin(), data.end());
 }
 
 TailPrefetchDelegate::Outcome TailPrefetchDelegate::outcome(const std::optional<UrlError>& error) const
@@ -422,7 +426,7 @@ TailPrefetchDelegate::Outcome TailPrefetchDelegate::outcome(const std::optional<
 
 void TailPrefetchDelegate::didComplete(UrlSessionTask& task, const std::optional<UrlError>& error)
 {
-    SourceNetworkDiagnostics::recordCompletion(task, error, "completed", sourceTrace);
+    SourceNetworkDiagnostics::recordCompletion(task, error, "complete", sourceTrace);
     auto callback = std::move(onOutcome);
     onOutcome = nullptr;
     if (callback)

@@ -66,7 +66,7 @@ public:
     ~PersistentReadDelegate() override;
 
     void didReceiveResponse(UrlSessionTask& task, const UrlResponse& response, ResponseCompletion completion) override;
-    void didReceiveData(UrlSessionTask& task, const std::vector<uint8_t>& data) override;
+    void didReceiveData(UrlSessionTask& task, std::vector<uint8_t> data) override;
     void didFinishCollectingMetrics(UrlSessionTask& task, const UrlSessionTaskMetrics& metrics) override;
     void didComplete(UrlSessionTask& task, const std::optional<UrlError>& error) override;
 
@@ -88,7 +88,7 @@ public:
                        std::optional<SourceNetworkDiagnostics::Context> context);
 
     void didReceiveResponse(UrlSessionTask& task, const UrlResponse& response, ResponseCompletion completion) override;
-    void didReceiveData(UrlSessionTask& task, const std::vector<uint8_t>& data) override;
+    void didReceiveData(UrlSessionTask& task, std::vector<uint8_t> data) override;
     void didComplete(UrlSessionTask& task, const std::optional<UrlError>& error) override;
 
     const std::optional<int64_t> bodyLimit;
@@ -108,10 +108,10 @@ public:
                       std::optional<SourceNetworkDiagnostics::Context> context);
 
     void didReceiveResponse(UrlSessionTask& task, const UrlResponse& response, ResponseCompletion completion) override;
-    void didReceiveData(UrlSessionTask& task, const std::vector<uint8_t>& data) override;
+    void didReceiveData(UrlSessionTask& task, std::vector<uint8_t> data) override;
     void didComplete(UrlSessionTask& task, const std::optional<UrlError>& error) override;
 
-    std::function<void(const std::vector<uint8_t>&)> onData;
+    std::function<void(std::vector<uint8_t>)> onData;
     std::function<void(const std::optional<UrlError>&)> onComplete;
     std::function<void(const UrlResponse&)> onResponse;
     std::function<void(int status, const std::string& url)> onRefused;
@@ -150,7 +150,7 @@ public:
                          std::optional<SourceNetworkDiagnostics::Context> context);
 
     void didReceiveResponse(UrlSessionTask& task, const UrlResponse& response, ResponseCompletion completion) override;
-    void didReceiveData(UrlSessionTask& task, const std::vector<uint8_t>& data) override;
+    void didReceiveData(UrlSessionTask& task, std::vector<uint8_t> data) override;
     void didComplete(UrlSessionTask& task, const std::optional<UrlError>& error) override;
 
     Outcome outcome(const std::optional<UrlError>& error) const;

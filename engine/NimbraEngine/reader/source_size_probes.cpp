@@ -115,12 +115,8 @@ int64_t SourceSizeProbes::resolve(const std::shared_ptr<Host>& host)
         for (size_t i = 0; i < table.size(); ++i) {
             scope->addWorker();
             std::thread([this, weak, scope, i] {
-                if (i > 0) {
-                    const auto start = std::chrono::steady_clock::now();
-                    while (!scope->isStopped() && !scope->pastDeadline()
-                           && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(750))
-                        scope->waitForWorkers(std::chrono::milliseconds(50));
-                }
+                if (i > 0)
+                    scope->waitOnClock(std::chrono::milliseconds(750));
                 auto reader = weak.lock();
                 if (reader && !scope->isStopped() && !scope->pastDeadline() && !reader->isClosed()) {
                     const int64_t size = timedProbe(reader, table[i].method, table[i].range, scope, scope->secondsLeft());

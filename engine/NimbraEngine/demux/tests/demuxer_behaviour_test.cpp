@@ -6,15 +6,20 @@
 #include "demux_test_support.h"
 #include "diagnostics/engine_log.h"
 #include "platform/cancellation.h"
+#include "platform/serial_queue.h"
 
 #include <gtest/gtest.h>
+#include <nimbra/testing/engine_log_capture.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <unistd.h>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -24,6 +29,7 @@ namespace nimbra {
 namespace {
 
 using namespace nimbra::testsupport;
+using nimbra::testing::EngineLogCapture;
 using orvane::testing::mediaFixture;
 using orvane::testing::runProcess;
 namespace fixtures = orvane::testing::fixtures;
@@ -285,6 +291,77 @@ TEST(DemuxerBehaviourTest, ANonSeekableSourceRefusesMovesAndArmsNoDeadline)
     EXPECT_TRUE(demuxer.nextPacket()) << "no deadline was armed: reading goes on";
 }
 
+// The bounded seek runs on the queue it is given: superseded before it moves, landed on a
+// seekable source, stalled on one that cannot move.
+TEST(DemuxerBehaviourTest, BoundedSeekOutcomes)
+{
+    auto queue = SerialQueue::create("seek-test");
+    auto outcomeOf = [&](Demuxer& demuxer, std::function<bool()> superseded) {
+        std::promise<Demuxer::RepositionOutcome> outcome;
+        demuxer.seekBounded(1.0, -1, 5.0, queue, std::move(superseded),
+                            [&](Demuxer::RepositionOutcome o) { outcome.set_value(o); });
+        return outcome.get_future().get();
+    };
+    Demuxer seekable;
+    seekable.openURL(mediaFixture(fixtures::kH264AacFaststart).string());
+    EXPECT_EQ(outcomeOf(seekable, [] { return true; }), Demuxer::RepositionOutcome::superseded);
+    const auto first = seekable.nextPacket();
+    ASSERT_TRUE(first);
+    EXPECT_LT(first->pts * av_q2d(seekable.stream(first->stream_index)->time_base), 0.5) << "a superseded seek moves nothing";
+    EXPECT_EQ(outcomeOf(seekable, [] { return false; }), Demuxer::RepositionOutcome::landed);
+    EXPECT_EQ(outcomeOf(seekable, nullptr), Demuxer::RepositionOutcome::landed);
+
+    Demuxer forwardOnly;
+    forwardOnly.openReader(std::make_shared<ForwardOnlyReader>(FileIOReader::open(mediaFixture(fixtures::kH264AacTs).string())),
+                           std::string("mpegts"));
+    EXPECT_EQ(outcomeOf(forwardOnly, nullptr), Demuxer::RepositionOutcome::stalled);
+}
+
+// The byte-estimate seek: a landing short of the target within the acceptance window is kept;
+// one past the target (a duration that was wrong) is corrected by the landing's proportion; with
+// the deadline fired before any landing, the estimate is accepted unverified.
+TEST(DemuxerBehaviourTest, ByteEstimateSeekLandsCorrectsAndAcceptsUnverified)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("byte-estimate-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "forty.ts").string();
+    ASSERT_EQ(runProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-t", "40",
+                          "-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "keyint=25:nal-hrd=cbr",
+                          "-b:v", "400k", "-minrate", "400k", "-maxrate", "400k", "-bufsize", "400k", path})
+                  .exitCode,
+              0);
+    EngineLogCapture log;
+    auto open = [&](Demuxer& demuxer) { demuxer.openReader(FileIOReader::open(path), std::string("mpegts")); };
+
+    Demuxer rightDuration;
+    open(rightDuration);
+    EXPECT_TRUE(rightDuration.seekByByteEstimate(30, 40, 10));
+    EXPECT_EQ(log.matching("0 correction(s)").size(), 1u) << ::testing::PrintToString(log.matching("byte-estimate"));
+    EXPECT_TRUE(log.contains("byte-estimate landed"));
+
+    Demuxer halvedDuration; // the estimate lands near 36 s, past the 30 s target
+    open(halvedDuration);
+    EXPECT_TRUE(halvedDuration.seekByByteEstimate(30, 20, 10));
+    EXPECT_EQ(log.matching("1 correction(s)").size(), 1u) << ::testing::PrintToString(log.matching("byte-estimate"));
+    const auto landed = halvedDuration.nextPacket();
+    ASSERT_TRUE(landed);
+    const double at = landed->pts * av_q2d(halvedDuration.stream(landed->stream_index)->time_base);
+    EXPECT_LT(at, 30) << "the corrected estimate lies before the target";
+    EXPECT_GT(at, 12) << "and not back at the start";
+
+    Demuxer noTime;
+    open(noTime);
+    EXPECT_TRUE(noTime.seekByByteEstimate(30, 40, 0));
+    EXPECT_TRUE(log.contains("byte-estimate accepted unverified for target 30.00s")) << ::testing::PrintToString(log.matching("byte-estimate"));
+    EXPECT_TRUE(log.contains("after 0 correction(s)"));
+
+    Demuxer refused;
+    open(refused);
+    EXPECT_FALSE(refused.seekByByteEstimate(-1, 40, 10)) << "a negative target";
+    EXPECT_FALSE(refused.seekByByteEstimate(30, 0, 10)) << "no duration";
+    std::filesystem::remove_all(folder);
+}
+
 TEST(DemuxerBehaviourTest, ByteCeilingStopsFFmpegsOwnReads)
 {
     Demuxer demuxer;
@@ -360,13 +437,18 @@ TEST(DemuxerBehaviourTest, TrackQuestionsAreAnsweredFromTheSnapshotWhileAReadHol
     });
     while (!locked)
         std::this_thread::yield();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(demuxer.audioTracks(), tracks);
-    EXPECT_EQ(demuxer.subtitleTracks().size(), 2u);
-    EXPECT_EQ(demuxer.videoStreamIndex(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "no wait for the busy lock";
+    // The lock stays held until the answers are in: answers that waited for it would never come.
+    auto answers = std::async(std::launch::async, [&] {
+        return std::make_tuple(demuxer.audioTracks(), demuxer.subtitleTracks().size(), demuxer.videoStreamIndex());
+    });
+    const bool answered = answers.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     hold.unlock();
     reader.join();
+    ASSERT_TRUE(answered) << "the track questions waited for the busy lock";
+    const auto [audio, subtitles, video] = answers.get();
+    EXPECT_EQ(audio, tracks);
+    EXPECT_EQ(subtitles, 2u);
+    EXPECT_EQ(video, 0);
 }
 
 } // namespace

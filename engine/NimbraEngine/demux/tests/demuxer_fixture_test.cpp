@@ -13,9 +13,11 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 }
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace nimbra {
 namespace {
@@ -262,6 +264,47 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DemuxerFixtureTest, ::testing::ValuesIn(kCase
                              }
                              return name;
                          });
+
+} // namespace
+} // namespace nimbra
+
+namespace nimbra {
+namespace {
+
+using namespace nimbra::testsupport;
+
+// A transport stream whose program map changes halfway (a second audio stream appears): every
+// map is read, so the streams and the duration are ffprobe's.
+TEST(DemuxerTransportStreamTest, AProgramMapChangeIsReadAsFFprobeReadsIt)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("pmt-change-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string first = (folder / "first.ts").string(), second = (folder / "second.ts").string();
+    const std::string joined = (folder / "joined.ts").string();
+    const std::vector<std::string> common = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                             "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i",
+                                             "sine=frequency=440:sample_rate=48000", "-t", "4"};
+    auto make = [&](std::vector<std::string> tail) {
+        auto argv = common;
+        argv.insert(argv.end(), tail.begin(), tail.end());
+        return orvane::testing::runProcess(argv).exitCode == 0;
+    };
+    ASSERT_TRUE(make({"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac", first}));
+    ASSERT_TRUE(make({"-map", "0:v", "-map", "1:a", "-map", "1:a", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
+                      "aac", "-output_ts_offset", "4", second}));
+    {
+        std::ofstream out(joined, std::ios::binary);
+        out << std::ifstream(first, std::ios::binary).rdbuf() << std::ifstream(second, std::ios::binary).rdbuf();
+    }
+    const nlohmann::json probe = ffprobeWithPackets(joined);
+    Demuxer demuxer;
+    demuxer.openURL(joined);
+    EXPECT_EQ(static_cast<std::size_t>(demuxer.formatContext()->nb_streams), probe["streams"].size());
+    EXPECT_EQ(demuxer.audioTracks().size(), 2u);
+    EXPECT_NEAR(demuxer.durationSeconds(), std::stod(probe["format"]["duration"].get<std::string>()), 0.001);
+    demuxer.close();
+    std::filesystem::remove_all(folder);
+}
 
 } // namespace
 } // namespace nimbra

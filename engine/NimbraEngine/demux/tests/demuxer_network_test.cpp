@@ -240,3 +240,46 @@ TEST(DemuxerNetworkTest, AnOriginThatIgnoresRangeStillGivesTheSamePackets)
 
 } // namespace
 } // namespace nimbra
+
+namespace nimbra {
+namespace {
+
+// A source larger than what a forward-only read keeps behind it, with its index at the end,
+// from an origin that ignores Range: the packets cannot be reached again once the index is read.
+// Either transport fails at once, with the reader's typed cause in place of FFmpeg's code.
+TEST(DemuxerNetworkTest, AnOriginIgnoringRangeWithALargeTailIndexFailsFastAndTyped)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("tail-index-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "large_tail_index.mp4";
+    const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=640x360:rate=25,noise=alls=30:allf=t "
+                                "-t 4 -c:v libx264 -preset ultrafast -b:v 8M -f mp4 '" + path.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_GT(std::filesystem::file_size(path), 3u * 1024 * 1024);
+    orvane::testing::FakeHttpServer server;
+    server.serveFile("/media/file", path).rangeMode(orvane::testing::RangeMode::Ignored);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held connection" : "data task");
+        auto profile = DemuxerOpenProfile::playback();
+        profile.avioHeldConnection = held;
+        Demuxer demuxer;
+        std::optional<AVIOReaderError> cause;
+        try {
+            demuxer.openURL(server.url("/media/file"), {}, profile);
+            while (demuxer.nextPacket()) {
+            }
+            ADD_FAILURE() << "the packets behind the index cannot be read";
+        } catch (const DemuxerError& error) {
+            cause = error.cause();
+            EXPECT_EQ(std::string(error.what()).find("Operation not permitted"), std::string::npos) << error.what();
+        }
+        // The reader gave up at the first whole-body answer to a ranged request, no back-off.
+        EXPECT_EQ(cause, AVIOReaderError(AVIOReaderError::Case::originIgnoresRange));
+        EXPECT_LE(server.requestCount(), 4u);
+        server.clearRequests();
+    }
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace nimbra

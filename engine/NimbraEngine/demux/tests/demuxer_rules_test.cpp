@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane/testing/media_fixtures.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/codec_id.h>
@@ -117,6 +122,93 @@ TEST(DemuxerRulesTest, ClosedDemuxerRefusesOpensAndAnswersEmpty)
     EXPECT_EQ(demuxer.durationSeconds(), 0);
     demuxer.close();
     demuxer.close();
+}
+
+// Sources made by ffmpeg for the naming, font, artist and duration rules.
+class DemuxerMadeSourceRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() / ("demux-rules-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::string make(const std::string& name, std::vector<std::string> arguments)
+    {
+        const std::string path = (folder / name).string();
+        std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        argv.push_back(path);
+        EXPECT_EQ(orvane::testing::runProcess(argv).exitCode, 0) << name;
+        return path;
+    }
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        const auto path = folder / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(DemuxerMadeSourceRulesTest, UntitledTracksAreNamedByLanguageOrNumberAndCodec)
+{
+    const auto path = make("tracks.ts", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i",
+                                         "sine=sample_rate=48000", "-t", "1", "-map", "0:v", "-map", "1:a", "-map",
+                                         "1:a", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
+                                         "-metadata:s:a:0", "language=und"});
+    Demuxer demuxer;
+    demuxer.openURL(path);
+    const auto audio = demuxer.audioTracks();
+    ASSERT_EQ(audio.size(), 2u);
+    EXPECT_EQ(audio[0].name, "UND (aac)");
+    EXPECT_EQ(audio[1].name, "Track 2 (aac)") << "no language: the stream's number";
+}
+
+TEST_F(DemuxerMadeSourceRulesTest, FontAttachmentsByTypeOrFileNameOnly)
+{
+    const auto font = write("Font.TTF", "font bytes");
+    const auto otf = write("face.otf", "otf bytes");
+    const auto png = write("cover.png", "png bytes");
+    const auto path = make("fonts.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-t", "1", "-c:v",
+                                         "libx264", "-preset", "ultrafast", "-attach", font, "-metadata:s:t:0",
+                                         "mimetype=application/octet-stream", "-attach", otf, "-metadata:s:t:1",
+                                         "mimetype=font/otf", "-attach", png, "-metadata:s:t:2", "mimetype=image/png"});
+    Demuxer demuxer;
+    demuxer.openURL(path);
+    const auto fonts = demuxer.fontAttachments();
+    ASSERT_EQ(fonts.size(), 2u) << "the picture is no font";
+    EXPECT_EQ(fonts[0].filename, "Font.TTF") << "a generic type with a font file name";
+    EXPECT_EQ(std::string(fonts[0].data.begin(), fonts[0].data.end()), "font bytes");
+    EXPECT_EQ(fonts[1].filename, "face.otf");
+}
+
+TEST_F(DemuxerMadeSourceRulesTest, ABlankArtistFallsBackToTheAlbumArtist)
+{
+    const auto path = make("song.mp3", {"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "1", "-metadata",
+                                        "artist=   ", "-metadata", "album_artist=Band", "-metadata", "title= Song "});
+    Demuxer demuxer;
+    demuxer.openURL(path);
+    const auto metadata = demuxer.mediaMetadata();
+    EXPECT_EQ(metadata.artist, "Band");
+    EXPECT_EQ(metadata.title, "Song");
+}
+
+TEST_F(DemuxerMadeSourceRulesTest, ADeclaredDurationWinsAndEveryDurationIsCappedAtAWeek)
+{
+    const auto path = make("short.ts", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-t", "2", "-c:v",
+                                        "libx264", "-preset", "ultrafast"});
+    const struct {
+        std::optional<double> declared;
+        double expected;
+    } rows[] = {{std::nullopt, 2.0}, {7200.0, 7200.0}, {9999999.0, 604800.0}, {-5.0, 2.0}};
+    for (const auto& row : rows) {
+        auto profile = DemuxerOpenProfile::playback();
+        profile.declaredDurationSeconds = row.declared;
+        Demuxer demuxer;
+        demuxer.openURL(path, {}, profile);
+        EXPECT_NEAR(demuxer.durationSeconds(), row.expected, 0.1) << row.declared.value_or(-1);
+    }
 }
 
 } // namespace

@@ -18,12 +18,6 @@ namespace {
 
 class AVIOReaderFaultTest : public ProcessBooksTest {};
 
-bool isSuffix(const RecordedRequest& request)
-{
-    auto range = request.header("Range");
-    return range && range->rfind("bytes=-", 0) == 0;
-}
-
 // A held connection that breaks off mid-body is replaced at the first byte it did not deliver;
 // the bytes already in the window are kept and nothing is fetched twice.
 TEST_F(AVIOReaderFaultTest, ConnectionCutMidBodyResumesAtItsOffset)

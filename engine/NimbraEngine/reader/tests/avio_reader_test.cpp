@@ -1,21 +1,26 @@
 #include "reader_test_support.h"
 
+#include <orvane/testing/poll_until.h>
+
 #include <orvane/testing/media_fixtures.h>
 
 #include "demux/demuxer.h"
 #include "demux/network_source_provider.h"
 #include "platform/cancellation.h"
+#include "prewarm/range_fetch.h"
 
 #include <atomic>
 #include <mutex>
-#include <set>
+#include <algorithm>
 #include <chrono>
+#include <future>
 #include <thread>
 
 using namespace nimbra;
 using namespace nimbra::readertest;
 using orvane::testing::FakeHttpServer;
 using orvane::testing::RangeMode;
+using orvane::testing::RecordedRequest;
 using orvane::testing::Response;
 
 namespace {
@@ -96,9 +101,7 @@ TEST_F(AVIOReaderTest, Mp4DemuxesIdenticallyAndTailIndexIsServedFromTheSuffixPre
         auto& resource = server.serveFile("/movie.mp4", path);
         auto reader = openReader(server.url("/movie.mp4"));
         // The prefetch lands quickly on loopback; the read path also waits for it near the end.
-        for (int i = 0; i < 200 && !reader->hasTailSpan(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_TRUE(reader->hasTailSpan());
+        EXPECT_TRUE(orvane::testing::pollUntil([&] { return reader->hasTailSpan(); }));
         EXPECT_EQ(demuxReader(*reader), demuxFile(path));
 
         const auto log = ranges(resource);
@@ -140,16 +143,52 @@ TEST_F(AVIOReaderTest, OriginIgnoringRangesPlaysForwardOnly)
     EXPECT_EQ(last, AVERROR_EOF);
     EXPECT_TRUE(first + rest == bytes);
 
-    const auto log = ranges(resource);
-    ASSERT_EQ(log.size(), 4u) << ::testing::PrintToString(log);
-    EXPECT_EQ(std::set<std::string>(log.begin(), log.begin() + 2),
-              (std::set<std::string>{"bytes=-65536", "bytes=0-33554431"}));
-    EXPECT_EQ(log[2], "bytes=1-1");
-    EXPECT_EQ(log[3], "none");
-    // The origin declined the suffix form: no later reader of this origin asks again.
-    EXPECT_TRUE(SuffixRangeSupport::shared().deniedReason(server.url("/ignored.bin")).has_value());
+    // What the reader guarantees: the open's ranged GET from 0; once that came back whole,
+    // the one-byte audit; then the unranged streaming GET. The suffix prefetch runs beside the
+    // open on another connection: it reaches the origin at most once, at any point, or not at
+    // all when the audit cancels it first.
+    auto log = ranges(resource);
+    EXPECT_LE(std::count(log.begin(), log.end(), "bytes=-65536"), 1) << ::testing::PrintToString(log);
+    log.erase(std::remove(log.begin(), log.end(), "bytes=-65536"), log.end());
+    EXPECT_EQ(log, (std::vector<std::string>{"bytes=0-33554431", "bytes=1-1", "none"}));
     reader->close();
     reader->closeFully();
+}
+
+// Prewarm fetches run on a session of their own: two of them held open against an origin
+// (the per-host connection cap of a session) do not keep a reader's tail prefetch from it.
+TEST_F(AVIOReaderTest, PrewarmFetchesCannotStarveTheTailPrefetch)
+{
+    FakeHttpServer server;
+    const std::string bytes = payload(8u * 1024 * 1024, 4);
+    auto& resource = server.serveBytes("/warm.bin", bytes).adjust([](Response& r, const RecordedRequest& request) {
+        if (request.header("X-Prewarm"))
+            r.stallAfter(0);
+    });
+    OriginRequestBudget budget;
+    CancellationSource stop;
+    std::vector<std::future<void>> prewarms;
+    for (int i = 0; i < 2; ++i)
+        prewarms.push_back(std::async(std::launch::async, [&, i] {
+            try {
+                RangeFetch::run(server.url("/warm.bin"), {{"X-Prewarm", "1"}}, i * 1048576, 65536, "prewarm head",
+                                RangeFetch::session(), stop.token(), &budget);
+            } catch (...) {
+            }
+        }));
+    ASSERT_TRUE(server.waitForStalled(2, std::chrono::seconds(20)));
+    auto reader = openReader(server.url("/warm.bin"));
+    EXPECT_TRUE(orvane::testing::pollUntil([&] {
+        const auto log = ranges(resource);
+        return std::find(log.begin(), log.end(), "bytes=-65536") != log.end();
+    })) << ::testing::PrintToString(ranges(resource));
+    EXPECT_TRUE(orvane::testing::pollUntil([&] { return reader->hasTailSpan(); }));
+    reader->close();
+    reader->closeFully();
+    stop.cancel();
+    server.releaseStalls();
+    for (auto& prewarm : prewarms)
+        prewarm.wait();
 }
 
 // Reads far from the window are detours: one 4 MiB aligned block fetch beside the held
@@ -233,8 +272,7 @@ TEST_F(AVIOReaderTest, DemuxerReadsHttpSourcesThroughTheNetworkReaderByDefault)
         Demuxer demuxer;
         demuxer.openURL(server.url("/seam.mp4"));
         // The reader's tail prefetch runs beside the reads; a close would cancel it unsent.
-        for (int i = 0; i < 1000 && !suffixAsked(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        orvane::testing::pollUntil(suffixAsked);
         while (demuxer.nextPacket())
             ++packets;
         demuxer.close();
@@ -327,11 +365,7 @@ TEST_F(AVIOReaderTest, DemuxerObserversReachItsNetworkReader)
     }
 
     // The window fills to its high water ahead of the reads; then the held connection asks.
-    auto waitFor = [](const std::atomic<int>& asked) {
-        for (int i = 0; i < 1000 && asked.load() == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return asked.load() > 0;
-    };
+    auto waitFor = [](const std::atomic<int>& asked) { return orvane::testing::pollUntil([&] { return asked.load() > 0; }); };
     ASSERT_TRUE(waitFor(firstAsked));
     demuxer.playIntentProvider = [&] {
         ++secondAsked;

@@ -8,6 +8,7 @@
 
 #include <fake_http/fake_http_server.h>
 #include <gtest/gtest.h>
+#include <nimbra/testing/engine_log_capture.h>
 
 #include <chrono>
 #include <future>
@@ -172,11 +173,11 @@ TEST_F(ProbeHTTPReaderTest, CancelTransfersEndsABlockedRead)
     std::vector<uint8_t> buffer(4096);
     auto pending = std::async(std::launch::async, [&] { return reader.read(buffer.data(), 4096); });
     ASSERT_TRUE(server.waitForStalled(1, std::chrono::seconds(10)));
-    const auto cancelled = std::chrono::steady_clock::now();
+    nimbra::testing::EngineLogCapture log;
     reader.cancelTransfers();
     EXPECT_LT(pending.get(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1))
-        << "well inside the 2 s request time-out";
+    // Ended by the cancellation, not by the 2 s request time-out (which logs the failed fetch).
+    EXPECT_FALSE(log.contains("Fetch failed after")) << ::testing::PrintToString(log.lines());
     EXPECT_LT(reader.read(buffer.data(), 16), 0);
     server.releaseStalls();
     reader.close();

@@ -139,6 +139,13 @@ inline std::vector<std::string> ranges(const orvane::testing::StaticResource& re
     return out;
 }
 
+// A request for the source's last bytes (the tail prefetch's suffix range).
+inline bool isSuffix(const orvane::testing::RecordedRequest& request)
+{
+    auto range = request.header("Range");
+    return range && range->rfind("bytes=-", 0) == 0;
+}
+
 inline int64_t rangeStart(const std::string& range)
 {
     if (range.rfind("bytes=", 0) != 0 || range.size() < 7 || range[6] == '-')

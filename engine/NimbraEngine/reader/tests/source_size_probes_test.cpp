@@ -3,12 +3,15 @@
 
 #include "http1/bounded_fetch.h"
 #include "platform/cancellation.h"
+#include "platform/virtual_engine_clock.h"
 #include "reader_test_support.h"
 #include "source/source_size_memo.h"
 
 #include <fake_http/fake_http_server.h>
 #include <gtest/gtest.h>
+#include <orvane/testing/poll_until.h>
 
+#include <future>
 #include <mutex>
 
 namespace nimbra {
@@ -105,16 +108,29 @@ TEST_F(SourceSizeProbesTest, FindsTheSizeStaggeredOrOneAtATimeAndRemembersIt)
 TEST_F(SourceSizeProbesTest, ARememberedSizeKeepsTheSourceSeekableWhenEveryProbeComesBackEmpty)
 {
     FakeHttpServer server;
-    server.on("*", "/gone").respond(Response::status(404)).respond(Response::status(404)).respond(Response::status(404));
+    server.on("*", "/gone").respond(Response::status(404));
     const std::string url = server.url("/gone");
     OriginRequestBudget budget;
     auto reader = std::make_shared<StandInReader>(url);
-    SourceSizeProbes probes(settingsFor(url, budget));
-    EXPECT_EQ(probes.resolveKeepingSeekability(reader), -1);
+    auto clock = std::make_shared<VirtualEngineClock>();
+    auto settings = settingsFor(url, budget);
+    settings.clock = clock;
+    SourceSizeProbes probes(settings);
+    auto resolved = std::async(std::launch::async, [&] { return probes.resolveKeepingSeekability(reader); });
+    // The HEAD and the two-byte range wait 0.75 s on the engine's clock after the first probe.
+    ASSERT_TRUE(orvane::testing::pollUntil([&] { return server.requestCount() == 1 && clock->pendingTimerCount() >= 2; }));
+    clock->advance(std::chrono::milliseconds(749));
+    EXPECT_EQ(server.requestCount(), 1u);
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(resolved.get(), -1);
+    EXPECT_EQ(server.requestCount(), 3u);
     EXPECT_TRUE(reader->logged("phase=size-probes result=unresolved"));
 
     SourceSizeMemo::remember(5000, url);
-    EXPECT_EQ(probes.resolveKeepingSeekability(reader), 5000);
+    resolved = std::async(std::launch::async, [&] { return probes.resolveKeepingSeekability(reader); });
+    ASSERT_TRUE(orvane::testing::pollUntil([&] { return server.requestCount() == 4 && clock->pendingTimerCount() >= 2; }));
+    clock->advance(std::chrono::milliseconds(750));
+    EXPECT_EQ(resolved.get(), 5000);
     EXPECT_TRUE(reader->logged("size probe empty; reusing cached 5000 bytes"));
 }
 
