@@ -395,12 +395,14 @@ std::optional<std::pair<int, std::optional<int>>> HLSLocalServer::parseSubtitleP
     const auto ordinal = wholeNumber(path.substr(0, underscore));
     if (!ordinal)
         return std::nullopt;
-    if (underscore == std::string_view::npos)
-        return std::pair<int, std::optional<int>>{*ordinal, std::nullopt};
-    const auto segment = wholeNumber(path.substr(underscore + 1));
-    if (!segment)
-        return std::nullopt;
-    return std::pair<int, std::optional<int>>{*ordinal, *segment};
+    std::pair<int, std::optional<int>> parsed{*ordinal, std::nullopt};
+    if (underscore != std::string_view::npos) {
+        const auto segment = wholeNumber(path.substr(underscore + 1));
+        if (!segment)
+            return std::nullopt;
+        parsed.second = *segment;
+    }
+    return parsed;
 }
 
 std::optional<int> HLSLocalServer::parseIFrameFragmentIndex(std::string_view path)

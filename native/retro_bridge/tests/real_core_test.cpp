@@ -199,11 +199,13 @@ TEST_P(RealCore, LoadGivesGeometryAndTimingAndTheRomDraws)
     EXPECT_EQ(info.width, c.width);
     EXPECT_GE(info.height, c.minHeight);
     EXPECT_LE(info.height, c.maxHeight);
-    if (c.aspect)
+    if (c.aspect) {
         EXPECT_NEAR(info.aspect, *c.aspect, 1e-6) << "the core gives no aspect: width / height";
+    }
     EXPECT_NEAR(info.fps, c.fps, c.fpsTolerance);
-    if (c.sampleRate)
+    if (c.sampleRate) {
         EXPECT_NEAR(info.sample_rate, *c.sampleRate, 1.0);
+    }
     else
         EXPECT_GT(info.sample_rate, 0.0);
 

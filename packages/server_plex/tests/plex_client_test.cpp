@@ -384,7 +384,7 @@ TEST(PlexClient, ImageTagsWithQueryOrFragmentLeaveNoTokenInKeysOrLogLines)
     PlexMediaServerClient client(QStringLiteral("http://plex.local:32400"), device());
     client.setAccessToken(QStringLiteral("CANARYTOK"));
     ImageApi& images = client.imageApi();
-    for (const QString tag : {QStringLiteral("/library/metadata/5/thumb/99?t=1"), QStringLiteral("/library/metadata/5/thumb/99#x"),
+    for (const QString& tag : {QStringLiteral("/library/metadata/5/thumb/99?t=1"), QStringLiteral("/library/metadata/5/thumb/99#x"),
                               QStringLiteral("/library/metadata/5/thumb/99?t=1#x?y"), QStringLiteral("/photo?a=b#c&d")}) {
         const QString address = images.getPrimaryImageUrl(QStringLiteral("5"), {}, {}, tag);
         EXPECT_TRUE(QUrl(address).query().contains(QStringLiteral("X-Plex-Token=CANARYTOK"))) << address.toStdString();

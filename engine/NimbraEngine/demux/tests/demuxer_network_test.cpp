@@ -123,8 +123,9 @@ TEST(DemuxerNetworkTest, CloseRequestFromAnotherThreadUnblocksABlockedRead)
     if (!ended)
         server.releaseStalls();
     reader.join();
-    if (ended)
+    if (ended) {
         EXPECT_NE(finished.get(), "ended") << "an interrupted read is told apart from the end";
+    }
     demuxer.close();
     server.releaseStalls();
     EngineClock::setShared(nullptr);
