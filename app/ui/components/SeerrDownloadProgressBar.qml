@@ -1,0 +1,70 @@
+// How far the media server has got downloading a title requested through Seerr: a label that
+// fits the width it gets (sizes, "Downloading" or the percentage alone) over a bar that eases
+// to each new fraction. `summary`: fraction, importing, totalBytes, downloadedBytes.
+import QtQuick
+import Orvane.Design
+import Orvane.Components
+
+Column {
+    id: bar
+    property var summary: ({fraction: 0, importing: false, totalBytes: 0, downloadedBytes: 0})
+    property string prefix
+    property real scale_: Kit.seerrBarScale()
+    readonly property real fontSize: (Theme.text.labelMedium.size || 12) * scale_
+    readonly property var label: Kit.seerrDownloadLabel(summary, width, prefix)
+
+    width: Kit.layout === "phone" ? (parent ? parent.width : 320) : Math.min(320, parent ? parent.width : 320)
+    spacing: 4 * scale_
+
+    Item {
+        width: parent.width
+        height: percentText.implicitHeight
+        Text {
+            objectName: "seerrLeading"
+            visible: bar.label.importing.length > 0 || bar.label.leading.length > 0
+            width: bar.label.importing.length > 0 ? parent.width : parent.width - percentText.implicitWidth - separator.implicitWidth
+            text: bar.label.importing.length > 0 ? bar.label.importing : bar.label.leading
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: bar.fontSize
+            font.weight: Font.Medium
+            color: Kit.withAlpha(Theme.colors.onSurface, 0.7)
+        }
+        Text {
+            id: separator
+            visible: bar.label.leading.length > 0 && bar.label.importing.length === 0
+            anchors.right: percentText.left
+            text: " · "
+            font.pixelSize: bar.fontSize
+            color: Kit.withAlpha(Theme.colors.onSurface, 0.7)
+        }
+        Text {
+            id: percentText
+            objectName: "seerrPercent"
+            visible: bar.label.importing.length === 0
+            anchors.right: parent.right
+            text: bar.label.percent
+            textFormat: Text.PlainText
+            font.pixelSize: bar.fontSize
+            font.weight: Font.Medium
+            color: Kit.withAlpha(Theme.colors.onSurface, 0.7)
+        }
+    }
+
+    Rectangle {
+        width: parent.width
+        height: 6 * bar.scale_
+        radius: Theme.radius(4)
+        color: Kit.withAlpha(Theme.colors.onSurface, 0.12)
+        Rectangle {
+            objectName: "seerrFill"
+            height: parent.height
+            radius: parent.radius
+            color: Theme.colors.accent
+            property real value: Math.max(0, Math.min(1, bar.summary.fraction || 0))
+            width: parent.width * value
+            Behavior on value { NumberAnimation { duration: 600; easing.type: Easing.OutQuad } }
+        }
+    }
+}
