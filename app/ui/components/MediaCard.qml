@@ -125,7 +125,7 @@ Item {
                     textFormat: Text.PlainText
                     font.pixelSize: Kit.genreLabelFontSize(imageBox.width)
                     font.weight: Font.Bold
-                    font.letterSpacing: 0.18 * font.pixelSize
+                    font.letterSpacing: 0.18 * Kit.genreLabelFontSize(imageBox.width)
                     color: Kit.withAlpha(Theme.colors.onSurface, 0.9)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

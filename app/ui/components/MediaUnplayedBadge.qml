@@ -9,7 +9,7 @@ Item {
     property int count: 0
 
     implicitWidth: Math.max(22, label.implicitWidth + 12)
-    implicitHeight: Math.max(22, label.implicitHeight + 2)
+    implicitHeight: Math.max(22, 11.5 * 1.2 + 2) // one text line plus 1 above and below
 
     BadgeShadow { target: pill }
     Rectangle {
@@ -25,7 +25,7 @@ Item {
             anchors.centerIn: parent
             text: Kit.unplayedBadgeLabel(badge.count)
             textFormat: Text.PlainText
-            font.pixelSize: 11.5
+            font.pixelSize: Math.round(11.5)
             font.weight: Font.Bold
             lineHeight: 1.2
             color: Theme.colors.onBadge

@@ -29,7 +29,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     leftPadding: 7.1875; rightPadding: 7.1875
                     text: "•"
-                    font.pixelSize: 14.375
+                    font.pixelSize: Math.round(14.375)
                     lineHeight: 1.2
                     color: Kit.withAlpha(Theme.colors.onSurface, 0.5)
                     style: Text.Outline; styleColor: Qt.rgba(0, 0, 0, 0.12)
@@ -40,7 +40,7 @@ Item {
                     text: modelData.text
                     textFormat: Text.PlainText
                     wrapMode: Text.NoWrap
-                    font.pixelSize: 14.375
+                    font.pixelSize: Math.round(14.375)
                     font.weight: modelData.kind === "lead" ? Font.DemiBold : Font.Medium
                     lineHeight: 1.2
                     color: modelData.kind === "lead" ? Theme.colors.onSurface : Kit.withAlpha(Theme.colors.onSurface, 0.8)
@@ -61,7 +61,7 @@ Item {
                         anchors.centerIn: parent
                         text: modelData.text
                         textFormat: Text.PlainText
-                        font.pixelSize: 11.979
+                        font.pixelSize: Math.round(11.979)
                         font.weight: Font.Medium
                         lineHeight: 1.2
                         color: Kit.withAlpha(Theme.colors.onSurface, 0.85)
