@@ -3,7 +3,7 @@
 // transcode, and a trailing percentage or state. A tap asks for the downloads panel.
 // `entries` are the service's active downloads in map order (see Kit.downloadStrip).
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Shapes
 import Orvane.Design
 import Orvane.Components
 
@@ -27,11 +27,22 @@ Rectangle {
         x: 16; y: 8
         width: strip.width - 32
         spacing: 12
-        BusyIndicator {
+        // A spinning arc, 16 square with a stroke of 2.
+        Shape {
             width: 16; height: 16
             anchors.verticalCenter: parent.verticalCenter
-            running: strip.visible
-            palette.dark: Theme.colors.onAccent
+            ShapePath {
+                strokeColor: Theme.colors.onAccent
+                strokeWidth: 2
+                fillColor: "transparent"
+                capStyle: ShapePath.RoundCap
+                PathAngleArc { centerX: 8; centerY: 8; radiusX: 7; radiusY: 7; startAngle: 0; sweepAngle: 270 }
+            }
+            RotationAnimator on rotation {
+                from: 0; to: 360; duration: 1000
+                loops: Animation.Infinite
+                running: strip.visible
+            }
         }
         Column {
             width: content.width - 16 - 24 - trailing.width

@@ -16,14 +16,29 @@ Column {
     width: Kit.layout === "phone" ? (parent ? parent.width : 320) : Math.min(320, parent ? parent.width : 320)
     spacing: 4 * scale_
 
-    Item {
+    // Importing: the status alone. Otherwise the leading text (shrinks first), " · " and the
+    // percentage; without a leading text the percentage alone at the end.
+    Text {
+        objectName: "seerrImporting"
+        visible: bar.label.importing.length > 0
         width: parent.width
-        height: percentText.implicitHeight
+        text: bar.label.importing
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        font.pixelSize: bar.fontSize
+        font.weight: Font.Medium
+        color: Kit.withAlpha(Theme.colors.onSurface, 0.7)
+    }
+    Row {
+        visible: bar.label.importing.length === 0
+        anchors.right: bar.label.leading.length === 0 ? parent.right : undefined
+        width: bar.label.leading.length === 0 ? percentText.implicitWidth : parent.width
         Text {
             objectName: "seerrLeading"
-            visible: bar.label.importing.length > 0 || bar.label.leading.length > 0
-            width: bar.label.importing.length > 0 ? parent.width : parent.width - percentText.implicitWidth - separator.implicitWidth
-            text: bar.label.importing.length > 0 ? bar.label.importing : bar.label.leading
+            visible: bar.label.leading.length > 0
+            width: Math.min(implicitWidth, bar.width - percentText.implicitWidth - separator.implicitWidth)
+            text: bar.label.leading
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -33,17 +48,16 @@ Column {
         }
         Text {
             id: separator
-            visible: bar.label.leading.length > 0 && bar.label.importing.length === 0
-            anchors.right: percentText.left
+            visible: bar.label.leading.length > 0
             text: " · "
+            textFormat: Text.PlainText
             font.pixelSize: bar.fontSize
+            font.weight: Font.Medium
             color: Kit.withAlpha(Theme.colors.onSurface, 0.7)
         }
         Text {
             id: percentText
             objectName: "seerrPercent"
-            visible: bar.label.importing.length === 0
-            anchors.right: parent.right
             text: bar.label.percent
             textFormat: Text.PlainText
             font.pixelSize: bar.fontSize

@@ -3,6 +3,7 @@
 // build folder; the rules a screen relies on are read back from the live items. Markdown bodies
 // point their images and raw HTML at a loopback server that must never be asked.
 #include "app/ui/components/component_kit.h"
+#include "app/l10n/app_localizations_qml.h"
 #include "app/ui/components/kit_facade.h"
 
 #include "component_test_support.h"
@@ -274,6 +275,106 @@ MessageMarkdown {
     EXPECT_EQ(spy.at(0).at(0).toString(), "site");
     EXPECT_EQ(spy.at(0).at(1).toString(), "https://example.org/x");
     EXPECT_EQ(spy.at(1).at(0).toString(), "https://example.org/bare"); // no text: the address itself
+}
+
+void registerL10nOnce()
+{
+    static auto* l10n = [] {
+        auto* instance = new AppLocalizationsQml(lookupAppLocalizations(AppLocale::fromName(QStringLiteral("en"))));
+        registerAppLocalizationsQml(instance);
+        return instance;
+    }();
+    (void)l10n;
+}
+
+constexpr const char* kLinkScene = R"qml(
+import QtQuick
+import Orvane.Components
+
+Window {
+    width: 600; height: 520
+    color: "#101010"
+    property var opened: []
+    LinkLauncher {
+        id: launcher
+        objectName: "launcher"
+        anchors.fill: parent
+        openExternally: (url) => opened.push(url)
+    }
+}
+)qml";
+
+TEST(LinkLauncher, DesktopOpensAtOnceTvAsksFirst)
+{
+    registerL10nOnce();
+    QQmlEngine engine;
+    installComponentKit(engine);
+    QQmlComponent component(&engine);
+    component.setData(kLinkScene, QUrl(QStringLiteral("file:///link.qml")));
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    QQuickItem* launcher = findItem(window->contentItem(), "launcher");
+    auto opened = [&] { return window->property("opened").toStringList(); };
+    const QString url = QStringLiteral("https://example.org/privacy");
+
+    KitFacade::instance()->setLayout(KitLayout::desktop);
+    QMetaObject::invokeMethod(launcher, "showQrOrLaunch", Q_ARG(QVariant, "Privacy"), Q_ARG(QVariant, url));
+    EXPECT_EQ(opened(), QStringList{url});
+    EXPECT_FALSE(launcher->property("dialogOpen").toBool());
+
+    // TV: the dialog shows the code; cancelling opens nothing.
+    KitFacade::instance()->setLayout(KitLayout::tv);
+    QMetaObject::invokeMethod(launcher, "showQrOrLaunch", Q_ARG(QVariant, "Privacy"), Q_ARG(QVariant, url));
+    ASSERT_TRUE(waitUntil([&] { return launcher->property("dialogOpen").toBool(); }));
+    QTest::qWait(250);
+    const QImage grab = window->grabWindow();
+    grab.save(QStringLiteral(COMPONENT_TEST_OUTPUT_DIR) + QStringLiteral("/link_dialog_tv.png"));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !launcher->property("dialogOpen").toBool(); }));
+    EXPECT_EQ(opened().size(), 1);
+
+    // Activating "Open Link" hands the address over.
+    QMetaObject::invokeMethod(launcher, "showQrOrLaunch", Q_ARG(QVariant, "Privacy"), Q_ARG(QVariant, url));
+    ASSERT_TRUE(waitUntil([&] { return launcher->property("dialogOpen").toBool(); }));
+    QQuickItem* row = findItem(window->contentItem(), "openLinkRow");
+    ASSERT_TRUE(row);
+    QQuickItem* overlayRow = row;
+    overlayRow->forceActiveFocus();
+    ASSERT_TRUE(waitUntil([&] { return overlayRow->hasActiveFocus(); }));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return opened().size() == 2; }));
+    EXPECT_EQ(opened().at(1), url);
+    KitFacade::instance()->setLayout(KitLayout::desktop);
+}
+
+TEST(SkeletonShimmer, NestedShimmersShareOneAnimation)
+{
+    QQmlEngine engine;
+    installComponentKit(engine);
+    QQmlComponent component(&engine);
+    component.setData(R"qml(
+import QtQuick
+import Orvane.Components
+Item {
+    width: 800; height: 600
+    SkeletonShimmer {
+        objectName: "outer"
+        width: 800; height: 600
+        Column {
+            SkeletonHomeRow { objectName: "inner"; width: 800; height: 260 }
+            SkeletonBox { boxWidth: 100; boxHeight: 20 }
+        }
+    }
+}
+)qml", QUrl(QStringLiteral("file:///shimmer.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* item = qobject_cast<QQuickItem*>(root.get());
+    EXPECT_TRUE(findItem(item, "outer")->property("animating").toBool());
+    EXPECT_FALSE(findItem(item, "inner")->property("animating").toBool());
+    EXPECT_TRUE(findItem(item, "inner")->property("nested").toBool());
 }
 
 } // namespace
