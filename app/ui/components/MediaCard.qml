@@ -145,7 +145,7 @@ Item {
                 }
                 Loader { active: card.animeAudioBadge !== null; sourceComponent: card.animeAudioBadge }
                 Loader { active: card.recordingBadge !== null; sourceComponent: card.recordingBadge }
-                FavouriteBadge { visible: card.inputs.favourite; size: 22 }
+                MediaFavoriteBadge { objectName: "favouriteBadge"; visible: card.inputs.favourite; size: 22 }
             }
 
             Item {

@@ -1,6 +1,7 @@
 #include "app/ui/components/kit_facade.h"
 
 #include "app/l10n/current_app_locale.h"
+#include "app/ui/components/detail_skeleton_layout.h"
 #include "app/ui/components/download_progress.h"
 #include "app/ui/components/item_info_row.h"
 #include "app/ui/components/message_markdown.h"
@@ -232,6 +233,47 @@ QVariantMap KitFacade::musicBrowseSizes() const
     return {{QStringLiteral("sideInset"), s.sideInset},   {QStringLiteral("albumCard"), s.albumCard},
             {QStringLiteral("heroHeight"), s.heroHeight}, {QStringLiteral("heroTop"), s.heroTop},
             {QStringLiteral("heroBottom"), s.heroBottom}, {QStringLiteral("chipStrip"), s.chipStrip}};
+}
+
+QVariantMap KitFacade::detailSkeleton(double width, double height, const QString& navbarPosition, double safeTop,
+                                      double safeLeft, double safeRight) const
+{
+    DetailScreenContext c;
+    c.layout = layout_;
+    c.width = width;
+    c.height = height;
+    c.desktopScale = desktopScale_;
+    c.navbarOnLeft = navbarPosition == QLatin1String("left");
+    c.navbarOnTop = navbarPosition == QLatin1String("top");
+    c.safeTop = safeTop;
+    c.safeLeft = safeLeft;
+    c.safeRight = safeRight;
+    auto insets = [](const Insets& i) {
+        return QVariantMap{{QStringLiteral("left"), i.left}, {QStringLiteral("top"), i.top},
+                           {QStringLiteral("right"), i.right}, {QStringLiteral("bottom"), i.bottom}};
+    };
+    const bool desktopForm = useDesktopDetailLayout(c);
+    const QSizeF poster = classicDetailPosterSize(c);
+    const bool wide = width >= height;
+    const double minimalistSide = wide ? 56 : 20;
+    return {
+        {QStringLiteral("scale"), desktopScale_},
+        {QStringLiteral("landscape"), detailUsesLandscapeLayout(c)},
+        {QStringLiteral("desktopForm"), desktopForm},
+        {QStringLiteral("posterWidth"), poster.width()},
+        {QStringLiteral("posterHeight"), poster.height()},
+        {QStringLiteral("portraitGap"), detailPortraitBackdropGap(height, topToolbarBaseHeight(layout_))},
+        {QStringLiteral("modernInsets"), insets(modernSkeletonInsets(c))},
+        {QStringLiteral("spotlightInsets"), insets(spotlightSkeletonInsets(c))},
+        {QStringLiteral("spotlightHeroWidth"), detailUsesLandscapeLayout(c) ? spotlightHeroWidth(width) : -1.0},
+        {QStringLiteral("summaryCardHeight"), spotlightSummaryCardHeight(c)},
+        {QStringLiteral("wide"), wide},
+        {QStringLiteral("nouveauScale"), nouveauHeroScale(width, height)},
+        {QStringLiteral("nouveauInsets"), insets(nouveauSkeletonInsets(c))},
+        {QStringLiteral("nouveauHeroMinHeight"), nouveauHeroMinHeight(width, height)},
+        {QStringLiteral("minimalistSide"), minimalistSide},
+        {QStringLiteral("episodeWidth"), minimalistEpisodeCardWidth(wide, width - 2 * minimalistSide, desktopScale_)},
+    };
 }
 
 QVariantMap KitFacade::downloadStrip(const QVariantList& entries, int batchCount, int batchCompleted) const

@@ -78,6 +78,10 @@ public:
                                               double aspectRatio) const;
     Q_INVOKABLE QVariantMap musicBrowseSizes() const;
 
+    // The measures of the detail skeletons for a screen (see DetailScreenSkeleton.qml).
+    Q_INVOKABLE QVariantMap detailSkeleton(double width, double height, const QString& navbarPosition, double safeTop,
+                                           double safeLeft, double safeRight) const;
+
     // ---- download strips ----
     // Entries: maps of title, fraction, completed, failed, queued, transcode, etaSeconds (absent
     // when unknown). Answers visible, title, value (-1 indeterminate), trailing, timeLine.

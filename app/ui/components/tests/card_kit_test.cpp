@@ -1,6 +1,7 @@
 // The rules of the cards, rows, badges, skeletons, info rows, markdown and download strips,
 // checked without QML.
 #include "app/l10n/app_localizations.h"
+#include "app/ui/components/detail_skeleton_layout.h"
 #include "app/ui/components/download_progress.h"
 #include "app/ui/components/item_info_row.h"
 #include "app/ui/components/media_card_geometry.h"
@@ -408,6 +409,53 @@ TEST(SeerrDownloadBar, LabelFitsTheWidth)
     EXPECT_DOUBLE_EQ(seerrBarScale(KitLayout::tv, 1.3), 1.1);
     EXPECT_DOUBLE_EQ(seerrBarScale(KitLayout::phone, 1.3), 1.0);
     EXPECT_DOUBLE_EQ(seerrBarScale(KitLayout::desktop, 1.3), 1.3);
+}
+
+TEST(DetailSkeletonLayout, FormsInsetsAndSizes)
+{
+    DetailScreenContext desk{KitLayout::desktop, 1600, 900};
+    EXPECT_EQ(modernSkeletonInsets(desk), (Insets{40, 78, 40, 20}));
+    EXPECT_DOUBLE_EQ(spotlightSummaryCardHeight(desk), 200);
+    DetailScreenContext left = desk;
+    left.navbarOnLeft = true;
+    left.navbarOnTop = false;
+    EXPECT_EQ(modernSkeletonInsets(left).left, 120);
+    EXPECT_EQ(spotlightSkeletonInsets(left).left, 120);
+    DetailScreenContext low{KitLayout::desktop, 1600, 400};
+    EXPECT_DOUBLE_EQ(spotlightSummaryCardHeight(low), 120);
+    DetailScreenContext scaled{KitLayout::desktop, 1600, 900, 1.3};
+    EXPECT_NEAR(modernSkeletonInsets(scaled).top, 68 / 1.3 + 10 / 1.3, 1e-9);
+
+    // A phone held upright: portrait forms everywhere.
+    DetailScreenContext phone{KitLayout::phone, 390, 844};
+    EXPECT_FALSE(detailUsesLandscapeLayout(phone));
+    EXPECT_FALSE(useDesktopDetailLayout(phone));
+    EXPECT_DOUBLE_EQ(spotlightSummaryCardHeight(phone), 140);
+    EXPECT_EQ(modernSkeletonInsets(phone), (Insets{20, 0, 20, 20}));
+    EXPECT_NEAR(spotlightSkeletonInsets(phone).top, 844 * 0.26 + 60, 1e-9);
+    EXPECT_EQ(classicDetailPosterSize(phone), QSizeF(120, 180));
+    EXPECT_EQ(classicDetailPosterSize(DetailScreenContext{KitLayout::desktop, 1280, 800, 1.15}), QSizeF(165 * 1.15, 248 * 1.15));
+    EXPECT_TRUE(useDesktopDetailLayout(DetailScreenContext{KitLayout::phone, 800, 400}));
+    EXPECT_FALSE(useDesktopDetailLayout(DetailScreenContext{KitLayout::phone, 650, 400}));
+    EXPECT_FALSE(useDesktopDetailLayout(DetailScreenContext{KitLayout::desktop, 590, 800}));
+
+    // Nouveau: the square window is landscape; the TV layout ignores the side safe areas but
+    // keeps the screen's top inset.
+    DetailScreenContext square{KitLayout::desktop, 900, 900};
+    EXPECT_GT(nouveauSkeletonInsets(square).left, 20);
+    DetailScreenContext tall{KitLayout::desktop, 899, 900};
+    EXPECT_EQ(nouveauSkeletonInsets(tall).left, 20);
+    DetailScreenContext tv{KitLayout::tv, 1920, 1080, 1, false, true, 24, 30, 30};
+    const Insets n = nouveauSkeletonInsets(tv);
+    EXPECT_EQ(n.left, 56);
+    EXPECT_EQ(n.right, 56);
+    EXPECT_DOUBLE_EQ(n.top, std::min(std::clamp(212 * 1.0, 190.0, 232.0), std::max(95.0, 216.0)) + 24);
+    EXPECT_DOUBLE_EQ(nouveauHeroScale(1920, 1080), 1.0);
+    EXPECT_DOUBLE_EQ(nouveauHeroScale(390, 844), 0.84 + (390.0 / 430 - 0.84) * (390.0 / 430 > 0.84));
+    EXPECT_DOUBLE_EQ(nouveauHeroMinHeight(390, 844), 506.4);
+    EXPECT_DOUBLE_EQ(nouveauHorizontalInset(KitLayout::desktop, 3000), 96);
+    EXPECT_DOUBLE_EQ(spotlightHeroWidth(400), 450);
+    EXPECT_DOUBLE_EQ(spotlightHeroWidth(2000), 1100);
 }
 
 } // namespace

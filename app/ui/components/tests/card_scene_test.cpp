@@ -238,6 +238,12 @@ TEST(CardScene, EveryBuiltinThemeDrawsItsCardsAndRules)
         ASSERT_FALSE(grab.isNull());
         const QString file = dir + QStringLiteral("/cards_%1.png").arg(themeId);
         ASSERT_TRUE(grab.save(file));
+        // The focused card up close.
+        QQuickItem* focusedCard = findItem(root, "season");
+        const QRectF around = QRectF(focusedCard->mapToScene(QPointF(-24, -24)), focusedCard->size() + QSizeF(48, 48));
+        ASSERT_TRUE(grab.copy((QRectF(around.topLeft() * grab.devicePixelRatio(), around.size() * grab.devicePixelRatio())).toRect())
+                        .scaled(int(around.width() * 2), int(around.height() * 2), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                        .save(dir + QStringLiteral("/card_focus_%1.png").arg(themeId)));
 
         // The focused card's ring is drawn in the theme's primary colour just outside its image.
         QQuickItem* ring = findItem(findItem(root, "season"), "focusRing");
@@ -375,6 +381,76 @@ Item {
     EXPECT_TRUE(findItem(item, "outer")->property("animating").toBool());
     EXPECT_FALSE(findItem(item, "inner")->property("animating").toBool());
     EXPECT_TRUE(findItem(item, "inner")->property("nested").toBool());
+}
+
+constexpr const char* kDetailScene = R"qml(
+import QtQuick
+import Orvane.Components
+import Orvane.Design
+
+Window {
+    id: win
+    property string detailStyle
+    property string navbarPosition: "top"
+    color: Theme.colors.background
+    DetailScreenSkeleton {
+        objectName: "skeleton"
+        anchors.fill: parent
+        detailStyle: win.detailStyle
+        navbarPosition: win.navbarPosition
+    }
+}
+)qml";
+
+TEST(DetailScreenSkeleton, EveryStyleOnDesktopAndPhone)
+{
+    const QString dir = QStringLiteral(COMPONENT_TEST_OUTPUT_DIR);
+    const struct {
+        KitLayout layout;
+        const char* name;
+        int w, h;
+    } screens[] = {{KitLayout::desktop, "desktop", 1600, 900}, {KitLayout::phone, "phone", 390, 844}};
+    for (const auto& screen : screens) {
+        KitFacade::instance()->setLayout(screen.layout);
+        for (const char* style : {"classic", "modern", "spotlight", "nouveau", "minimalist"}) {
+            SCOPED_TRACE(std::string(screen.name) + " " + style);
+            QQmlEngine engine;
+            installComponentKit(engine);
+            QQmlComponent component(&engine);
+            component.setData(kDetailScene, QUrl(QStringLiteral("file:///detail.qml")));
+            std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
+                component.createWithInitialProperties({{"detailStyle", QString::fromLatin1(style)}})));
+            ASSERT_TRUE(window) << component.errorString().toStdString();
+            window->resize(screen.w, screen.h);
+            window->show();
+            ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+            QQuickItem* root = window->contentItem();
+            QTest::qWait(50);
+
+            if (screen.layout == KitLayout::desktop && QLatin1String(style) == "modern") {
+                QQuickItem* column = findItem(root, "modernColumn");
+                EXPECT_DOUBLE_EQ(column->x(), 40);
+                EXPECT_DOUBLE_EQ(column->y(), 78);
+                EXPECT_DOUBLE_EQ(findItem(root, "modernTitle")->width(), 560);
+                window->setProperty("navbarPosition", "left");
+                EXPECT_DOUBLE_EQ(column->x(), 120);
+                window->setProperty("navbarPosition", "top");
+            }
+            if (screen.layout == KitLayout::phone && QLatin1String(style) == "minimalist") {
+                EXPECT_DOUBLE_EQ(findItem(root, "minimalistPlay")->width(), 390 - 40);
+            }
+            if (screen.layout == KitLayout::phone && QLatin1String(style) == "classic") {
+                // Five 80-wide buttons do not fit 358: they wrap, centred.
+                QQuickItem* actions = findItem(root, "classicActions");
+                EXPECT_LT(actions->width(), 5 * 80 + 4 * 8);
+                EXPECT_GT(actions->height(), 80);
+                EXPECT_NEAR(actions->x() + actions->width() / 2, 195, 0.5);
+            }
+            const QImage grab = window->grabWindow();
+            ASSERT_TRUE(grab.save(dir + QStringLiteral("/detail_skeleton_%1_%2.png").arg(screen.name, style)));
+        }
+    }
+    KitFacade::instance()->setLayout(KitLayout::desktop);
 }
 
 } // namespace
