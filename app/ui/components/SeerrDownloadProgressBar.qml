@@ -32,8 +32,8 @@ Column {
     }
     Row {
         visible: bar.label.importing.length === 0
-        anchors.right: bar.label.leading.length === 0 ? parent.right : undefined
-        width: bar.label.leading.length === 0 ? percentText.implicitWidth : parent.width
+        x: bar.label.leading.length === 0 ? bar.width - width : 0
+        width: bar.label.leading.length === 0 ? percentText.implicitWidth : bar.width
         Text {
             objectName: "seerrLeading"
             visible: bar.label.leading.length > 0

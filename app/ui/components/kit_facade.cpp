@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QJSEngine>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -202,6 +203,11 @@ QString KitFacade::reviewMeta(const QVariant& rating, const QVariant& createdAt)
 QString KitFacade::reviewAvatarLetter(const QString& author) const
 {
     return orvane::reviewAvatarLetter(author);
+}
+
+QString KitFacade::formatCount(qint64 count) const
+{
+    return QLocale(QLocale::English).toString(count);
 }
 
 double KitFacade::modernDetailsOpacity(double progress) const

@@ -69,6 +69,8 @@ public:
     Q_INVOKABLE QString seasonalHolidayTitle(const QString& holidayKey) const;
     Q_INVOKABLE QString reviewMeta(const QVariant& rating, const QVariant& createdAt) const;
     Q_INVOKABLE QString reviewAvatarLetter(const QString& author) const;
+    // A count with thousands separators: 1234567 -> "1,234,567".
+    Q_INVOKABLE QString formatCount(qint64 count) const;
 
     // ---- rows and skeletons ----
     Q_INVOKABLE double modernDetailsOpacity(double progress) const;

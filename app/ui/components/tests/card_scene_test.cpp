@@ -453,5 +453,93 @@ TEST(DetailScreenSkeleton, EveryStyleOnDesktopAndPhone)
     KitFacade::instance()->setLayout(KitLayout::desktop);
 }
 
+constexpr const char* kSmallScene = R"qml(
+import QtQuick
+import Orvane.Components
+import Orvane.Design
+
+Window {
+    id: win
+    width: 640; height: 480
+    color: Theme.colors.background
+    property var focusedItem: null
+    property int built: 0
+    Column {
+        x: 20; y: 20
+        spacing: 12
+        InfoArea {
+            objectName: "infoArea"
+            width: 600
+            item: win.focusedItem
+            content: Component { Text { property var item; text: item ? item.Name : ""; color: "white"; Component.onCompleted: win.built++ } }
+        }
+        SimpleInfoRow { objectName: "emptyRow"; item: ({Type: "Series"}) }
+        SlidingPillTabs { objectName: "noTabs"; labels: [] }
+        SeerrDownloadProgressBar {
+            objectName: "narrowSeerr"
+            width: 80
+            summary: ({fraction: 0.3, importing: false, totalBytes: 1000, downloadedBytes: 300})
+        }
+        LibraryShareRow {
+            objectName: "library"
+            width: 400
+            name: "Movies"; icon: "movie"; itemCount: 1234567; selected: true
+            Rectangle { width: 200; height: 6; color: Theme.colors.primary }
+        }
+        PrimaryTransportButton { objectName: "play"; icon: "pause" }
+        SkeletonBox { objectName: "box"; boxWidth: 40; boxHeight: 10 }
+    }
+}
+)qml";
+
+TEST(SmallComponentsScene, InfoAreaRowsTabsAndBoxes)
+{
+    QQmlEngine engine;
+    installComponentKit(engine);
+    QQmlComponent component(&engine);
+    component.setData(kSmallScene, QUrl(QStringLiteral("file:///small.qml")));
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    QQuickItem* root = window->contentItem();
+
+    // The info area keeps its height without an item; a new item builds new content, the same
+    // item again does not.
+    QQuickItem* area = findItem(root, "infoArea");
+    EXPECT_DOUBLE_EQ(area->height(), 198);
+    window->setProperty("focusedItem", QVariantMap{{"ServerId", "s"}, {"Id", "1"}, {"Name", "One"}});
+    ASSERT_TRUE(waitUntil([&] { return window->property("built").toInt() == 1; }));
+    window->setProperty("focusedItem", QVariantMap{{"ServerId", "s"}, {"Id", "1"}, {"Name", "One"}});
+    window->setProperty("focusedItem", QVariantMap{{"ServerId", "s"}, {"Id", "2"}, {"Name", "Two"}});
+    ASSERT_TRUE(waitUntil([&] { return window->property("built").toInt() == 2; }));
+    window->setProperty("focusedItem", QVariant());
+    EXPECT_DOUBLE_EQ(area->height(), 198);
+
+    QQuickItem* empty = findItem(root, "emptyRow");
+    EXPECT_DOUBLE_EQ(empty->implicitWidth(), 0);
+    EXPECT_DOUBLE_EQ(empty->implicitHeight(), 0);
+    EXPECT_DOUBLE_EQ(findItem(root, "noTabs")->property("trackWidth").toDouble(), 0);
+
+    // Narrower than 90: the percentage alone.
+    EXPECT_FALSE(findItem(findItem(root, "narrowSeerr"), "seerrLeading")->isVisible());
+    EXPECT_EQ(findItem(findItem(root, "narrowSeerr"), "seerrPercent")->property("text").toString(), "30%");
+
+    QQuickItem* library = findItem(root, "library");
+    EXPECT_EQ(findItem(library, "libraryCount")->property("text").toString(), "1,234,567");
+    EXPECT_EQ(findItem(library, "libraryName")->property("font").value<QFont>().weight(), QFont::DemiBold);
+
+    EXPECT_DOUBLE_EQ(findItem(root, "play")->width(), 56);
+
+    // Skeleton boxes: on-surface at 14 %, white at 16 % under a glass theme.
+    QQuickItem* box = findItem(root, "box");
+    EXPECT_NEAR(box->property("color").value<QColor>().alphaF(), 0.14, 0.01);
+    const QString before = ThemeRegistry::active().id;
+    ThemeRegistry::setActiveById(QStringLiteral("glass"));
+    EXPECT_EQ(box->property("color").value<QColor>().rgb(), QColor(Qt::white).rgb());
+    EXPECT_NEAR(box->property("color").value<QColor>().alphaF(), 0.16, 0.01);
+    ThemeRegistry::setActiveById(before);
+}
+
 } // namespace
 } // namespace orvane
