@@ -14,7 +14,7 @@ Item {
     AdaptiveIcon {
         visible: placeholder.itemType === "Person"
         anchors.centerIn: parent
-        name: "person"
+        name: Kit.iconForType("Person")
         size: 32
         iconColor: Kit.withAlpha(Theme.colors.onSurface, 0.38)
     }

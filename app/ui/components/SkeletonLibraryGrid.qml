@@ -5,8 +5,12 @@ import Orvane.Components
 
 SkeletonShimmer {
     id: grid
+    // The screen passes its navigation bar side inset (120 with the bar on the left, else 40),
+    // and either a fixed card width or its poster size setting.
     property real sideInset: 40
-    property real cardWidth: 120
+    property real fixedCardWidth: -1
+    property string posterSize: "medium"
+    readonly property real cardWidth: Kit.skeletonCardWidth(fixedCardWidth, posterSize, aspectRatio)
     property real aspectRatio: 2 / 3
     property int cardCount: 20
     property bool songList: false

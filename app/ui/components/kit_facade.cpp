@@ -233,6 +233,13 @@ QVariantMap KitFacade::libraryGridLayout(double offeredWidth, double sideInset, 
             {QStringLiteral("cellHeight"), g.columnWidth / g.cellAspectRatio}};
 }
 
+double KitFacade::skeletonCardWidth(double fixedWidth, const QString& posterSize, double aspectRatio) const
+{
+    const PosterSize size = enumFromName(posterSize, allEnumValues<PosterSize>()).value_or(PosterSize::medium);
+    return orvane::skeletonCardWidth(fixedWidth > 0 ? std::optional<double>(fixedWidth) : std::nullopt, size, aspectRatio,
+                                     desktopScale_);
+}
+
 QVariantMap KitFacade::musicBrowseSizes() const
 {
     const auto s = musicBrowseSkeletonSizes(layout_);

@@ -79,6 +79,10 @@ public:
     Q_INVOKABLE QVariantMap libraryGridLayout(double offeredWidth, double sideInset, double cardWidth,
                                               double aspectRatio) const;
     Q_INVOKABLE QVariantMap musicBrowseSizes() const;
+    // The library skeleton's card width: `fixedWidth` when above 0, else the poster size's
+    // (by name) base height times the aspect ratio and the desktop scale.
+    Q_INVOKABLE double skeletonCardWidth(double fixedWidth, const QString& posterSize, double aspectRatio) const;
+    Q_INVOKABLE QString iconForType(const QString& type) const { return MediaCardGeometry::iconForType(type); }
 
     // The measures of the detail skeletons for a screen (see DetailScreenSkeleton.qml).
     Q_INVOKABLE QVariantMap detailSkeleton(double width, double height, const QString& navbarPosition, double safeTop,

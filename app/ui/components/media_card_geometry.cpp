@@ -56,6 +56,11 @@ double MediaCardGeometry::genreLabelFontSize(double width)
     return std::clamp(width * 0.07, 14.0, 24.0);
 }
 
+QString MediaCardGeometry::iconForType(const QString& type)
+{
+    return type == QLatin1String("Person") ? QStringLiteral("person") : QString();
+}
+
 int MediaCardGeometry::maxDecodeWidth(std::optional<double> sourceAspectRatio, double cardAspectRatio)
 {
     return sourceAspectRatio.value_or(cardAspectRatio) > 1.2 ? 960 : 640;

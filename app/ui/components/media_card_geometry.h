@@ -35,6 +35,8 @@ struct MediaCardGeometry {
                                std::optional<double> baseLineHeight, double textScale, bool hasSubtitle);
     // 7 % of the width, within 14 and 24.
     static double genreLabelFontSize(double width);
+    // The icon name standing for an item type: the person icon for "Person", none otherwise.
+    static QString iconForType(const QString& type);
     // The widest decode the card asks for: 960 for landscape artwork, 640 otherwise.
     static int maxDecodeWidth(std::optional<double> sourceAspectRatio, double cardAspectRatio);
 };

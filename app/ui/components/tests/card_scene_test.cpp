@@ -124,7 +124,7 @@ Window {
                     summary: ({fraction: 0.5, importing: false, totalBytes: 3221225472, downloadedBytes: 1610612736})
                 }
             }
-            SkeletonLibraryGrid { objectName: "skeletonGrid"; width: 330; height: 330; sideInset: 0; cardWidth: 90; cardCount: 6 }
+            SkeletonLibraryGrid { objectName: "skeletonGrid"; width: 330; height: 330; sideInset: 0; fixedCardWidth: 90; cardCount: 6 }
         }
     }
 }
