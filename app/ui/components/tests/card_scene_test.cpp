@@ -144,6 +144,29 @@ QColor colourAt(const QImage& grab, QQuickItem* item, QPointF local)
     return grab.pixelColor(p.toPoint());
 }
 
+// Creates `qml` (a Window) with `properties`, shows it and waits until it is exposed; null with
+// a test failure when the scene does not load.
+std::unique_ptr<QQuickWindow> showScene(QQmlEngine& engine, const char* qml, const QVariantMap& properties = {},
+                                        QSize size = {})
+{
+    installComponentKit(engine);
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("file:///scene.qml")));
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(properties)));
+    if (!window) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
+    if (size.isValid())
+        window->resize(size);
+    window->show();
+    if (!waitUntil([&] { return window->isExposed(); })) {
+        ADD_FAILURE() << "window not exposed";
+        return nullptr;
+    }
+    return window;
+}
+
 TEST(CardScene, EveryBuiltinThemeDrawsItsCardsAndRules)
 {
     FakeHttpServer remote;
@@ -161,15 +184,9 @@ TEST(CardScene, EveryBuiltinThemeDrawsItsCardsAndRules)
         SCOPED_TRACE(themeId.toStdString());
         ThemeRegistry::setActiveById(themeId);
         QQmlEngine engine;
-        installComponentKit(engine);
-        QQmlComponent component(&engine);
-        component.setData(kCardScene, QUrl(QStringLiteral("file:///cards.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-            {{"poster", poster}, {"wide", wide}, {"logo", logo}, {"remote", QString::fromStdString(remote.origin())}})));
+        auto window = showScene(engine, kCardScene,
+                                {{"poster", poster}, {"wide", wide}, {"logo", logo}, {"remote", QString::fromStdString(remote.origin())}});
         ASSERT_TRUE(window);
-        window->show();
-        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
         QQuickItem* root = window->contentItem();
 
         // Geometry per type: the image box keeps the type's aspect ratio.
@@ -314,13 +331,8 @@ TEST(LinkLauncher, DesktopOpensAtOnceTvAsksFirst)
 {
     registerL10nOnce();
     QQmlEngine engine;
-    installComponentKit(engine);
-    QQmlComponent component(&engine);
-    component.setData(kLinkScene, QUrl(QStringLiteral("file:///link.qml")));
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
-    ASSERT_TRUE(window) << component.errorString().toStdString();
-    window->show();
-    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    auto window = showScene(engine, kLinkScene);
+    ASSERT_TRUE(window);
     QQuickItem* launcher = findItem(window->contentItem(), "launcher");
     auto opened = [&] { return window->property("opened").toStringList(); };
     const QString url = QStringLiteral("https://example.org/privacy");
@@ -415,15 +427,8 @@ TEST(DetailScreenSkeleton, EveryStyleOnDesktopAndPhone)
         for (const char* style : {"classic", "modern", "spotlight", "nouveau", "minimalist"}) {
             SCOPED_TRACE(std::string(screen.name) + " " + style);
             QQmlEngine engine;
-            installComponentKit(engine);
-            QQmlComponent component(&engine);
-            component.setData(kDetailScene, QUrl(QStringLiteral("file:///detail.qml")));
-            std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
-                component.createWithInitialProperties({{"detailStyle", QString::fromLatin1(style)}})));
-            ASSERT_TRUE(window) << component.errorString().toStdString();
-            window->resize(screen.w, screen.h);
-            window->show();
-            ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+            auto window = showScene(engine, kDetailScene, {{"detailStyle", QString::fromLatin1(style)}}, QSize(screen.w, screen.h));
+            ASSERT_TRUE(window);
             QQuickItem* root = window->contentItem();
             QTest::qWait(50);
 
@@ -495,13 +500,8 @@ Window {
 TEST(SmallComponentsScene, InfoAreaRowsTabsAndBoxes)
 {
     QQmlEngine engine;
-    installComponentKit(engine);
-    QQmlComponent component(&engine);
-    component.setData(kSmallScene, QUrl(QStringLiteral("file:///small.qml")));
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
-    ASSERT_TRUE(window) << component.errorString().toStdString();
-    window->show();
-    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    auto window = showScene(engine, kSmallScene);
+    ASSERT_TRUE(window);
     QQuickItem* root = window->contentItem();
 
     // The info area keeps its height without an item; a new item builds new content, the same
