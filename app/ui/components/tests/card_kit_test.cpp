@@ -185,6 +185,13 @@ TEST(MessageMarkdown, HtmlStaysTextAndImagesVanish)
     EXPECT_EQ(blocks.at(2).toMap().value("links").toMap().value("https://example.org/?a=1&b=2").toString(), "link \"q\"");
 }
 
+TEST(MessageMarkdown, SoftLineBreaksJoinTheLines)
+{
+    const QVariantList soft = markdownBlocks(QStringLiteral("line one\nline two"), {});
+    ASSERT_EQ(soft.size(), 1);
+    EXPECT_EQ(soft.at(0).toMap().value("html").toString(), "line one line two");
+}
+
 TEST(MessageMarkdown, OnlyWebLinksOpen)
 {
     const struct {
