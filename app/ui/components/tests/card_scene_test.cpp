@@ -541,5 +541,34 @@ TEST(SmallComponentsScene, InfoAreaRowsTabsAndBoxes)
     ThemeRegistry::setActiveById(before);
 }
 
+constexpr const char* kSkeletonScene = R"qml(
+import QtQuick
+import Orvane.Components
+import Orvane.Design
+
+Window {
+    width: 1200; height: 760
+    color: Theme.colors.background
+    SkeletonMusicBrowse { objectName: "music"; x: 0; y: 0; width: 700; height: 760 }
+    SkeletonLibraryGrid { x: 700; y: 0; width: 500; height: 380; songList: true; sideInset: 16 }
+    SkeletonLibraryGrid { x: 700; y: 380; width: 500; height: 380; horizontal: true; sideInset: 16; fixedCardWidth: 110 }
+}
+)qml";
+
+TEST(SkeletonScene, MusicFrontPageChipsFollowTheLayout)
+{
+    const QString dir = QStringLiteral(COMPONENT_TEST_OUTPUT_DIR);
+    for (KitLayout layout : {KitLayout::desktop, KitLayout::phone, KitLayout::tv}) {
+        KitFacade::instance()->setLayout(layout);
+        QQmlEngine engine;
+        auto window = showScene(engine, kSkeletonScene);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(findItem(window->contentItem(), "musicChips")->isVisible(), layout != KitLayout::desktop);
+        const QString name = KitFacade::instance()->layoutName();
+        ASSERT_TRUE(window->grabWindow().save(dir + QStringLiteral("/skeletons_%1.png").arg(name)));
+    }
+    KitFacade::instance()->setLayout(KitLayout::desktop);
+}
+
 } // namespace
 } // namespace orvane
