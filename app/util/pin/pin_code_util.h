@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace orvane {
@@ -85,6 +86,24 @@ private:
     PreferenceStore* store_;
     QString ownerId_;
     QString scope_;
+    Clock* clock_;
+};
+
+// The PIN stores of the process, as the service locator hands them out: one PinCodeUtil per
+// owner and scope, built on demand over the one preference store.
+class PinCodeStores {
+public:
+    explicit PinCodeStores(std::shared_ptr<PreferenceStore> store, Clock& clock = defaultClock())
+        : store_(std::move(store)), clock_(&clock)
+    {
+    }
+    // The profile PIN of a server user.
+    PinCodeUtil profile(const QString& userId) const { return PinCodeUtil(*store_, userId, QStringLiteral("user"), *clock_); }
+    // The kids-mode PIN of the signed-in user ("" without a session).
+    PinCodeUtil kids(const QString& userId) const { return PinCodeUtil(*store_, userId, QStringLiteral("kids"), *clock_); }
+
+private:
+    std::shared_ptr<PreferenceStore> store_;
     Clock* clock_;
 };
 
