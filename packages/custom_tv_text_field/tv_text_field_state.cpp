@@ -136,6 +136,7 @@ void CustomTVTextFieldState::showOverlay()
     params.recentEntries = config_.recentEntries;
     params.obscureText = obscured();
     keyboard_ = std::make_unique<CustomKeyboardState>(controller_, std::move(params), clock_);
+    emit overlayChanged();
     emit stateChanged();
 }
 
@@ -154,6 +155,7 @@ void CustomTVTextFieldState::onKeyboardStateChanged()
         // The keyboard may be in the middle of the call that hid it: let it finish first.
         if (keyboard_)
             keyboard_.release()->deleteLater();
+        emit overlayChanged();
         emit overlayClosed();
     }
     emit stateChanged();

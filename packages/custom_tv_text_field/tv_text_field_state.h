@@ -37,7 +37,7 @@ class CustomTVTextFieldState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(bool isFocused READ isFocused WRITE setFocused NOTIFY stateChanged)
-    Q_PROPERTY(bool overlayShowing READ overlayShowing NOTIFY stateChanged)
+    Q_PROPERTY(bool overlayShowing READ overlayShowing NOTIFY overlayChanged)
     Q_PROPERTY(bool systemInputActive READ systemInputActive NOTIFY stateChanged)
     Q_PROPERTY(bool isKeyboardVisible READ isKeyboardVisible NOTIFY stateChanged)
     Q_PROPERTY(bool active READ active NOTIFY stateChanged)
@@ -45,7 +45,7 @@ class CustomTVTextFieldState : public QObject {
     Q_PROPERTY(int cursorPosition READ displayCursorPosition NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorTextOrEmpty NOTIFY stateChanged)
     Q_PROPERTY(bool obscured READ obscured CONSTANT)
-    Q_PROPERTY(QObject* keyboard READ keyboardObject NOTIFY stateChanged)
+    Q_PROPERTY(QObject* keyboard READ keyboardObject NOTIFY overlayChanged)
     Q_PROPERTY(int purpose READ purposeIndex CONSTANT)
 public:
     struct Config {
@@ -105,6 +105,8 @@ public:
 signals:
     void textChanged();
     void stateChanged();
+    // The overlay opened or closed (its keyboard was created or released).
+    void overlayChanged();
     // The owner pops the route that holds the field (popRouteOnSubmit, after a submit).
     void popRouteRequested();
     // The overlay closed: the QML field gives focus back.
