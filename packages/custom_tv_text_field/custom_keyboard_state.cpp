@@ -116,6 +116,11 @@ void CustomKeyboardState::setLocale(const std::optional<QLocale>& locale)
     notify();
 }
 
+void CustomKeyboardState::setLocaleName(const QString& name)
+{
+    setLocale(name.isEmpty() ? std::nullopt : std::optional<QLocale>(QLocale(name)));
+}
+
 // --- Derived values ---
 
 TvKeyboardStyle CustomKeyboardState::style() const

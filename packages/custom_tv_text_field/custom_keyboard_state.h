@@ -82,6 +82,8 @@ public:
     void updateParams(Params params);
     // The ambient locale changed: re-evaluates the letter arrangement.
     void setLocale(const std::optional<QLocale>& locale);
+    // The same from QML, by the locale's name ("fr_CA"); empty for none.
+    Q_INVOKABLE void setLocaleName(const QString& name);
 
     // The process-wide hook told about every style pick, before the controller's style changes.
     static void setStylePickedHook(std::function<void(TvKeyboardStyle)> hook);

@@ -18,6 +18,11 @@ Item {
 
     KeyboardPalette { id: palette; style: root.style }
 
+    // The letter arrangement follows the interface's locale.
+    readonly property string localeName: Qt.locale().name
+    onLocaleNameChanged: keyboard.setLocaleName(localeName)
+    Component.onCompleted: keyboard.setLocaleName(localeName)
+
     Rectangle {
         anchors.fill: parent
         color: palette.backdrop
