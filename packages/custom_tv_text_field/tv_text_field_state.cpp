@@ -62,6 +62,7 @@ CustomTVTextFieldState::~CustomTVTextFieldState()
     disconnect(&controller_, nullptr, this, nullptr);
     // The overlay's keyboard goes with the field, so it never edits through a dead controller.
     keyboard_.reset();
+    delete retiring_.data();
 }
 
 bool CustomTVTextFieldState::closeTopKeyboard()
@@ -153,8 +154,11 @@ void CustomTVTextFieldState::onKeyboardStateChanged()
     if (!controller_.isVisible() && overlayShowing_) {
         overlayShowing_ = false;
         // The keyboard may be in the middle of the call that hid it: let it finish first.
-        if (keyboard_)
-            keyboard_.release()->deleteLater();
+        if (keyboard_) {
+            delete retiring_.data();
+            retiring_ = keyboard_.release();
+            retiring_->deleteLater();
+        }
         emit overlayChanged();
         emit overlayClosed();
     }

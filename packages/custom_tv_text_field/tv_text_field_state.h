@@ -124,6 +124,9 @@ private:
     Clock& clock_;
     KeyboardController controller_;
     std::unique_ptr<CustomKeyboardState> keyboard_;
+    // A closed overlay's keyboard waiting for its deferred deletion; it goes with the field at
+    // the latest, since it refers to the field's controller.
+    QPointer<CustomKeyboardState> retiring_;
     QString text_;
     bool focused_ = false;
     bool overlayShowing_ = false;

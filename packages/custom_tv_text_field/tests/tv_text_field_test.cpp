@@ -2,6 +2,9 @@
 // keyboards, submit order, validation, and clean-up when a field goes away.
 #include <custom_tv_text_field/tv_text_field_state.h>
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -100,6 +103,18 @@ TEST(TvTextField, DisposingAFieldWithItsKeyboardOpenClearsTheNotifier)
     f.reset();
     EXPECT_FALSE(TvKeyboardVisibility::instance().isKeyboardVisible());
     EXPECT_EQ(CustomTVTextFieldState::openKeyboardCount(), 0);
+}
+
+TEST(TvTextField, AFieldGoneRightAfterItsKeyboardClosedTakesTheKeyboardWithIt)
+{
+    auto f = std::make_unique<Field>();
+    f->state->openKeyboard();
+    QPointer<CustomKeyboardState> keyboard = f->state->keyboard();
+    f->state->keyboard()->tapKey(3, 8); // DONE: the keyboard is released while it is still running
+    ASSERT_TRUE(keyboard);
+    f.reset();
+    EXPECT_FALSE(keyboard) << "it must not outlive the controller it edits";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(TvTextField, Validation)
