@@ -5,15 +5,10 @@
 #include <custom_tv_text_field/keyboard_controller.h>
 #include <custom_tv_text_field/tv_keyboard_qml.h>
 
+#include <orvane/testing/quick_scene.h>
 #include <orvane/testing/wait_until.h>
 
 #include <QDir>
-#include <QKeyEvent>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -44,38 +39,17 @@ protected:
     void show(TvKeyboardStyle style, CustomKeyboardState::Params params = {})
     {
         registerTvKeyboardQmlTypes();
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         controller.setStyle(style);
         controller.show();
         state = std::make_unique<CustomKeyboardState>(controller, std::move(params));
-        QQmlComponent component(&engine);
-        component.setData(kScene, QUrl(QStringLiteral("qrc:/keyboard_scene.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        window.reset(qobject_cast<QQuickWindow*>(
-            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(state.get())}})));
+        window = testing::loadScene(engine, kScene, {{QStringLiteral("model"), QVariant::fromValue<QObject*>(state.get())}});
         ASSERT_TRUE(window);
         ASSERT_TRUE(testing::waitUntil([&] { return window->isExposed(); }));
         window->requestActivate();
         ASSERT_TRUE(testing::waitUntil([&] { return window->activeFocusItem() != nullptr; }));
     }
-    void send(int key, QString text = {})
-    {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(window.get(), &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(window.get(), &release);
-    }
-    QQuickItem* find(const QString& name) const { return findIn(window->contentItem(), name); }
-    static QQuickItem* findIn(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
+    void send(int key, const QString& text = {}) { testing::sendKey(*window, key, text); }
+    QQuickItem* find(const QString& name) const { return testing::findItem(*window, name); }
     bool lit(const QString& name) const
     {
         QQuickItem* item = find(name);
@@ -83,10 +57,7 @@ protected:
     }
     void grab(const char* name)
     {
-        // Lets the 90 ms key transitions finish before the picture is taken.
-        QEventLoop loop;
-        QTimer::singleShot(250, &loop, &QEventLoop::quit);
-        loop.exec();
+        testing::settleAnimations(); // the 90 ms key transitions
         QDir().mkpath(QStringLiteral(ORVANE_SCREENSHOT_DIR));
         const QImage image = window->grabWindow();
         ASSERT_FALSE(image.isNull());

@@ -3,15 +3,10 @@
 #include <custom_tv_text_field/tv_keyboard_qml.h>
 #include <custom_tv_text_field/tv_text_field_state.h>
 
+#include <orvane/testing/quick_scene.h>
 #include <orvane/testing/wait_until.h>
 
 #include <QDir>
-#include <QKeyEvent>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -64,23 +59,14 @@ TEST(TextFieldScene, EnterOpensTheKeyboardAndDoneSubmits)
     field.setText(QStringLiteral("https://media.home"));
 
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(kScene, QUrl(QStringLiteral("qrc:/text_field_scene.qml")));
-    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
-        component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(&field)}})));
+    std::unique_ptr<QQuickWindow> window =
+        testing::loadScene(engine, kScene, {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&field)}});
     ASSERT_TRUE(window);
     ASSERT_TRUE(testing::waitUntil([&] { return window->isExposed(); }));
     window->requestActivate();
     ASSERT_TRUE(testing::waitUntil([&] { return field.isFocused(); }));
 
-    auto send = [&](int key) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(window.get(), &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(window.get(), &release);
-    };
+    auto send = [&](int key) { testing::sendKey(*window, key); };
     send(Qt::Key_Return);
     ASSERT_TRUE(field.overlayShowing());
     ASSERT_TRUE(testing::waitUntil([&] {
@@ -94,9 +80,7 @@ TEST(TextFieldScene, EnterOpensTheKeyboardAndDoneSubmits)
     EXPECT_EQ(field.text(), QStringLiteral("https://media.homew"));
     send(Qt::Key_Backspace);
 
-    QEventLoop settle;
-    QTimer::singleShot(250, &settle, &QEventLoop::quit);
-    settle.exec();
+    testing::settleAnimations();
     QDir().mkpath(QStringLiteral(ORVANE_SCREENSHOT_DIR));
     EXPECT_TRUE(window->grabWindow().save(QStringLiteral(ORVANE_SCREENSHOT_DIR "/text_field_docked_keyboard.png")));
 
@@ -112,8 +96,7 @@ TEST(TextFieldScene, EnterOpensTheKeyboardAndDoneSubmits)
     field.keyboard()->tapKey(2, 11); // DONE
     EXPECT_EQ(submitted, QStringList{"https://media.home"});
     EXPECT_EQ(field.validate(), QStringLiteral("Invalid URL"));
-    QTimer::singleShot(250, &settle, &QEventLoop::quit);
-    settle.exec();
+    testing::settleAnimations();
     EXPECT_TRUE(window->grabWindow().save(QStringLiteral(ORVANE_SCREENSHOT_DIR "/text_field_error.png")));
 }
 

@@ -4,15 +4,11 @@
 #include "app/util/pin/pin_qml.h"
 
 #include <clock/virtual_clock.h>
+#include <orvane/testing/quick_scene.h>
 #include <orvane/testing/wait_until.h>
 #include <orvane_design/design_theme.h>
 
 #include <QDir>
-#include <QKeyEvent>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -43,12 +39,8 @@ TEST(PinDialogScene, ArrowsAndEnterTypeOnTheKeypad)
     PinEntryDialog model(PinEntryMode::verify, callbacks, clock);
 
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(kScene, QUrl(QStringLiteral("qrc:/pin_scene.qml")));
-    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
-        component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}})));
+    std::unique_ptr<QQuickWindow> window =
+        testing::loadScene(engine, kScene, {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}});
     ASSERT_TRUE(window);
     ASSERT_TRUE(testing::waitUntil([&] { return window->isExposed(); }));
     window->requestActivate();
@@ -56,10 +48,7 @@ TEST(PinDialogScene, ArrowsAndEnterTypeOnTheKeypad)
     EXPECT_EQ(window->activeFocusItem()->objectName(), QStringLiteral("pinKey1"));
 
     auto send = [&](int key) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(window.get(), &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(window.get(), &release);
+        testing::sendKey(*window, key);
         clock.advance(std::chrono::milliseconds(200));
     };
     send(Qt::Key_Right);
