@@ -24,6 +24,8 @@ KeyboardStrings KeyboardStrings::fromLookup(const std::function<QString(const QS
     s.styleClassic = tr(QStringLiteral("keyboardStyleClassic"));
     s.styleGlass = tr(QStringLiteral("keyboardStyleGlass"));
     s.styleDocked = tr(QStringLiteral("keyboardStyleDocked"));
+    s.searchThisLibrary = tr(QStringLiteral("searchThisLibrary"));
+    s.clear = tr(QStringLiteral("clear"));
     return s;
 }
 
@@ -38,7 +40,9 @@ QVariantMap KeyboardStrings::toMap() const
             {QStringLiteral("styleNative"), styleNative},
             {QStringLiteral("styleClassic"), styleClassic},
             {QStringLiteral("styleGlass"), styleGlass},
-            {QStringLiteral("styleDocked"), styleDocked}};
+            {QStringLiteral("styleDocked"), styleDocked},
+            {QStringLiteral("searchThisLibrary"), searchThisLibrary},
+            {QStringLiteral("clear"), clear}};
 }
 
 const KeyboardStrings& keyboardStrings()

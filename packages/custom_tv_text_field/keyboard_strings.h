@@ -19,9 +19,12 @@ struct KeyboardStrings {
     QString styleClassic = QStringLiteral("Classic");
     QString styleGlass = QStringLiteral("Glass");
     QString styleDocked = QStringLiteral("Docked");
+    QString searchThisLibrary = QStringLiteral("Search this library...");
+    QString clear = QStringLiteral("Clear");
 
     // Texts looked up by their catalogue keys ("keyboardSpace", "delete", "search", "done",
-    // "keyboardHoldForAccents", "keyboardClose", "keyboardStyleNative", ...).
+    // "keyboardHoldForAccents", "keyboardClose", "keyboardStyleNative", ..., and the search
+    // field's "searchThisLibrary" and "clear").
     static KeyboardStrings fromLookup(const std::function<QString(const QString& key)>& tr);
     QVariantMap toMap() const;
 

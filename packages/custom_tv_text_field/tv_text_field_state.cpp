@@ -107,6 +107,13 @@ void CustomTVTextFieldState::setKeyboardStyle(TvKeyboardStyle style)
         deactivateSystemInput();
 }
 
+void CustomTVTextFieldState::setFieldKind(TextFieldType fieldType, InputPurpose purpose)
+{
+    config_.fieldType = fieldType;
+    config_.purpose = purpose;
+    emit stateChanged();
+}
+
 int CustomTVTextFieldState::displayCursorPosition() const
 {
     return controller_.isVisible() ? controller_.cursorPosition() : static_cast<int>(text_.size());

@@ -44,9 +44,9 @@ class CustomTVTextFieldState : public QObject {
     Q_PROPERTY(bool cursorShown READ cursorShown NOTIFY stateChanged)
     Q_PROPERTY(int cursorPosition READ displayCursorPosition NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorTextOrEmpty NOTIFY stateChanged)
-    Q_PROPERTY(bool obscured READ obscured CONSTANT)
+    Q_PROPERTY(bool obscured READ obscured NOTIFY stateChanged)
     Q_PROPERTY(QObject* keyboard READ keyboardObject NOTIFY overlayChanged)
-    Q_PROPERTY(int purpose READ purposeIndex CONSTANT)
+    Q_PROPERTY(int purpose READ purposeIndex NOTIFY stateChanged)
 public:
     struct Config {
         KeyboardType keyboardType = KeyboardType::alphabetic;
@@ -73,6 +73,13 @@ public:
     void setFocused(bool focused);
     // The configured style changed (the user's keyboard-style preference).
     void setKeyboardStyle(TvKeyboardStyle style);
+    // What the field holds and is for; taken by the next keyboard that opens.
+    void setFieldKind(TextFieldType fieldType, InputPurpose purpose);
+    void setOnSubmitted(std::function<void(const QString&)> onSubmitted) { config_.onSubmitted = std::move(onSubmitted); }
+    void setOnKeyboardVisibilityChanged(std::function<void(bool)> callback)
+    {
+        config_.onKeyboardVisibilityChanged = std::move(callback);
+    }
 
     Q_INVOKABLE void openKeyboard();
     Q_INVOKABLE void closeKeyboard(bool submit = true);
@@ -99,6 +106,7 @@ public:
     bool obscured() const { return config_.fieldType == TextFieldType::password; }
     int purposeIndex() const { return static_cast<int>(config_.purpose); }
     KeyboardController& controller() { return controller_; }
+    TvKeyboardStyle keyboardStyle() const { return controller_.style(); }
     CustomKeyboardState* keyboard() const { return keyboard_.get(); }
     QObject* keyboardObject() const { return keyboard_.get(); }
 

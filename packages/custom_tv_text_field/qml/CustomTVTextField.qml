@@ -23,11 +23,16 @@ FocusScope {
     implicitHeight: column.implicitHeight
     activeFocusOnTab: true
 
+    // A wrapper's own key handling (event => handled); by default Enter and Select open the keyboard.
+    property var keyHandler: null
+
     onActiveFocusChanged: field.isFocused = activeFocus
-    Keys.onReturnPressed: field.openKeyboard()
-    Keys.onEnterPressed: field.openKeyboard()
     Keys.onPressed: event => {
-        if (event.key === Qt.Key_Select) {
+        if (root.keyHandler) {
+            event.accepted = root.keyHandler(event)
+            return
+        }
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Select) {
             field.openKeyboard()
             event.accepted = true
         }
