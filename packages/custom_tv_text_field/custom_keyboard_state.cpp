@@ -604,15 +604,20 @@ void CustomKeyboardState::onControllerChanged()
         refreshSearchSuggestions(false);
         dropChipRowWhenEmpty();
     }
-    // The selection's chip index follows the chips on every redraw.
-    if (selectedRow_ < 0) {
-        const int count = static_cast<int>(contextChips().size());
-        if (count == 0)
-            selectedRow_ = 0;
-        else if (selectedChip_ >= count)
-            selectedChip_ = count - 1;
-    }
+    fixChipSelection();
     notify();
+}
+
+void CustomKeyboardState::fixChipSelection()
+{
+    // The chip selection follows the chips whenever they may have changed.
+    if (selectedRow_ >= 0)
+        return;
+    const int count = static_cast<int>(contextChips().size());
+    if (count == 0)
+        selectedRow_ = 0;
+    else if (selectedChip_ >= count)
+        selectedChip_ = count - 1;
 }
 
 void CustomKeyboardState::refreshSearchSuggestions(bool immediate)
@@ -661,7 +666,7 @@ QCoro::Task<void> CustomKeyboardState::fetch(QString query, int generation)
     if (!self || suggestionGeneration_ != generation)
         co_return;
     searchSuggestions_ = result ? filterSearchEntries(*result, query) : QStringList();
-    dropChipRowWhenEmpty();
+    fixChipSelection();
     notify();
 }
 

@@ -162,6 +162,7 @@ private:
     bool handleStylePicker(const KeyboardKeyEvent& event);
     void onControllerChanged();
     void dropChipRowWhenEmpty();
+    void fixChipSelection();
     void runFetch(const QString& query);
     QCoro::Task<void> fetch(QString query, int generation);
     void notify() { emit stateChanged(); }

@@ -113,13 +113,25 @@ TEST_F(SuggestionTest, TypingFetchesAfterTheDebounceAndStaleResultsAreDropped)
     EXPECT_EQ(pending[0].first, QStringLiteral("st"));
     answer(0, {"st", "Star Trek", "star trek", "Stargate"});
     EXPECT_EQ(labels(state->contextChips()), (QStringList{"Star Trek", "Stargate"}));
+    // The chip row selected on the last chip follows a shorter list.
+    state->handleKey({KeyboardKeyEvent::Down, Qt::Key_Up, {}});
+    state->handleKey({KeyboardKeyEvent::Down, Qt::Key_Left, {}});
+    ASSERT_EQ(state->selectedChip(), 1);
+    controller.insertText("a");
+    clock.advance(std::chrono::milliseconds(280));
+    answer(1, {"Stargate"});
+    EXPECT_EQ(state->selectedRow(), -1);
+    EXPECT_EQ(state->selectedChip(), 0);
+    controller.backspace();
+    clock.advance(std::chrono::milliseconds(280));
+    answer(2, {"Star Trek", "Stargate"});
 
     // A fetch still under way when the text is cleared never shows up.
     controller.insertText("a");
     clock.advance(std::chrono::milliseconds(280));
-    ASSERT_EQ(pending.size(), 2u);
+    ASSERT_EQ(pending.size(), 4u);
     controller.clear();
-    answer(1, {"Stardust"});
+    answer(3, {"Stardust"});
     EXPECT_EQ(labels(state->contextChips()), QStringList{"recent one"});
 }
 
