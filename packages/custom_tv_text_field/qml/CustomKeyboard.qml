@@ -3,6 +3,7 @@
 // and the keys. `keyboard` is the C++ CustomKeyboardState; every key event of the focused key
 // area goes to it.
 import QtQuick
+import Orvane.Design
 
 Item {
     id: root
@@ -38,10 +39,19 @@ Item {
         width: root.docked ? parent.width
              : Math.min(root.glass ? (root.numericPurpose ? 340 : 850) : (root.numericPurpose ? 320 : 820), parent.width - 48)
         height: content.height + (root.docked ? 44 : root.glass ? 34 : 24)
-        color: palette.panel
+        // The glass look draws a frosted pane of the device's glass tier behind its content.
+        color: root.glass ? "transparent" : palette.panel
         radius: root.docked ? 0 : root.glass ? 24 : palette.panelRadius
-        border.width: root.docked ? 0 : palette.panelBorderWidth
+        border.width: root.docked || root.glass ? 0 : palette.panelBorderWidth
         border.color: palette.panelBorderColor
+        GlassPane {
+            visible: root.glass
+            anchors.fill: parent
+            color: palette.panel
+            tier: Theme.glassTier
+            radius: 24
+            shadow: true
+        }
         // The docked bar has only a top edge.
         Rectangle {
             visible: root.docked
