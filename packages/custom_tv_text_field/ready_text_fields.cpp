@@ -7,21 +7,13 @@
 namespace orvane {
 namespace {
 
-CustomTVTextFieldState::Config credentialConfig()
+// A plain alphabetic field for a purpose; the credential field turns into a password field later.
+CustomTVTextFieldState::Config fieldConfig(InputPurpose purpose)
 {
     CustomTVTextFieldState::Config config;
     config.keyboardType = KeyboardType::alphabetic;
     config.fieldType = TextFieldType::other;
-    config.purpose = InputPurpose::username;
-    return config;
-}
-
-CustomTVTextFieldState::Config searchConfig()
-{
-    CustomTVTextFieldState::Config config;
-    config.keyboardType = KeyboardType::alphabetic;
-    config.fieldType = TextFieldType::other;
-    config.purpose = InputPurpose::search;
+    config.purpose = purpose;
     return config;
 }
 
@@ -43,7 +35,7 @@ bool isSelectKey(int key)
 
 } // namespace
 
-CredentialFieldState::CredentialFieldState(QObject* parent) : QObject(parent), field_(credentialConfig())
+CredentialFieldState::CredentialFieldState(QObject* parent) : QObject(parent), field_(fieldConfig(InputPurpose::username))
 {
     field_.setOnSubmitted([this](const QString&) {
         if (enabled_ && submittable_)
@@ -91,7 +83,7 @@ int CredentialFieldState::handleKey(int kind, int key, bool hasPrevious, bool ha
     return Ignored;
 }
 
-LocalSearchFieldState::LocalSearchFieldState(QObject* parent) : QObject(parent), field_(searchConfig())
+LocalSearchFieldState::LocalSearchFieldState(QObject* parent) : QObject(parent), field_(fieldConfig(InputPurpose::search))
 {
     lastReported_ = field_.text();
     connect(&field_, &CustomTVTextFieldState::textChanged, this, [this] {
