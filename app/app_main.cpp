@@ -6,6 +6,9 @@
 #include "app/router/single_instance.h"
 #include "app/startup/app_startup.h"
 #include "app/ui/navigation/shell_qml.h"
+#include "app/util/pin/pin_qml.h"
+
+#include <custom_tv_text_field/tv_keyboard_qml.h>
 
 #include <QCoroTask>
 #include <QQmlEngine>
@@ -26,6 +29,9 @@ bool forwardToRunningInstance(const QStringList& arguments)
 int appMain(QQuickView& window)
 {
     registerShellQmlTypes();
+    // The TV text fields with their on-screen keyboard, and the PIN dialog.
+    registerTvKeyboardQmlTypes();
+    registerPinQmlTypes();
     // The session answers come from the sign-in and session services; until they plug them
     // in, the shell runs signed out.
     auto* shell = new AppShell(AppShell::Options{}, &window);

@@ -1,12 +1,20 @@
 #include "root_app_state.h"
 
+#include "app/l10n/current_app_locale.h"
 #include "app/preference/user_preferences.h"
+
+#include <custom_tv_text_field/custom_keyboard_state.h>
+#include <custom_tv_text_field/keyboard_strings.h>
 
 #include <orvane_design/app_theme_controller.h>
 
 #include <cmath>
 
 namespace orvane {
+
+static_assert(static_cast<int>(KeyboardStyle::native) == static_cast<int>(TvKeyboardStyle::native) &&
+                  static_cast<int>(KeyboardStyle::docked) == static_cast<int>(TvKeyboardStyle::docked),
+              "the keyboard's style enumeration mirrors the preference member for member");
 
 const QStringList& supportedLocaleTags()
 {
@@ -70,6 +78,13 @@ OrvaneAppState::OrvaneAppState(UserPreferences& prefs, Platform platform, ThemeP
     locale_ = resolveLanguageOverride(prefs_.get(UserPreferences::languageOverride()));
     AppUiIdiomResolver::setOverride(prefs_.get(UserPreferences::interfaceStyle()));
     GlassCapability::apply(prefs_.get(UserPreferences::glassQuality()), platform_.tvLayout(), platform_.osMajor);
+    // The on-screen keyboard's texts follow the locale at every rebuild; a style picked in the
+    // keyboard is stored in the keyboard-style preference.
+    applyKeyboardStrings();
+    connect(this, &OrvaneAppState::rebuildRequested, this, &OrvaneAppState::applyKeyboardStrings);
+    CustomKeyboardState::setStylePickedHook([this](TvKeyboardStyle style) {
+        keyboardStylePicked(static_cast<KeyboardStyle>(static_cast<int>(style)));
+    });
     listener_ = prefs_.addListener([this] {
         if (theme_ && themePrefs_)
             theme_->refreshFromPreferences(*themePrefs_);
@@ -83,6 +98,7 @@ OrvaneAppState::OrvaneAppState(UserPreferences& prefs, Platform platform, ThemeP
 OrvaneAppState::~OrvaneAppState()
 {
     prefs_.removeListener(listener_);
+    CustomKeyboardState::setStylePickedHook(nullptr);
     if (theme_ && AppThemeScope::current() == theme_.get())
         AppThemeScope::install(nullptr);
 }
@@ -124,6 +140,18 @@ void OrvaneAppState::syncGlass()
         ++rebuilds_;
         emit rebuildRequested();
     }
+}
+
+void OrvaneAppState::applyKeyboardStrings()
+{
+    AppLocalizations catalogue = currentAppLocalizations();
+    if (locale_) {
+        try {
+            catalogue = lookupAppLocalizations(AppLocale::fromName(*locale_));
+        } catch (const UnsupportedLocaleError&) {
+        }
+    }
+    setKeyboardStrings(KeyboardStrings::fromLookup([&catalogue](const QString& key) { return catalogue.tr(key); }));
 }
 
 void OrvaneAppState::keyboardStylePicked(KeyboardStyle style)

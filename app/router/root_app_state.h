@@ -77,6 +77,7 @@ signals:
 
 private:
     void syncLocale();
+    void applyKeyboardStrings();
     void syncIdiom();
     void syncGlass();
 

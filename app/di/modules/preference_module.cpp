@@ -3,6 +3,7 @@
 #include "app/di/service_locator.h"
 #include "app/platform/secure_storage.h"
 #include "app/preference/user_preferences.h"
+#include "app/util/pin/pin_code_util.h"
 #include "orvane_net/http_overrides_io.h"
 
 namespace orvane {
@@ -23,6 +24,8 @@ void registerPreferenceModule(ServiceLocator& locator, std::shared_ptr<Preferenc
             auto* prefs = new UserPreferences(*store, platform, keys.get());
             return std::shared_ptr<UserPreferences>(prefs, [store, keys](UserPreferences* p) { delete p; });
         });
+    // Profile and kids-mode PINs live in the same store.
+    locator.registerLazySingleton<PinCodeStores>([store] { return std::make_shared<PinCodeStores>(store); });
 }
 
 } // namespace orvane

@@ -1,4 +1,5 @@
 #include "app/di/configure_dependencies.h"
+#include "app/util/pin/pin_code_util.h"
 
 #include "app/di/app_state_providers.h"
 #include "app/di/modules/server_module.h"
@@ -204,6 +205,7 @@ TEST_F(StartupTest, ModulesRegisterInTheirOrder)
 {
     auto locator = start();
     const std::vector<QString> expected = {"DeviceInfo", "PreferenceStore", "SecretStore", "UserPreferences",
+                                           "PinCodeStores",
                                            "MediaServerClientFactory", "CredentialStore", "ClientCertificateStore",
                                            "AuthenticationStore", "AuthenticationPreferences", "EmbyConnectService",
                                            "PlexTvService", "UserRepository", "ServerRepository",
@@ -217,6 +219,10 @@ TEST_F(StartupTest, ModulesRegisterInTheirOrder)
     // The settings object is built during start-up (its secrets are read), the others lazily.
     EXPECT_TRUE(locator->isBuilt<UserPreferences>());
     EXPECT_FALSE(locator->isBuilt<MediaServerClientFactory>());
+    // The PIN stores work over the registered preference store.
+    runTask(locator->get<PinCodeStores>().kids(QStringLiteral("u1")).setPin(QStringLiteral("1234")));
+    EXPECT_TRUE(locator->get<PinCodeStores>().kids(QStringLiteral("u1")).isPinEnabled());
+    EXPECT_FALSE(locator->get<PinCodeStores>().profile(QStringLiteral("u1")).isPinEnabled());
 }
 
 TEST_F(StartupTest, ASecondConfigurationInTheSameProcessIsRefused)

@@ -6,6 +6,11 @@
 #include "app/router/home_refresh_bus.h"
 #include "app/router/music_navigation.h"
 #include "app/router/root_app_state.h"
+#include "app/l10n/app_localizations.h"
+
+#include <custom_tv_text_field/custom_keyboard_state.h>
+#include <custom_tv_text_field/keyboard_controller.h>
+#include <custom_tv_text_field/keyboard_strings.h>
 #include "app/router/route_observers.h"
 #include "app/router/times_up_gate.h"
 
@@ -329,6 +334,16 @@ TEST_F(RootStateTest, LocaleIdiomAndGlassFollowThePreferences)
 
     state.keyboardStylePicked(KeyboardStyle::docked);
     ASSERT_TRUE(testing::waitUntil([&] { return prefs->get(UserPreferences::keyboardStyle()) == KeyboardStyle::docked; }));
+    {
+        // A style picked in the on-screen keyboard lands in the same preference; its texts
+        // come from the catalogue.
+        KeyboardController controller;
+        CustomKeyboardState keyboard(controller, {});
+        keyboard.pickStyle(static_cast<int>(TvKeyboardStyle::glass));
+        ASSERT_TRUE(testing::waitUntil([&] { return prefs->get(UserPreferences::keyboardStyle()) == KeyboardStyle::glass; }));
+        EXPECT_EQ(keyboardStrings().styleDocked, QStringLiteral("Docked"));
+        EXPECT_EQ(keyboardStrings().space, lookupAppLocalizations(AppLocale::fromName("en_GB")).tr(u"keyboardSpace"));
+    }
     EXPECT_FALSE(state.settledGlassInitialQuality());
     state.glassQualityChanged(GlassQuality::standard, GlassQuality::minimal);
     ASSERT_TRUE(testing::waitUntil([&] { return state.settledGlassInitialQuality() == GlassQuality::minimal; }));

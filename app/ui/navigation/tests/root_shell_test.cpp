@@ -4,6 +4,7 @@
 #include "app/router/app_shell.h"
 #include "app/ui/navigation/shell_qml.h"
 
+#include <orvane/testing/quick_scene.h>
 #include <orvane/testing/wait_until.h>
 
 #include <QDir>
@@ -63,17 +64,7 @@ protected:
         ASSERT_TRUE(testing::waitUntil([&] { return window->isExposed(); }));
     }
 
-    static QQuickItem* findIn(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    QQuickItem* find(const char* name) const { return findIn(window->contentItem(), QString::fromLatin1(name)); }
+    QQuickItem* find(const char* name) const { return testing::findItem(*window, QString::fromLatin1(name)); }
     QString topScreen() const
     {
         auto* stack = find("pageStack");
