@@ -87,13 +87,7 @@ void OverlaySheetController::unregisterSheet(QQuickItem* sheet)
     emit openSheetsChanged();
 }
 
-bool OverlaySheetController::takeConsumedBackPress()
-{
-    if (consumedBackPresses_ <= 0)
-        return false;
-    --consumedBackPresses_;
-    return true;
-}
+bool OverlaySheetController::takeConsumedBackPress() { return DialogBackPresses::takeOne(); }
 
 void OverlaySheetController::safeRestoreFocus(QQuickItem* item)
 {

@@ -2,6 +2,7 @@
 // The sheets open over the application, in the order they opened (the last is the topmost),
 // and the count of back presses a dialog consumed (so the same press does not also close the
 // screen beneath). Sheets are OverlaySheet items; each registers itself while it exists.
+#include "app/util/focus/focus_restorer.h"
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -43,10 +44,12 @@ public:
 
     // Back presses consumed by dialogs: a dialog adds one; the system back request uses one up;
     // every back key-down clears them before it reaches the focused element.
-    Q_INVOKABLE void noteBackConsumedByDialog() { ++consumedBackPresses_; }
+    // One count of back presses dialogs used, shared with the focus-restoring dialogs of the
+    // focus system, so the system back request skips each press exactly once.
+    Q_INVOKABLE void noteBackConsumedByDialog() { DialogBackPresses::add(); }
     Q_INVOKABLE bool takeConsumedBackPress();
-    Q_INVOKABLE void resetConsumedBackPresses() { consumedBackPresses_ = 0; }
-    int consumedBackPresses() const { return consumedBackPresses_; }
+    Q_INVOKABLE void resetConsumedBackPresses() { DialogBackPresses::reset(); }
+    int consumedBackPresses() const { return DialogBackPresses::consumed(); }
 
     // Gives `item` focus when it still exists, is visible and enabled.
     Q_INVOKABLE static void safeRestoreFocus(QQuickItem* item);
@@ -57,7 +60,6 @@ Q_SIGNALS:
 private:
     explicit OverlaySheetController(QObject* parent = nullptr) : QObject(parent) {}
     QList<QPointer<QQuickItem>> sheets_;
-    int consumedBackPresses_ = 0;
 };
 
 } // namespace orvane
