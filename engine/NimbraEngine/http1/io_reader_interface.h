@@ -28,4 +28,11 @@ public:
     virtual bool isDiscImageCandidate() const { return true; }
 };
 
+// A reader that can say how many bytes it has transferred from its origin.
+class SourceTransferCounting {
+public:
+    virtual ~SourceTransferCounting() = default;
+    virtual int64_t bytesTransferred() const = 0;
+};
+
 } // namespace nimbra
