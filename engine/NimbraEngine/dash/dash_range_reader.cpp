@@ -44,7 +44,14 @@ int32_t DASHRangeReader::read(uint8_t* buffer, int32_t size)
         for (const auto& [name, value] : _settings.headers)
             request.headers.set(name, value);
         request.headers.set("Range", RangeRequests::closedRange(_position, _position + wanted - 1));
-        auto fetch = DASHHttpFetch::run(_session, std::move(request), wanted);
+        std::future<DASHHttpFetch> pending;
+        {
+            std::lock_guard taskLock(_taskLock);
+            if (_cancelled)
+                return -1;
+            pending = DASHHttpFetch::start(_session, std::move(request), wanted);
+        }
+        auto fetch = pending.get();
         _transferred += static_cast<int64_t>(fetch.body.size());
         if (fetch.error || !fetch.response || fetch.response->statusCode != 206)
             continue;
@@ -70,10 +77,12 @@ int64_t DASHRangeReader::seek(int64_t offset, int32_t whence)
         target = offset;
         break;
     case seekCurrent:
-        target = _position + offset;
+        if (__builtin_add_overflow(_position, offset, &target))
+            return -1;
         break;
     case seekEnd:
-        target = _settings.totalSize + offset;
+        if (__builtin_add_overflow(_settings.totalSize, offset, &target))
+            return -1;
         break;
     default:
         return -1;
@@ -91,7 +100,10 @@ void DASHRangeReader::close()
 
 void DASHRangeReader::cancelTransfers()
 {
-    _cancelled = true;
+    {
+        std::lock_guard taskLock(_taskLock);
+        _cancelled = true;
+    }
     _session->cancelAllTasks();
 }
 

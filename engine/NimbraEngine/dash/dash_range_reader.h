@@ -47,6 +47,9 @@ private:
     const Settings _settings;
     const std::shared_ptr<UrlSession> _session;
     std::mutex _lock;
+    // Taken around starting a request and around cancelling, so no request starts unseen by a
+    // cancel; never held across a network wait.
+    std::mutex _taskLock;
     int64_t _position = 0;
     std::atomic<bool> _cancelled{false};
     std::atomic<int64_t> _transferred{0};

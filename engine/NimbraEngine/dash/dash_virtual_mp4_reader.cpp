@@ -171,10 +171,12 @@ int64_t DASHVirtualMP4Reader::seek(int64_t offset, int32_t whence)
         target = offset;
         break;
     case seekCurrent:
-        target = offset + _position;
+        if (__builtin_add_overflow(_position, offset, &target))
+            return -1;
         break;
     case seekEnd:
-        target = offset + _layout->totalSize();
+        if (__builtin_add_overflow(_layout->totalSize(), offset, &target))
+            return -1;
         break;
     default:
         return -1;

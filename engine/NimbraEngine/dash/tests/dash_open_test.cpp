@@ -180,6 +180,42 @@ TEST(DASHOpen, ManifestOfExactlyTheBoundIsRead)
     EXPECT_EQ(openOutcome(origin.serveManifest("/media/big.mpd", body)), "");
 }
 
+// The initialization and index ranges of a representation come in one request when they lie
+// close together; an origin that ignores Range fails at once, a short answer is tried twice.
+TEST(DASHOpen, RangeFetchesOfTheHeadsAndTheirRefusals)
+{
+    Origin origin;
+    const auto& p = dashtest::presentation();
+    EXPECT_EQ(openOutcome(origin.serveManifest("/media/ok.mpd", dashtest::ManifestText().text())), "");
+    std::vector<std::string> videoRanges;
+    for (const auto& request : origin.server.requests())
+        if (request.path == "/media/video.mp4")
+            videoRanges.push_back(request.header("Range").value_or(""));
+    ASSERT_FALSE(videoRanges.empty());
+    EXPECT_EQ(videoRanges.front(), "bytes=0-" + std::to_string(p.video.index.last));
+
+    const std::string whole(reinterpret_cast<const char*>(dashtest::readFile(p.video.path).data()), p.video.size);
+    auto& plain = origin.server.on("GET", "/media/plain.mp4").respond(Response::bytes(whole));
+    dashtest::ManifestText ignoring;
+    ignoring.videoFile = "plain.mp4";
+    EXPECT_EQ(openOutcome(origin.serveManifest("/media/ignoring.mpd", ignoring.text())),
+              DASHSourceError::representationUnreachable(
+                  "representation v: the origin ignores Range requests, which SegmentBase addressing needs")
+                  .what());
+    EXPECT_EQ(plain.hits(), 1u);
+
+    const std::string range = "bytes 0-" + std::to_string(p.video.index.last) + "/" + std::to_string(p.video.size);
+    auto& shortAnswer = origin.server.on("GET", "/media/short.mp4")
+                            .respond(Response::bytes(whole.substr(0, 100)).setStatus(206).setHeader("Content-Range", range));
+    dashtest::ManifestText shortened;
+    shortened.videoFile = "short.mp4";
+    EXPECT_EQ(openOutcome(origin.serveManifest("/media/short.mpd", shortened.text())),
+              DASHSourceError::representationUnreachable("representation v answered 100 bytes (" + range
+                                                         + ") for bytes 0-" + std::to_string(p.video.index.last))
+                  .what());
+    EXPECT_EQ(shortAnswer.hits(), 2u);
+}
+
 // A close request while the opener waits on a stalled origin makes the open return.
 TEST(DASHOpen, CloseRequestEndsAnOpenWaitingOnTheOrigin)
 {
