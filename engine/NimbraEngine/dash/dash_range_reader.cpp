@@ -69,28 +69,13 @@ int32_t DASHRangeReader::read(uint8_t* buffer, int32_t size)
 int64_t DASHRangeReader::seek(int64_t offset, int32_t whence)
 {
     std::lock_guard lock(_lock);
-    int64_t target = 0;
-    switch (whence) {
-    case seekSize:
+    if (whence == seekSize)
         return _settings.totalSize;
-    case seekSet:
-        target = offset;
-        break;
-    case seekCurrent:
-        if (__builtin_add_overflow(_position, offset, &target))
-            return -1;
-        break;
-    case seekEnd:
-        if (__builtin_add_overflow(_settings.totalSize, offset, &target))
-            return -1;
-        break;
-    default:
+    const auto target = seekTarget(_position, _settings.totalSize, offset, whence);
+    if (!target)
         return -1;
-    }
-    if (target < 0)
-        return -1;
-    _position = target;
-    return target;
+    _position = *target;
+    return *target;
 }
 
 void DASHRangeReader::close()

@@ -163,28 +163,13 @@ int32_t DASHVirtualMP4Reader::read(uint8_t* buffer, int32_t size)
 int64_t DASHVirtualMP4Reader::seek(int64_t offset, int32_t whence)
 {
     std::lock_guard lock(_lock);
-    int64_t target = 0;
-    switch (whence) {
-    case seekSize:
+    if (whence == seekSize)
         return _layout->totalSize();
-    case seekSet:
-        target = offset;
-        break;
-    case seekCurrent:
-        if (__builtin_add_overflow(_position, offset, &target))
-            return -1;
-        break;
-    case seekEnd:
-        if (__builtin_add_overflow(_layout->totalSize(), offset, &target))
-            return -1;
-        break;
-    default:
+    const auto target = seekTarget(_position, _layout->totalSize(), offset, whence);
+    if (!target)
         return -1;
-    }
-    if (target < 0)
-        return -1;
-    _position = target;
-    return target;
+    _position = *target;
+    return *target;
 }
 
 void DASHVirtualMP4Reader::close()

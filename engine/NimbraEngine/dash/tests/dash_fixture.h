@@ -4,16 +4,20 @@
 // its moov) and SegmentBase manifests written from their box offsets.
 
 #include "dash/dash_manifest.h"
+#include "dash/dash_source_error.h"
 
 #include <orvane/testing/media_fixtures.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace nimbra::dashtest {
 
@@ -23,6 +27,17 @@ struct FragmentedFile {
     ByteRange initialization; // ftyp and moov
     ByteRange index;          // the sidx
 };
+
+// The text of the DASHSourceError `run` throws, "" when it throws none.
+inline std::string errorOf(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const DASHSourceError& error) {
+        return error.what();
+    }
+    return "";
+}
 
 inline std::vector<uint8_t> readFile(const std::filesystem::path& path)
 {
@@ -62,13 +77,29 @@ struct Presentation {
     FragmentedFile audio;
 };
 
+// A folder of this test process, removed when the process ends.
+struct ProcessFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path()
+                                 / ("orvane-dash-" + std::to_string(static_cast<long>(::getpid())));
+    ProcessFolder() { std::filesystem::create_directories(path); }
+    ~ProcessFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+inline const std::filesystem::path& processFolder()
+{
+    static const ProcessFolder folder;
+    return folder.path;
+}
+
 // Made once per test process.
 inline const Presentation& presentation()
 {
     static const Presentation made = [] {
-        const auto dir = std::filesystem::temp_directory_path()
-                         / ("orvane-dash-" + std::to_string(static_cast<long>(::getpid())));
-        std::filesystem::create_directories(dir);
+        const auto& dir = processFolder();
         const std::string flags = "frag_keyframe+empty_moov+default_base_moof+global_sidx";
         const auto video = dir / "video.mp4";
         const auto audio = dir / "audio.mp4";

@@ -17,6 +17,8 @@
 namespace nimbra {
 namespace {
 
+using dashtest::errorOf;
+
 using MP4Box::bigEndian32;
 using MP4Box::bigEndian64;
 using MP4Box::read32;
@@ -32,16 +34,6 @@ Bytes cat(std::initializer_list<Bytes> parts)
 Bytes box(const std::string& type, const Bytes& payload)
 {
     return cat({bigEndian32(static_cast<uint32_t>(payload.size() + 8)), Bytes(type.begin(), type.end()), payload});
-}
-
-std::string errorOf(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const DASHSourceError& error) {
-        return error.what();
-    }
-    return "";
 }
 
 // A version 1 sidx with the given references (size, duration).
@@ -209,7 +201,7 @@ TEST(DASHVirtualLayout, OutsideReaderSeesTheRenumberedTracksAndTheLanguage)
     DASHVirtualMP4Reader reader(layout, memoryReaders(s));
     const Bytes whole = readWhole(reader);
     ASSERT_EQ(static_cast<int64_t>(whole.size()), layout->totalSize());
-    const auto path = std::filesystem::temp_directory_path() / ("orvane-dash-virtual-" + std::to_string(::getpid()) + ".mp4");
+    const auto path = dashtest::processFolder() / "virtual.mp4";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()),
                                                 static_cast<std::streamsize>(whole.size()));
     const auto probe = nlohmann::json::parse(orvane::testing::ffprobeJson(path));

@@ -3,11 +3,14 @@
 #include "dash/dash_manifest.h"
 #include "dash/dash_source_error.h"
 #include "dash/mpd_parser_delegate.h"
+#include "dash/tests/dash_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace nimbra {
 namespace {
+
+using dashtest::errorOf;
 
 using Kind = DASHManifest::Kind;
 using Unplayable = DASHManifest::Unplayable;
@@ -22,16 +25,6 @@ std::vector<uint8_t> bytesOf(const std::string& text)
 DASHManifest parse(const std::string& text)
 {
     return DASHManifest::parse(bytesOf(text), kManifestURL);
-}
-
-std::string errorOf(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const DASHSourceError& error) {
-        return error.what();
-    }
-    return "";
 }
 
 // One Period around the given adaptation sets.
