@@ -266,6 +266,28 @@ TEST(DASHVirtualMP4Reader, ReadsStopAtHeaderAndPieceEndsAndSeeksFollowTheRules)
     EXPECT_EQ(buffer[1], 2);
 }
 
+// An index that claims more bytes than the file holds: the layout is built, and the read that
+// reaches past the file's end fails instead of waiting or inventing bytes.
+TEST(DASHVirtualMP4Reader, SubsegmentPastTheFileEndFailsTheRead)
+{
+    auto s = fixtureSources();
+    Bytes& index = s.sources[0].index;
+    const int64_t c = 8;
+    const int64_t q = c + (index[c] == 0 ? 20 : 28);
+    const int64_t count = (index[q + 2] << 8) | index[q + 3];
+    const int64_t last = q + 4 + 12 * (count - 1);
+    MP4Box::put32(index, last, read32(index, last) + 3000000);
+    auto layout = std::make_shared<const DASHVirtualLayout>(s.sources, 4.0);
+    DASHVirtualMP4Reader reader(layout, memoryReaders(s));
+    std::vector<uint8_t> buffer(65536);
+    int32_t got = 0;
+    int64_t total = 0;
+    while ((got = reader.read(buffer.data(), static_cast<int32_t>(buffer.size()))) > 0)
+        total += got;
+    EXPECT_EQ(got, -1);
+    EXPECT_LT(total, layout->totalSize());
+}
+
 // A memory reader that counts its reads and its copies' closes, for the block cache and the
 // independent readers.
 class CountingReader : public DataIOReader {
