@@ -1,5 +1,7 @@
 #include "demux/demuxer.h"
 
+#include "dash/dash_source_opener.h"
+#include "dash/dash_virtual_mp4_reader.h"
 #include "demux/custom_io_reader_bridge.h"
 #include "demux/file_io_reader.h"
 #include "demux/network_source_provider.h"
@@ -34,6 +36,19 @@ std::string schemeOf(const std::string& url)
     if (marker == std::string::npos)
         return std::string();
     return lowercased(url.substr(0, marker));
+}
+
+// The lower-cased extension of the URL's last path segment (query and fragment cut off).
+std::string pathExtensionOf(const std::string& url)
+{
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    if (const auto marker = path.find("://"); marker != std::string::npos) {
+        const auto slash = path.find('/', marker + 3);
+        path = slash == std::string::npos ? std::string() : path.substr(slash);
+    }
+    const std::string last = path.substr(path.rfind('/') + 1);
+    const auto dot = last.rfind('.');
+    return dot == std::string::npos ? std::string() : lowercased(last.substr(dot + 1));
 }
 
 } // namespace
@@ -168,8 +183,13 @@ void Demuxer::openReader(std::shared_ptr<IOReader> reader, const std::optional<s
 
 void Demuxer::openSource(const std::string& url, const Headers& headers, bool isLive, std::optional<int>)
 {
-    // DASH manifests and remote disc images have their own byte sources; until they exist here,
-    // every HTTP(S) address goes to the network provider as ordinary media.
+    // A live address always goes to the network provider; a DASH manifest (known by its
+    // extension, or found by the network provider in the body) is opened as one virtual MP4.
+    // Remote disc images have no byte source of their own here yet.
+    if (!isLive && pathExtensionOf(url) == "mpd") {
+        openDASH(url, headers);
+        return;
+    }
     NetworkSourceRequest request;
     request.url = url;
     request.headers = headers;
@@ -181,7 +201,65 @@ void Demuxer::openSource(const std::string& url, const Headers& headers, bool is
     auto provider = NetworkSourceProviders::current()(request);
     if (!provider)
         throw DemuxerError::openFailed(-1);
-    open(std::move(provider), nullptr, isLive);
+    try {
+        open(std::move(provider), nullptr, isLive);
+    } catch (const AVIOReaderError& error) {
+        if (isLive || error.errorCase() != AVIOReaderError::Case::dashManifest)
+            throw;
+        openDASH(url, headers);
+    }
+}
+
+void Demuxer::openDASH(const std::string& url, const Headers& headers)
+{
+    auto opener = std::make_shared<DASHSourceOpener>(url, headers, std::max(10.0, _openProfile.avioRequestTimeout));
+    {
+        std::lock_guard lock(_providerLock);
+        _pendingDASHOpener = opener;
+    }
+    struct PendingReset {
+        Demuxer& demuxer;
+        ~PendingReset()
+        {
+            std::lock_guard lock(demuxer._providerLock);
+            demuxer._pendingDASHOpener.reset();
+        }
+    } pendingReset{*this};
+    const auto closeRequested = [this] {
+        std::lock_guard lock(_closeRequestLock);
+        return _closeRequested;
+    };
+    if (closeRequested())
+        throw DemuxerError::openFailed(-1);
+    std::shared_ptr<IOReader> reader = opener->open();
+    std::shared_ptr<IOReader> earlier;
+    {
+        std::lock_guard lock(_providerLock);
+        earlier = std::exchange(_ownedSourceReader, reader);
+    }
+    if (earlier)
+        earlier->close();
+    if (closeRequested()) {
+        releaseOwnedSourceReader();
+        throw DemuxerError::openFailed(-1);
+    }
+    try {
+        open(std::make_shared<CustomIOReaderBridge>(reader, false), av_find_input_format("mp4"), false);
+    } catch (...) {
+        releaseOwnedSourceReader();
+        throw;
+    }
+}
+
+void Demuxer::releaseOwnedSourceReader()
+{
+    std::shared_ptr<IOReader> owned;
+    {
+        std::lock_guard lock(_providerLock);
+        owned = std::move(_ownedSourceReader);
+    }
+    if (owned)
+        owned->close();
 }
 
 void Demuxer::open(std::shared_ptr<AVIOProvider> provider, const AVInputFormat* format, bool isLive)
@@ -395,12 +473,16 @@ void Demuxer::requestClose()
     if (current)
         current->close();
     std::shared_ptr<IOReader> owned;
+    std::shared_ptr<DASHSourceOpener> opener;
     {
         std::lock_guard lock(_providerLock);
         owned = _ownedSourceReader;
+        opener = _pendingDASHOpener;
     }
     if (owned)
         owned->cancelTransfers();
+    if (opener)
+        opener->cancel();
 }
 
 void Demuxer::close()
@@ -437,13 +519,7 @@ void Demuxer::close()
         std::lock_guard lock(_providerLock);
         _avioProvider.reset();
     }
-    std::shared_ptr<IOReader> owned;
-    {
-        std::lock_guard lock(_providerLock);
-        owned = std::move(_ownedSourceReader);
-    }
-    if (owned)
-        owned->close();
+    releaseOwnedSourceReader();
 }
 
 } // namespace nimbra

@@ -39,6 +39,8 @@ struct CensusPacketDeleter {
 // A packet handed out by the demuxer: the caller owns it.
 using OwnedPacket = std::unique_ptr<AVPacket, CensusPacketDeleter>;
 
+class DASHSourceOpener;
+
 enum class DemuxerOpenStage { sourceOpened, containerOpened, streamsProbed };
 
 // What FFmpeg's interrupt callback consults: a close request, the probe's deadline, limits and
@@ -118,6 +120,10 @@ public:
                     std::optional<int> discTitle = std::nullopt, const std::string& sourceName = std::string());
     void openSource(const std::string& url, const Headers& headers, bool isLive, std::optional<int> discTitle);
     void open(std::shared_ptr<AVIOProvider> provider, const AVInputFormat* format, bool isLive);
+    // A DASH manifest, opened as one virtual MP4 through the DASH opener.
+    void openDASH(const std::string& url, const Headers& headers);
+    // Closes and forgets the reader the demuxer made for itself.
+    void releaseOwnedSourceReader();
     // Lets FFmpeg open the address itself (local files, schemes other than http and https).
     void openFFmpegURL(const std::string& url);
     // Any thread: makes every blocked FFmpeg call return and every later open fail.
@@ -255,6 +261,8 @@ private:
     std::optional<int> _openTransportFailureCode;
     std::shared_ptr<AVIOProvider> _avioProvider;
     std::shared_ptr<IOReader> _ownedSourceReader;
+    // The DASH opener while its open() blocks, so that a close request can cancel it.
+    std::shared_ptr<DASHSourceOpener> _pendingDASHOpener;
     mutable std::mutex _closeRequestLock;
     bool _closeRequested = false;
     DemuxerOpenProfile _openProfile = DemuxerOpenProfile::playback();

@@ -22,11 +22,4 @@ public:
     virtual std::optional<double> resolvedDurationSeconds() = 0;
 };
 
-// A reader that can say how many bytes it has transferred from its origin.
-class SourceTransferCounting {
-public:
-    virtual ~SourceTransferCounting() = default;
-    virtual int64_t bytesTransferred() const = 0;
-};
-
 } // namespace nimbra

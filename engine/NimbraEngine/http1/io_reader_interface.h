@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace nimbra {
 
@@ -26,6 +27,29 @@ public:
     virtual std::shared_ptr<IOReader> makeIndependentReader() { return nullptr; }
     // Whether disc inspection should run on the source.
     virtual bool isDiscImageCandidate() const { return true; }
+
+    // Where a seek from `position` in a source of `size` bytes lands (seekSet, seekCurrent,
+    // seekEnd); none for any other whence, a negative target or one past 64 bits.
+    static std::optional<int64_t> seekTarget(int64_t position, int64_t size, int64_t offset, int32_t whence)
+    {
+        int64_t target = 0;
+        if (whence == seekSet)
+            target = offset;
+        else if (whence == seekCurrent ? __builtin_add_overflow(position, offset, &target)
+                 : whence == seekEnd   ? __builtin_add_overflow(size, offset, &target)
+                                       : true)
+            return std::nullopt;
+        if (target < 0)
+            return std::nullopt;
+        return target;
+    }
+};
+
+// A reader that can say how many bytes it has transferred from its origin.
+class SourceTransferCounting {
+public:
+    virtual ~SourceTransferCounting() = default;
+    virtual int64_t bytesTransferred() const = 0;
 };
 
 } // namespace nimbra

@@ -3,6 +3,7 @@
 // verdicts, and recognising what the body is (a DASH manifest, a disc image).
 #include "reader/avio_reader.h"
 
+#include "dash/dash_manifest.h"
 #include "diagnostics/engine_log.h"
 #include "platform/cancellation.h"
 #include "platform/engine_tls.h"
@@ -25,37 +26,6 @@ namespace nimbra {
 namespace {
 
 constexpr int kIOBufferSize = 262144;
-
-// Whether the first element of an XML body is an MPD.
-bool looksLikeDASHManifest(const std::vector<uint8_t>& bytes)
-{
-    std::string text(bytes.begin(), bytes.end());
-    size_t at = 0;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        at = 3;
-    while (at < text.size()) {
-        char c = text[at];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            ++at;
-        } else if (text.compare(at, 2, "<!") == 0) {
-            auto end = text.find("-->", at);
-            if (end == std::string::npos)
-                return false;
-            at = end + 3;
-        } else if (text.compare(at, 2, "<?") == 0) {
-            auto end = text.find("?>", at);
-            if (end == std::string::npos)
-                return false;
-            at = end + 2;
-        } else {
-            break;
-        }
-    }
-    if (text.compare(at, 4, "<MPD") != 0 || at + 4 >= text.size())
-        return false;
-    char next = text[at + 4];
-    return next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '>' || next == '/';
-}
 
 } // namespace
 
@@ -300,7 +270,7 @@ void AVIOReader::recognizeBody(const std::vector<uint8_t>& head, const std::opti
         log("[AVIOReader] HLS playlist body on the VOD loopback path (NE#154); rerouting to the native remote-HLS bypass.");
         failTyped(AVIOReaderError(AVIOReaderError::Case::hlsPlaylistOnVODPath));
     }
-    if (looksLikeDASHManifest(head)) {
+    if (DASHManifest::looksLikeMPD(head)) {
         log("[AVIOReader] " + _label + " MPEG-DASH manifest body (NE#859); handing it to the DASH opener.");
         failTyped(AVIOReaderError(AVIOReaderError::Case::dashManifest));
     }
@@ -544,7 +514,7 @@ void AVIOReader::openChunked()
         _currentBuffer = std::move(*chunk);
         _currentOffset = 0;
     }
-    if (looksLikeDASHManifest(head)) {
+    if (DASHManifest::looksLikeMPD(head)) {
         log("[AVIOReader] " + _label + " MPEG-DASH manifest body (NE#859); handing it to the DASH opener.");
         failTyped(AVIOReaderError(AVIOReaderError::Case::dashManifest));
     }
@@ -584,7 +554,7 @@ void AVIOReader::forwardOnlyTail()
             failTyped(AVIOReaderError(_isLive ? AVIOReaderError::Case::hlsPlaylistOnRawLivePath
                                               : AVIOReaderError::Case::hlsPlaylistOnVODPath));
         }
-        if (looksLikeDASHManifest(head)) {
+        if (DASHManifest::looksLikeMPD(head)) {
             log("[AVIOReader] " + _label + " MPEG-DASH manifest body on the forward-only open (NE#859); handing it to the DASH opener.");
             failTyped(AVIOReaderError(AVIOReaderError::Case::dashManifest));
         }
