@@ -94,9 +94,11 @@ TEST(BoundedFetchTest, TheLimitIsInclusiveAndNothingOfABodyPastItIsKept)
     const auto phases = trace.phases();
     EXPECT_EQ(std::count(phases.begin(), phases.end(), "complete"), 2);
     EXPECT_EQ(std::count(phases.begin(), phases.end(), "body_limit_exceeded"), 2);
-    for (const auto& event : trace.events())
-        if (event.phase.rawValue == "body_limit_exceeded")
+    for (const auto& event : trace.events()) {
+        if (event.phase.rawValue == "body_limit_exceeded") {
             EXPECT_FALSE(event.urlErrorCode) << "our own cancellation is not recorded as the fetch's error";
+        }
+    }
 }
 
 TEST(BoundedFetchTest, ADeclaredLengthOverTheLimitFailsBeforeTheBodyIsRead)
