@@ -1,0 +1,534 @@
+// Session lifetime (serve, stop and its background teardown), producers and their restarts,
+// and the session's counters.
+#include "hls_video/hls_video_engine.h"
+
+#include "diagnostics/engine_log.h"
+#include "diagnostics/packet_census.h"
+#include "hls_server/hls_local_server.h"
+#include "hls_video/hls_video_engine_error.h"
+#include "platform/blocking_pool.h"
+#include "segment_cache/segment_cache.h"
+#include "segment_cache/video_segment_provider.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/mathematics.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace nimbra {
+
+namespace {
+
+std::mutex epochLock;
+uint64_t lastProducerEpoch = 0;
+
+uint64_t nextProducerEpoch()
+{
+    std::lock_guard guard(epochLock);
+    return ++lastProducerEpoch;
+}
+
+int forwardWindow(std::optional<int> requested)
+{
+    if (!requested)
+        return 10;
+    return std::clamp(*requested, 4, 2700);
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+HLSVideoEngine::OwnedCodecParameters::~OwnedCodecParameters() { avcodec_parameters_free(&ptr); }
+
+std::shared_ptr<HLSVideoEngine::OwnedCodecParameters> HLSVideoEngine::OwnedCodecParameters::copying(
+    const AVCodecParameters* source)
+{
+    AVCodecParameters* fresh = avcodec_parameters_alloc();
+    if (!fresh)
+        return nullptr;
+    if (avcodec_parameters_copy(fresh, source) < 0) {
+        avcodec_parameters_free(&fresh);
+        return nullptr;
+    }
+    return std::make_shared<OwnedCodecParameters>(fresh);
+}
+
+std::shared_ptr<HLSVideoEngine> HLSVideoEngine::create(Options options)
+{
+    return std::shared_ptr<HLSVideoEngine>(new HLSVideoEngine(std::move(options)));
+}
+
+HLSVideoEngine::HLSVideoEngine(Options options)
+    : _options(std::move(options)), _forwardWindowSegments(forwardWindow(_options.forwardWindowSegments)),
+      _ledger(_options.retentionClaims ? _options.retentionClaims : RetentionClaims::shared())
+{
+    _preopenedDemuxer = _options.preopenedDemuxer;
+}
+
+HLSVideoEngine::~HLSVideoEngine() { stop(SessionCacheCleanupReason::sessionStopped); }
+
+std::string HLSVideoEngine::prepareAndServe(bool panelIsInHDRMode)
+{
+    prepare();
+    return serve(panelIsInHDRMode);
+}
+
+std::string HLSVideoEngine::serve(bool panelIsInHDRMode)
+{
+    if (!_preparedServe)
+        throw HLSVideoEngineError::openFailed("serve() without a prepared session");
+    _preparedServe = false;
+    std::shared_ptr<HLSLocalServer> server;
+    {
+        std::lock_guard guard(_restartLock);
+        server = _server;
+    }
+    const auto url = server ? server->playbackURL() : std::nullopt;
+    if (!url) {
+        stop(SessionCacheCleanupReason::loadFailed);
+        throw HLSVideoEngineError::openFailed("server URL not ready");
+    }
+    _servingMasterPlaylist = true;
+    const bool hdr = _videoRange != HLSVideoRange::sdr;
+    EngineLog::log("[HLSVideoEngine] serving on " + *url + " (panelIsHDR=" + (panelIsInHDRMode ? "true" : "false") +
+                   " sourceIsHDR=" + (hdr ? "true" : "false") + " useMaster=true audioLang=" +
+                   _audioLanguage.value_or("none") + ")");
+    return *url;
+}
+
+void HLSVideoEngine::stop(SessionCacheCleanupReason reason)
+{
+    _preparedServe = false;
+    std::shared_ptr<HLSSegmentProducer> producer;
+    std::shared_ptr<HLSLocalServer> server;
+    std::shared_ptr<SegmentCache> cache;
+    std::shared_ptr<VideoSegmentProvider> provider;
+    std::shared_ptr<Demuxer> demuxer;
+    std::shared_ptr<Demuxer> preopened;
+    std::vector<std::shared_ptr<OwnedCodecParameters>> owned;
+    std::optional<int64_t> requested;
+    int64_t baseEffective = 0;
+    std::optional<int64_t> safetyLimit;
+    {
+        std::lock_guard guard(_restartLock);
+        ++_sessionEpoch;
+        if (_retentionClaim) {
+            _retentionClaim->release();
+            _retentionClaim.reset();
+        }
+        producer = _producer;
+        installProducer(nullptr);
+        server = std::move(_server);
+        cache = std::move(_cache);
+        if (_options.requestedSessionCacheBudgetBytes && *_options.requestedSessionCacheBudgetBytes > 0)
+            requested = _options.requestedSessionCacheBudgetBytes;
+        baseEffective = _sessionCacheBaseEffectiveBytes;
+        safetyLimit = _sessionCacheVolumeSafetyLimitBytes;
+        demuxer = std::move(_demuxer);
+        preopened = std::move(_preopenedDemuxer);
+        provider = std::move(_provider);
+        _savedVideoConfig.reset();
+        _savedAudioConfig.reset();
+        owned = std::move(_ownedCodecParams);
+        _ownedCodecParams.clear();
+        _segmentPlan.clear();
+    }
+    if (producer)
+        producer->requestStop();
+    if (provider) {
+        provider->cancelWaiters();
+        provider->detachIFrameSource();
+    }
+    for (const auto& d : {demuxer, preopened})
+        if (d)
+            d->requestClose();
+    // Closing waits for the pump, the sockets and the file system: never on the caller.
+    auto statusCallback = _options.onSessionCacheStatusChanged;
+    BlockingPool::shared()->post([producer, server, cache, provider, demuxer, preopened, owned, reason, statusCallback,
+                                  requested, baseEffective, safetyLimit]() mutable {
+        if (producer)
+            producer->waitForFinish(3);
+        if (server)
+            server->stop();
+        if (cache) {
+            cache->close(reason);
+            if (statusCallback) {
+                auto status = cache->residencySnapshot(SessionCacheRoute::loopbackFMP4, requested, safetyLimit,
+                                                       baseEffective, SessionCacheCapability::active);
+                statusCallback(status);
+            }
+        }
+        for (const auto& d : {demuxer, preopened})
+            if (d)
+                d->close();
+        producer.reset();
+        provider.reset();
+        owned.clear();
+    });
+}
+
+// --- producers ---
+
+std::shared_ptr<HLSSegmentProducer> HLSVideoEngine::makeProducer(int i)
+{
+    std::shared_ptr<Demuxer> demuxer;
+    std::shared_ptr<SegmentCache> cache;
+    std::optional<HLSSegmentProducer::StreamConfig> video;
+    std::optional<HLSSegmentProducer::AudioConfig> audio;
+    SegmentPlan plan;
+    {
+        std::lock_guard guard(_restartLock);
+        demuxer = _demuxer;
+        cache = _cache;
+        video = _savedVideoConfig;
+        audio = _savedAudioConfig;
+        plan = _segmentPlan;
+    }
+    if (!demuxer || !cache || !video)
+        throw HLSVideoEngineError::notStarted();
+    const int n = int(plan.size());
+    const double tbs = _sourceVideoTbSeconds;
+    HLSSegmentProducer::Inputs in;
+    in.demuxer = demuxer;
+    in.cache = cache;
+    in.baseIndex = i;
+    in.videoStreamIndex = _videoStreamIndex;
+    in.videoConfig = *video;
+    in.audioConfig = audio;
+    int slice = 0;
+    if (i > 0 && i < n) {
+        const auto& segment = plan[size_t(i)];
+        in.desiredFirstVideoTfdtPts = tbs > 0 ? int64_t(std::llround(segment.startSeconds / tbs))
+                                              : segment.startPts - _firstKeyframePts;
+        in.restartTargetVideoPts = segment.startPts;
+        slice = i;
+    } else if (i >= n) {
+        slice = n;
+    }
+    if (audio && in.desiredFirstVideoTfdtPts != 0)
+        in.desiredFirstAudioTfdtPts = av_rescale_q(in.desiredFirstVideoTfdtPts, video->timeBase, audio->sourceTimeBase);
+    if (i < n) {
+        for (int k = slice; k < n; ++k)
+            in.segmentBoundaries.push_back(plan[size_t(k)].startPts);
+        in.segmentBoundaries.push_back(plan.back().endPts);
+    }
+    for (size_t k = std::min<size_t>(size_t(i), _planKeyframeReachTicks.size()); k < _planKeyframeReachTicks.size(); ++k)
+        in.boundaryReachTicks.push_back(std::max<int64_t>(0, _planKeyframeReachTicks[k]));
+    in.planAnchorVideoPts = _firstKeyframePts;
+    in.planBoundaryAxis = _planBoundaryAxis;
+    in.boundaryClaimsRandomAccess = _planBoundariesClaimRandomAccess;
+    in.sequentialOrigin = _options.sequentialOrigin;
+    in.targetSegmentDurationSeconds = 4;
+    in.bufferAheadSegments = _forwardWindowSegments;
+    in.prefetchDiskBudgetBytes = _retentionBudgetBytes;
+    in.servesSegmentsProgressively = _options.servesSegmentsProgressively;
+    in.videoFallbackDurationPts = _videoFallbackDurationPts;
+    in.audioFallbackDurationPts = _audioFallbackDurationPts;
+    std::set<int32_t> kept{_videoStreamIndex};
+    if (audio)
+        kept.insert(audio->sourceStreamIndex);
+    demuxer->keepOnlyStreams(kept, -1);
+    in.epoch = nextProducerEpoch();
+    auto producer = HLSSegmentProducer::make(in);
+    std::string line = "[HLSSegmentProducer] init OK (baseIndex=" + std::to_string(i) +
+                       ", segments=" + std::to_string(in.segmentBoundaries.empty() ? 0 : in.segmentBoundaries.size() - 1) +
+                       ", targetDur=4.000s, srcVideoTb=" + std::to_string(video->timeBase.num) + "/" +
+                       std::to_string(video->timeBase.den) + ")";
+    if (audio)
+        line += " audio=" + std::string(audio->bridge ? "bridge" : "stream-copy") + " inTb=" +
+                std::to_string(audio->inputTimeBase.num) + "/" + std::to_string(audio->inputTimeBase.den);
+    log(line);
+    std::weak_ptr<HLSVideoEngine> weak = weak_from_this();
+    std::weak_ptr<HLSSegmentProducer> weakProducer = producer;
+    producer->onPumpFinished = [weak, weakProducer](HLSSegmentProducer::PumpExitReason reason) {
+        if (auto engine = weak.lock())
+            engine->producerFinished(weakProducer, reason);
+    };
+    return producer;
+}
+
+void HLSVideoEngine::installProducer(std::shared_ptr<HLSSegmentProducer> producer)
+{
+    _producer = std::move(producer);
+    _installedProducerExit.reset();
+}
+
+void HLSVideoEngine::producerFinished(const std::weak_ptr<HLSSegmentProducer>& producer,
+                                      HLSSegmentProducer::PumpExitReason reason)
+{
+    const auto finished = producer.lock();
+    std::lock_guard guard(_restartLock);
+    if (finished && finished == _producer)
+        _installedProducerExit = reason;
+}
+
+void HLSVideoEngine::retireProducerCounters(const std::shared_ptr<HLSSegmentProducer>& producer)
+{
+    if (!producer)
+        return;
+    const int64_t bytes = producer->muxedBytes();
+    const int64_t restarts = producer->restartCount();
+    std::lock_guard guard(_retiredCounterLock);
+    _retiredMuxedBytes += bytes;
+    _retiredProducerRestarts += restarts;
+}
+
+void HLSVideoEngine::restartProducer(int index)
+{
+    std::lock_guard gate(_restartGate);
+    std::shared_ptr<HLSSegmentProducer> old;
+    std::shared_ptr<Demuxer> demuxer;
+    uint64_t epoch0 = 0;
+    int64_t startPts = 0;
+    AVRational timeBase{1, 1000};
+    {
+        std::lock_guard guard(_restartLock);
+        if (index < 0 || index >= int(_segmentPlan.size()) || !_demuxer)
+            return;
+        epoch0 = _sessionEpoch;
+        old = _producer;
+        installProducer(nullptr);
+        startPts = _segmentPlan[size_t(index)].startPts;
+        if (_savedVideoConfig)
+            timeBase = _savedVideoConfig->timeBase;
+        demuxer = _demuxer;
+    }
+    retireProducerCounters(old);
+    const auto t0 = std::chrono::steady_clock::now();
+    bool exited = true;
+    if (old) {
+        old->requestStop();
+        exited = old->waitForFinish(5);
+    }
+    const double stopWaitMs = millisecondsSince(t0);
+    if (!exited)
+        log("[HLSVideoEngine] restart at idx=" + std::to_string(index) +
+            ": old producer didn't exit within 5s, abandoning it (its in-flight read shares the demuxer and may "
+            "consume the first post-seek packet; if the new session starts a GOP late, this is why)");
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!demuxer->seekForward(_videoStreamIndex, startPts))
+        demuxer->seek(double(startPts) * timeBase.num / timeBase.den);
+    const double seekMs = millisecondsSince(t1);
+    const auto t2 = std::chrono::steady_clock::now();
+    std::shared_ptr<HLSSegmentProducer> producer;
+    try {
+        producer = makeProducer(index);
+    } catch (const std::exception& error) {
+        log("[HLSVideoEngine] restart at idx=" + std::to_string(index) + ": producer build failed (" + error.what() + ")");
+        return;
+    }
+    {
+        std::lock_guard guard(_restartLock);
+        if (_sessionEpoch != epoch0) {
+            log("[HLSVideoEngine] restart at idx=" + std::to_string(index) + ": session stopped meanwhile");
+            return;
+        }
+        installProducer(producer);
+    }
+    producer->startPump();
+    log("[HLSVideoEngine] producer restarted at idx=" + std::to_string(index) + " (stopWait=" +
+        std::to_string(int(stopWaitMs)) + "ms seek=" + std::to_string(int(seekMs)) + "ms build=" +
+        std::to_string(int(millisecondsSince(t2))) + "ms)");
+}
+
+// --- seek landing and reads ---
+
+std::optional<int> HLSVideoEngine::segmentIndex(double seconds)
+{
+    std::lock_guard guard(_restartLock);
+    return SegmentPlanBuilder::segmentIndex(_segmentPlan, seconds);
+}
+
+std::optional<double> HLSVideoEngine::segmentStartSeconds(int index)
+{
+    std::lock_guard guard(_restartLock);
+    if (index < 0 || index >= int(_segmentPlan.size()))
+        return std::nullopt;
+    return _segmentPlan[size_t(index)].startSeconds;
+}
+
+double HLSVideoEngine::cachedSecondsAhead(double t)
+{
+    std::shared_ptr<SegmentCache> cache;
+    {
+        std::lock_guard guard(_restartLock);
+        cache = _cache;
+    }
+    const auto found = segmentIndex(t);
+    if (!cache || !found)
+        return 0;
+    const int i = *found;
+    int r = 0;
+    {
+        auto guard = cache->lock();
+        const int c = i >= cache->fetchFloor() ? std::max(i, cache->currentTargetIndex()) : i;
+        r = cache->storedRunEnd(c);
+    }
+    if (r < i)
+        return 0;
+    std::lock_guard guard(_restartLock);
+    if (r < 0 || r >= int(_segmentPlan.size()))
+        return 0;
+    const auto& segment = _segmentPlan[size_t(r)];
+    return std::max(0.0, segment.startSeconds + segment.durationSeconds - t);
+}
+
+std::optional<std::string> HLSVideoEngine::playbackURL()
+{
+    std::lock_guard guard(_restartLock);
+    return _server ? _server->playbackURL() : std::nullopt;
+}
+
+std::optional<std::string> HLSVideoEngine::mediaPlaylistURL()
+{
+    std::lock_guard guard(_restartLock);
+    return _server ? _server->mediaPlaylistURL() : std::nullopt;
+}
+
+bool HLSVideoEngine::hasServedMedia()
+{
+    std::lock_guard guard(_restartLock);
+    return _server && _server->servedMediaBytes();
+}
+
+SegmentPlan HLSVideoEngine::segmentPlan()
+{
+    std::lock_guard guard(_restartLock);
+    return _segmentPlan;
+}
+
+int64_t HLSVideoEngine::mediaFetchCount()
+{
+    std::lock_guard guard(_restartLock);
+    return _provider ? int64_t(_provider->mediaFetchCount() + _provider->progressiveChunkCount()) : 0;
+}
+
+uint64_t HLSVideoEngine::sessionEpoch()
+{
+    std::lock_guard guard(_restartLock);
+    return _sessionEpoch;
+}
+
+bool HLSVideoEngine::producerReachedEnd()
+{
+    std::lock_guard guard(_restartLock);
+    return _installedProducerExit && _installedProducerExit->kind == HLSSegmentProducer::PumpExitReason::Kind::eof;
+}
+
+bool HLSVideoEngine::waitForProducer(double seconds)
+{
+    std::shared_ptr<HLSSegmentProducer> producer;
+    {
+        std::lock_guard guard(_restartLock);
+        producer = _producer;
+    }
+    return producer && producer->waitForFinish(seconds);
+}
+
+// --- diagnostics ---
+
+HLSVideoEngine::DiagnosticStats HLSVideoEngine::diagnosticStats()
+{
+    std::shared_ptr<HLSSegmentProducer> producer;
+    std::shared_ptr<SegmentCache> cache;
+    std::shared_ptr<HLSLocalServer> server;
+    {
+        std::lock_guard guard(_restartLock);
+        producer = _producer;
+        cache = _cache;
+        server = _server;
+    }
+    DiagnosticStats stats;
+    if (cache) {
+        auto guard = cache->lock();
+        stats.segmentCacheCount = int64_t(cache->entryCount());
+    }
+    if (cache)
+        stats.segmentCacheBytes = cache->totalBytes();
+    if (producer) {
+        stats.producerPacketsWritten = producer->packetsWritten();
+        stats.muxerLifetimeFragmentBytes = producer->muxedBytes();
+        stats.producerRestartCount = producer->restartCount();
+        stats.lastAVGapMs = double(producer->lastAVGapMs());
+    }
+    if (server) {
+        stats.serverConnectionCount = int64_t(server->connectionCount());
+        stats.serverLifetimeBytesSent = server->lifetimeBytesSent();
+        stats.serverSendfileBytesSent = server->lifetimeSendfileBytes();
+        stats.serverRequestCount = server->requestCount();
+    }
+    const auto census = PacketCensus::counts();
+    stats.packetsAlive = census.alive();
+    stats.packetsTotalAllocs = PacketCensus::counts().allocated;
+    return stats;
+}
+
+int64_t HLSVideoEngine::demuxerBytesRead()
+{
+    std::lock_guard guard(_retiredCounterLock);
+    return _retiredDemuxerBytes;
+}
+
+int64_t HLSVideoEngine::producerRestartCount()
+{
+    std::shared_ptr<HLSSegmentProducer> producer;
+    {
+        std::lock_guard guard(_restartLock);
+        producer = _producer;
+    }
+    const int64_t current = producer ? producer->restartCount() : 0;
+    std::lock_guard guard(_retiredCounterLock);
+    return current + _retiredProducerRestarts;
+}
+
+int64_t HLSVideoEngine::muxedBytes()
+{
+    std::shared_ptr<HLSSegmentProducer> producer;
+    {
+        std::lock_guard guard(_restartLock);
+        producer = _producer;
+    }
+    const int64_t current = producer ? producer->muxedBytes() : 0;
+    std::lock_guard guard(_retiredCounterLock);
+    return current + _retiredMuxedBytes;
+}
+
+SessionCacheStatus HLSVideoEngine::sessionCacheStatus()
+{
+    std::shared_ptr<SegmentCache> cache;
+    int64_t baseEffective = 0;
+    std::optional<int64_t> safetyLimit;
+    {
+        std::lock_guard guard(_restartLock);
+        cache = _cache;
+        baseEffective = _sessionCacheBaseEffectiveBytes;
+        safetyLimit = _sessionCacheVolumeSafetyLimitBytes;
+    }
+    std::optional<int64_t> requested = _options.requestedSessionCacheBudgetBytes;
+    if (requested && *requested < 0)
+        requested = 0;
+    if (cache)
+        return cache->residencySnapshot(SessionCacheRoute::loopbackFMP4, requested, safetyLimit, baseEffective,
+                                        SessionCacheCapability::active);
+    SessionCacheStatus status;
+    status.route = SessionCacheRoute::loopbackFMP4;
+    status.capability = "inactive";
+    status.requestedBudgetBytes = requested;
+    status.volumeSafetyLimitBytes = safetyLimit;
+    status.baseEffectiveBudgetBytes = baseEffective;
+    status.effectiveBudgetBytes = baseEffective;
+    status.forwardWindowSegments = _forwardWindowSegments;
+    status.backwardWindowSegments = 20;
+    return status;
+}
+
+} // namespace nimbra
