@@ -10,6 +10,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 
 namespace nimbra::HLSVideoEngineUtilities {
 
@@ -31,6 +32,13 @@ CacheBudget sessionCacheBudget(int64_t available, bool availabilityUnknown, bool
     budget.baseEffectiveBudgetBytes = std::min(quarter, asked);
     budget.grantedBytes = budget.baseEffectiveBudgetBytes < 2 ? 1 : budget.baseEffectiveBudgetBytes;
     return budget;
+}
+
+std::string fixed(const char* format, double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
 }
 
 std::string mebibytes(int64_t bytes) { return std::to_string(bytes / 1048576) + " MiB"; }

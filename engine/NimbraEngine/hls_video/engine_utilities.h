@@ -34,6 +34,9 @@ constexpr int64_t budgetCapBytes = 2147483648LL;
 CacheBudget sessionCacheBudget(int64_t available, bool availabilityUnknown, bool uncapped, bool isLive,
                                std::optional<int64_t> requested);
 
+// A number in a C format ("%.3f", ...), as log lines write it.
+std::string fixed(const char* format, double value);
+
 // "<bytes / MiB> MiB".
 std::string mebibytes(int64_t bytes);
 

@@ -478,28 +478,26 @@ int64_t HLSVideoEngine::demuxerBytesRead()
     return _retiredDemuxerBytes;
 }
 
-int64_t HLSVideoEngine::producerRestartCount()
+int64_t HLSVideoEngine::producerTotal(const std::function<int64_t(HLSSegmentProducer&)>& counter, const int64_t& retired)
 {
     std::shared_ptr<HLSSegmentProducer> producer;
     {
         std::lock_guard guard(_restartLock);
         producer = _producer;
     }
-    const int64_t current = producer ? producer->restartCount() : 0;
+    const int64_t current = producer ? counter(*producer) : 0;
     std::lock_guard guard(_retiredCounterLock);
-    return current + _retiredProducerRestarts;
+    return current + retired;
+}
+
+int64_t HLSVideoEngine::producerRestartCount()
+{
+    return producerTotal([](HLSSegmentProducer& p) { return int64_t(p.restartCount()); }, _retiredProducerRestarts);
 }
 
 int64_t HLSVideoEngine::muxedBytes()
 {
-    std::shared_ptr<HLSSegmentProducer> producer;
-    {
-        std::lock_guard guard(_restartLock);
-        producer = _producer;
-    }
-    const int64_t current = producer ? producer->muxedBytes() : 0;
-    std::lock_guard guard(_retiredCounterLock);
-    return current + _retiredMuxedBytes;
+    return producerTotal([](HLSSegmentProducer& p) { return p.muxedBytes(); }, _retiredMuxedBytes);
 }
 
 SessionCacheStatus HLSVideoEngine::sessionCacheStatus()

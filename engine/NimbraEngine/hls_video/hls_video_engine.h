@@ -145,6 +145,8 @@ private:
     // producers (hls_video_engine_producer.cpp)
     void installProducer(std::shared_ptr<HLSSegmentProducer> producer); // restartLock held
     void retireProducerCounters(const std::shared_ptr<HLSSegmentProducer>& producer);
+    // The installed producer's counter plus what retired producers counted (retiredCounterLock).
+    int64_t producerTotal(const std::function<int64_t(HLSSegmentProducer&)>& counter, const int64_t& retired);
     void producerFinished(const std::weak_ptr<HLSSegmentProducer>& producer, HLSSegmentProducer::PumpExitReason reason);
 
     const Options _options;

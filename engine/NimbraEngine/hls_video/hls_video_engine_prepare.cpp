@@ -28,12 +28,7 @@ namespace nimbra {
 
 namespace {
 
-std::string fixed(const char* format, double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
+using HLSVideoEngineUtilities::fixed;
 
 bool isAnnexB(const AVCodecParameters& p)
 {

@@ -1,6 +1,7 @@
 #include "hls_video/segment_plan.h"
 
 #include "demux/demuxer.h"
+#include "hls_video/engine_utilities.h"
 
 extern "C" {
 #include <libavcodec/packet.h>
@@ -15,6 +16,8 @@ extern "C" {
 namespace nimbra::SegmentPlanBuilder {
 
 namespace {
+
+using HLSVideoEngineUtilities::fixed;
 
 bool validTimeBase(AVRational tb) { return tb.num >= 1 && tb.den >= 1; }
 double secondsPerTick(AVRational tb) { return double(tb.num) / double(tb.den); }
@@ -37,13 +40,6 @@ std::optional<int64_t> anchored(int64_t anchor, std::optional<int64_t> offset)
 }
 
 double atLeastAMillisecond(double duration) { return duration > 0.001 ? duration : 0.001; }
-
-std::string fixed(const char* format, double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
 
 } // namespace
 

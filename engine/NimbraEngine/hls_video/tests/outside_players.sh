@@ -25,7 +25,7 @@ serve() { # file -> sets URL and PID
 
 # ffprobe lists an HLS variant's streams twice (program and format): the first answer counts.
 frames() { ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$1" | grep . | head -1; }
-codecs() { ffprobe -v error -show_entries stream=index,codec_name -of csv=p=0 "$1" | awk '!seen[$0]++' | cut -d, -f2 | tr '\n' ' '; }
+codecs() { ffprobe -v error -show_entries stream=index,codec_name -of csv=p=0 "$1" | awk -F, '$2 != "" && !seen[$0]++' | cut -d, -f2 | tr '\n' ' '; }
 
 for source in h264_aac.mkv hevc_eac3.mkv; do
   serve "$source" || continue
