@@ -10,6 +10,7 @@
 #include "hls_server/hls_local_server.h"
 #include "hls_video/engine_utilities.h"
 #include "hls_video/hls_video_engine_error.h"
+#include "hls_video/video_stream_checks.h"
 #include "segment_cache/segment_cache.h"
 #include "segment_cache/video_segment_provider.h"
 #include "source/avio_reader_error.h"
@@ -29,12 +30,6 @@ namespace nimbra {
 namespace {
 
 using HLSVideoEngineUtilities::fixed;
-
-bool isAnnexB(const AVCodecParameters& p)
-{
-    const uint8_t* e = p.extradata;
-    return p.extradata_size > 4 && e[0] == 0 && e[1] == 0 && (e[2] == 1 || (e[2] == 0 && e[3] == 1));
-}
 
 // The AudioSpecificConfig an ADTS stream implies: object type, sampling index, channels.
 std::optional<std::vector<uint8_t>> audioSpecificConfig(const AVCodecParameters& p)
@@ -218,6 +213,7 @@ void HLSVideoEngine::buildPlan(std::map<int64_t, int64_t>& byteMap)
 
 void HLSVideoEngine::configureVideo()
 {
+    using namespace VideoStreamChecks;
     AVStream* stream = _demuxer->stream(_videoStreamIndex);
     const AVCodecParameters& p = *stream->codecpar;
     const auto sideData = codedSideDataOf(stream);
@@ -227,29 +223,75 @@ void HLSVideoEngine::configureVideo()
     } catch (const UnsupportedDVProfile& refused) {
         throw HLSVideoEngineError::unsupportedDVProfile(refused.profile, refused.compatID);
     }
-    auto copy = OwnedCodecParameters::copying(&p);
-    if (!copy)
-        throw HLSVideoEngineError::openFailed("codecpar copy failed");
-    HLSSegmentProducer::StreamConfig config;
-    config.codecpar = copy->ptr;
-    config.timeBase = stream->time_base;
-    config.codecTagOverride = route.codecTagOverride;
-    config.doviConfig = route.doviConfig;
-    config.codedSideData = sideData;
-    if (isAnnexB(p)) {
-        // Start-code framed parameter sets (transport streams): the muxer gets a configuration
-        // record and converts every sample to length prefixes.
-        config.extradataOverride = VideoConfigRecord::recordFromAnnexB(
-            std::span<const uint8_t>(p.extradata, size_t(p.extradata_size)), p.codec_id, p.width, p.height);
-        config.convertsAnnexBSamples = true;
-        if (!config.codecTagOverride)
-            config.codecTagOverride = p.codec_id == AV_CODEC_ID_HEVC ? "hvc1" : "avc1";
-    }
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     _frameRateRational = rate;
     if (rate.num > 0 && rate.den > 0)
         _frameRate = av_q2d(rate);
     _resolution = {p.width, p.height};
+
+    VideoFramingDecision framing = resolveVideoConfigRecordFraming(*_demuxer, _videoStreamIndex, p, false);
+    if (p.codec_id == AV_CODEC_ID_H264 && framing.nalFramingOverride &&
+        framing.nalFramingOverride->kind == VideoNALFraming::Kind::annexB && !framing.extradataOverride) {
+        // The muxer takes H.264 on start codes only with a record and its own sample conversion.
+        framing.extradataOverride = VideoConfigRecord::recordFromAnnexB(
+            std::span<const uint8_t>(p.extradata, size_t(p.extradata_size)), p.codec_id, p.width, p.height);
+        framing.convertsAnnexBSamples = framing.extradataOverride.has_value();
+    }
+    const bool multilayer = (stream->disposition & (1 << 21)) != 0;
+    const auto declared = StereoVideoSignal::stereo3DSideData(sideData);
+    const auto [stereo, stereoText] =
+        StereoVideoSignal::decide(StereoPresentation::automatic, p.codec_id, multilayer, declared, false);
+    if (!framing.extradataOverride && p.codec_id == AV_CODEC_ID_HEVC && p.extradata_size > 0) {
+        const int before = p.extradata_size;
+        if (VideoConfigRecord::completeFromInBandParameterSets(*_demuxer, _videoStreamIndex, 16 << 20)) {
+            log("[HLSVideoEngine] rebuilt hvcC with in-band parameter sets: " + std::to_string(before) + " B → " +
+                std::to_string(stream->codecpar->extradata_size) + " B");
+        } else {
+            std::set<int> keep;
+            if (stereo && stereo->kind == StereoVideoSignal::Kind::multiview)
+                keep.insert(176);
+            if (auto canonical = canonicalizeHVCC(std::span<const uint8_t>(p.extradata, size_t(before)), keep)) {
+                log("[HLSVideoEngine] #187 canonicalised hvcC to its parameter-set arrays: " + std::to_string(before) +
+                    " B → " + std::to_string(canonical->size()) + " B");
+                framing.extradataOverride = std::move(canonical);
+            }
+        }
+    }
+
+    auto copy = OwnedCodecParameters::copying(stream->codecpar);
+    if (!copy)
+        throw HLSVideoEngineError::openFailed("codecpar copy failed");
+    HLSSegmentProducer::StreamConfig config;
+    if (route.codecTagOverride && *route.codecTagOverride == "dvh1")
+        config.colorOverride = MP4SegmentMuxer::ColorOverride{9, 16, 9, p.color_range == 0 ? 1 : int32_t(p.color_range)};
+    const AVRational sar = sanitizedSampleAspectRatio(p.sample_aspect_ratio, stream->sample_aspect_ratio, p.width, p.height);
+    copy->ptr->sample_aspect_ratio = sar;
+    if (sar.num > 0)
+        log("[HLSVideoEngine] SAR " + std::to_string(sar.num) + ":" + std::to_string(sar.den) + " on " +
+            std::to_string(p.width) + "x" + std::to_string(p.height) + " into the fMP4 sample entry (bitstream=" +
+            std::to_string(p.sample_aspect_ratio.num) + ":" + std::to_string(p.sample_aspect_ratio.den) + " container=" +
+            std::to_string(stream->sample_aspect_ratio.num) + ":" + std::to_string(stream->sample_aspect_ratio.den) + ")");
+    if (stereo || declared || multilayer)
+        log("[HLSVideoEngine] stereo: " + stereoText);
+    config.codecpar = copy->ptr;
+    config.timeBase = stream->time_base;
+    config.codecTagOverride = route.codecTagOverride;
+    config.doviConfig = route.doviConfig;
+    config.codedSideData = sideData;
+    config.extradataOverride = framing.extradataOverride;
+    config.convertsAnnexBSamples = framing.convertsAnnexBSamples;
+    if (config.convertsAnnexBSamples && !config.codecTagOverride)
+        config.codecTagOverride = p.codec_id == AV_CODEC_ID_HEVC ? "hvc1" : "avc1";
+    config.nalFramingLatch = std::make_shared<NALFramingLatch>(
+        framing.nalFramingOverride && framing.nalFramingOverride->kind == VideoNALFraming::Kind::lengthPrefixed);
+    config.stereo = stereo;
+    const int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    config.frameGrid = frameGrid(stream->time_base, rate, origin);
+    if (config.frameGrid)
+        log("[HLSVideoEngine] #886 source time base " + std::to_string(stream->time_base.num) + "/" +
+            std::to_string(stream->time_base.den) + " is coarser than the frame: video written on a 1/" +
+            std::to_string(config.frameGrid->outputTimeBase.den) + " grid, " + std::to_string(config.frameGrid->frameTicks) +
+            " ticks per frame from origin " + std::to_string(origin));
     _videoRange = route.videoRange;
     _codecsString = route.primaryCodecs;
     _supplementalCodecs = route.supplementalCodecs;

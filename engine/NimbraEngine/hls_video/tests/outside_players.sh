@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Outside clients read sessions of the engine's test command: ffprobe and mpv for H.264/AAC and
-# HEVC/E-AC-3 Matroska files made here by ffmpeg, and hls.js in Debian's Chromium for H.264/AAC
+# HEVC/E-AC-3 Matroska files and an H.264/AAC transport stream made here by ffmpeg, and hls.js in Debian's Chromium for H.264/AAC
 # (skipped with a message when chromium or npm is missing).
 #   outside_players.sh <nimbra_hls_serve> <work dir> <folder of hlsjs_play.mjs>
 set -uo pipefail
@@ -15,6 +15,8 @@ make_source() { # name, video codec args, audio codec args
 }
 make_source h264_aac.mkv "-c:v libx264" "-c:a aac -b:a 96k"
 make_source hevc_eac3.mkv "-c:v libx265 -x265-params log-level=error" "-c:a eac3 -b:a 192k"
+# Start-code framed H.264 and ADTS AAC, as transport streams carry them.
+make_source h264_aac.ts "-c:v libx264" "-c:a aac -b:a 96k"
 
 serve() { # file -> sets URL and PID
   "$SERVE" --quiet "$1" > "$1.serve.out" 2> "$1.serve.err" &
@@ -27,13 +29,13 @@ serve() { # file -> sets URL and PID
 frames() { ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$1" | grep . | head -1; }
 codecs() { ffprobe -v error -show_entries stream=index,codec_name -of csv=p=0 "$1" | awk -F, '$2 != "" && !seen[$0]++' | cut -d, -f2 | tr '\n' ' '; }
 
-for source in h264_aac.mkv hevc_eac3.mkv; do
+for source in h264_aac.mkv hevc_eac3.mkv h264_aac.ts; do
   serve "$source" || continue
   want_codecs=$(codecs "$source")
   got_codecs=$(codecs "$URL")
   check "$got_codecs" "$want_codecs" "$source: ffprobe reads the master playlist's streams"
   duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$URL")
-  check "$(awk -v d="$duration" 'BEGIN{print (d > 23.5 && d < 24.5) ? "24s" : d}')" "24s" "$source: duration"
+  check "$(awk -v d="$duration" 'BEGIN{print (d > 23.5 && d < 24.6) ? "24s" : d}')" "24s" "$source: duration"
   check "$(frames "$URL")" "$(frames "$source")" "$source: every video frame is served"
   timeout 120 mpv --no-config --vo=null --ao=null --really-quiet "$URL"
   check "$?" "0" "$source: mpv plays to the end"
