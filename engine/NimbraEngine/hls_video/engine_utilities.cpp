@@ -4,13 +4,15 @@
 #include "types/uuid.h"
 
 extern "C" {
-#include <libavcodec/codec_par.h>
+#include <libavcodec/avcodec.h>
+#include <libavutil/mem.h>
 }
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 
 namespace nimbra::HLSVideoEngineUtilities {
 
@@ -84,6 +86,35 @@ std::optional<std::pair<uint16_t, uint16_t>> streamInfoBlockSizes(const uint8_t*
     if (!bytes || length < 4)
         return std::nullopt;
     return std::pair<uint16_t, uint16_t>(uint16_t(bytes[0] << 8 | bytes[1]), uint16_t(bytes[2] << 8 | bytes[3]));
+}
+
+bool synthesizeAACAudioSpecificConfig(AVCodecParameters& p)
+{
+    static constexpr int rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+    if (p.codec_id != AV_CODEC_ID_AAC || (p.extradata && p.extradata_size > 0))
+        return false;
+    const auto rate = std::find(std::begin(rates), std::end(rates), p.sample_rate);
+    if (rate == std::end(rates))
+        return false;
+    const int frequency = int(rate - std::begin(rates));
+    const int channels = p.ch_layout.nb_channels;
+    int configuration = channels <= 0 ? 1 : channels;
+    if (channels == 8)
+        configuration = 7;
+    else if (channels == 7 || channels > 8)
+        return false;
+    const int objectType = p.profile >= 0 && p.profile <= 3 ? p.profile + 1 : 2;
+    av_freep(&p.extradata);
+    p.extradata_size = 0;
+    auto* buffer = static_cast<uint8_t*>(av_mallocz(2 + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!buffer)
+        return false;
+    buffer[0] = uint8_t(objectType << 3 | frequency >> 1);
+    buffer[1] = uint8_t((frequency & 1) << 7 | configuration << 3);
+    p.extradata = buffer;
+    p.extradata_size = 2;
+    p.codec_tag = 0;
+    return true;
 }
 
 std::vector<TrackInfo> textSubtitleTracks(const std::vector<TrackInfo>& tracks)

@@ -47,6 +47,10 @@ int64_t audioFrameTicks(int sampleRate, AVRational timeBase, int frameSize);
 // The first two big-endian 16-bit values of a FLAC STREAMINFO block (min and max block size).
 std::optional<std::pair<uint16_t, uint16_t>> streamInfoBlockSizes(const uint8_t* bytes, std::size_t length);
 
+// Writes the AudioSpecificConfig that AAC without one (ADTS framing) implies into `parameters`;
+// false when it has one already or its rate or channel count has no configuration.
+bool synthesizeAACAudioSpecificConfig(AVCodecParameters& parameters);
+
 // The tracks whose codec is not a bitmap subtitle format.
 std::vector<TrackInfo> textSubtitleTracks(const std::vector<TrackInfo>& tracks);
 

@@ -87,23 +87,41 @@ std::string HLSVideoEngine::serve(bool panelIsInHDRMode)
     if (!_preparedServe)
         throw HLSVideoEngineError::openFailed("serve() without a prepared session");
     _preparedServe = false;
+    if (!_yieldsStills)
+        log("[HLSVideoEngine] Dolby Vision Profile 5 / 10.0 stills are not built in (DolbyVisionStillReshaping trait "
+            "off): no scrub thumbnails or I-frame stills; scrub previews and the held picture go through the system "
+            "compositor");
+    // The I-frame playlist is not offered by this engine: its verdict is always "not requested".
+    const bool hdr = _videoRange != HLSVideoRange::sdr;
+    const bool hdrOut = _options.displaySupportsHDR || panelIsInHDRMode;
+    bool master = false;
+    if (_options.keepsMediaPlaylistRoute)
+        master = false;
+    else if (hdr)
+        master = _frameRate.has_value() && hdrOut;
+    else
+        master = _audioLanguage.has_value() || _audioIsAtmosStreamCopy || (_options.dvModeAvailable && hdrOut);
     std::shared_ptr<HLSLocalServer> server;
     {
         std::lock_guard guard(_restartLock);
         server = _server;
     }
-    const auto url = server ? server->playbackURL() : std::nullopt;
+    const auto url = !server ? std::nullopt : master ? server->playbackURL() : server->mediaPlaylistURL();
     if (!url) {
         stop(SessionCacheCleanupReason::loadFailed);
         throw HLSVideoEngineError::openFailed("server URL not ready");
     }
-    _servingMasterPlaylist = true;
-    const bool hdr = _videoRange != HLSVideoRange::sdr;
-    EngineLog::log("[HLSVideoEngine] serving on " + *url + " (panelIsHDR=" + (panelIsInHDRMode ? "true" : "false") +
-                   " sourceIsHDR=" + (hdr ? "true" : "false") + " useMaster=true audioLang=" +
-                   _audioLanguage.value_or("none") + ")");
+    _servingMasterPlaylist = master;
+    auto flag = [](bool value) { return value ? "true" : "false"; };
+    EngineLog::log("[HLSVideoEngine] serving on " + *url + " (dvModeAvailable=" + flag(_options.dvModeAvailable) +
+                   " effectiveDvMode=" + flag(_options.dvModeAvailable) + " panelIsHDR=" + flag(panelIsInHDRMode) +
+                   " displaySupportsHDR=" + flag(_options.displaySupportsHDR) + " matchContent=false sourceIsHDR=" +
+                   flag(hdr || _options.dvModeAvailable) + " useMaster=" + flag(master) + " videoRange=" +
+                   std::string(rawValue(_videoRange)) + " audioLang=" + _audioLanguage.value_or("none") + ")");
     return *url;
 }
+
+bool HLSVideoEngine::servingMasterPlaylist() const { return _servingMasterPlaylist; }
 
 void HLSVideoEngine::stop(SessionCacheCleanupReason reason)
 {
@@ -114,6 +132,7 @@ void HLSVideoEngine::stop(SessionCacheCleanupReason reason)
     std::shared_ptr<VideoSegmentProvider> provider;
     std::shared_ptr<Demuxer> demuxer;
     std::shared_ptr<Demuxer> preopened;
+    std::vector<std::shared_ptr<Demuxer>> retired;
     std::vector<std::shared_ptr<OwnedCodecParameters>> owned;
     std::optional<int64_t> requested;
     int64_t baseEffective = 0;
@@ -135,6 +154,10 @@ void HLSVideoEngine::stop(SessionCacheCleanupReason reason)
         safetyLimit = _sessionCacheVolumeSafetyLimitBytes;
         demuxer = std::move(_demuxer);
         preopened = std::move(_preopenedDemuxer);
+        retired = std::move(_retiredDemuxers);
+        _retiredDemuxers.clear();
+        if (_restartReopenDemuxer)
+            _restartReopenDemuxer->requestClose();
         provider = std::move(_provider);
         _savedVideoConfig.reset();
         _savedAudioConfig.reset();
@@ -153,7 +176,7 @@ void HLSVideoEngine::stop(SessionCacheCleanupReason reason)
             d->requestClose();
     // Closing waits for the pump, the sockets and the file system: never on the caller.
     auto statusCallback = _options.onSessionCacheStatusChanged;
-    BlockingPool::shared()->post([producer, server, cache, provider, demuxer, preopened, owned, reason, statusCallback,
+    BlockingPool::shared()->post([producer, server, cache, provider, demuxer, preopened, retired, owned, reason, statusCallback,
                                   requested, baseEffective, safetyLimit]() mutable {
         if (producer)
             producer->waitForFinish(3);
@@ -170,6 +193,8 @@ void HLSVideoEngine::stop(SessionCacheCleanupReason reason)
         for (const auto& d : {demuxer, preopened})
             if (d)
                 d->close();
+        for (const auto& d : retired)
+            d->close();
         producer.reset();
         provider.reset();
         owned.clear();
@@ -282,7 +307,76 @@ void HLSVideoEngine::retireProducerCounters(const std::shared_ptr<HLSSegmentProd
     _retiredProducerRestarts += restarts;
 }
 
-void HLSVideoEngine::restartProducer(int index)
+void HLSVideoEngine::restartProducer(int index, bool authoritative)
+{
+    if (_options.sequentialOrigin) {
+        log("[HLSVideoEngine] restart at idx=" + std::to_string(index) +
+            " refused: a sequential origin can only be read from byte 0, so the reposition would mislabel content; "
+            "surfacing source failure");
+        surfaceSourceFailure(-5, "Source cannot be repositioned", "vodSourceFailed");
+        return;
+    }
+    auto targetSeconds = [this](int i) -> std::optional<double> { // restartLock held
+        if (i < 0 || i >= int(_segmentPlan.size()))
+            return std::nullopt;
+        return _segmentPlan[size_t(i)].startSeconds;
+    };
+    std::optional<double> target;
+    {
+        std::lock_guard guard(_restartLock);
+        if (_restartInFlight) {
+            if (authoritative) {
+                _pendingRestart = index;
+                _pendingRestartAuthoritative = true;
+            } else if (!_pendingRestartAuthoritative) {
+                _pendingRestart = index;
+            }
+            log("[HLSVideoEngine] restart at idx=" + std::to_string(index) + " coalesced behind in-flight restart");
+            return;
+        }
+        _restartInFlight = true;
+        target = targetSeconds(index);
+    }
+    if (_options.onSeekStateChanged)
+        _options.onSeekStateChanged(true, target);
+    performProducerRestart(index);
+    int last = index;
+    std::unique_lock guard(_restartLock);
+    while (_pendingRestart && *_pendingRestart != last) {
+        const int next = *_pendingRestart;
+        _pendingRestart.reset();
+        _pendingRestartAuthoritative = false;
+        target = targetSeconds(next);
+        guard.unlock();
+        log("[HLSVideoEngine] coalesced restart advancing to settled target idx=" + std::to_string(next));
+        if (_options.onSeekStateChanged)
+            _options.onSeekStateChanged(true, target);
+        performProducerRestart(next);
+        guard.lock();
+        last = next;
+    }
+    _pendingRestart.reset();
+    _pendingRestartAuthoritative = false;
+    _restartInFlight = false;
+    guard.unlock();
+    if (_options.onSeekStateChanged)
+        _options.onSeekStateChanged(false, std::nullopt);
+}
+
+void HLSVideoEngine::surfaceSourceFailure(int32_t code, const std::string& message, const std::string& kind)
+{
+    std::shared_ptr<VideoSegmentProvider> provider;
+    {
+        std::lock_guard guard(_restartLock);
+        provider = _provider;
+    }
+    if (provider)
+        provider->abortSequentialStartup();
+    if (_options.onVODSourceFailed)
+        _options.onVODSourceFailed(code, message, kind);
+}
+
+void HLSVideoEngine::performProducerRestart(int index)
 {
     std::lock_guard gate(_restartGate);
     std::shared_ptr<HLSSegmentProducer> old;
@@ -310,15 +404,31 @@ void HLSVideoEngine::restartProducer(int index)
         exited = old->waitForFinish(5);
     }
     const double stopWaitMs = millisecondsSince(t0);
-    if (!exited)
-        log("[HLSVideoEngine] restart at idx=" + std::to_string(index) +
-            ": old producer didn't exit within 5s, abandoning it (its in-flight read shares the demuxer and may "
-            "consume the first post-seek packet; if the new session starts a GOP late, this is why)");
-    const auto t1 = std::chrono::steady_clock::now();
+    double reopenMs = 0;
+    if (!exited) {
+        // The old pump is stuck in a read of the shared demuxer: a fresh one takes over and the
+        // old one is closed under it.
+        const auto t1 = std::chrono::steady_clock::now();
+        if (auto fresh = reopenDemuxer(epoch0)) {
+            std::lock_guard guard(_restartLock);
+            if (_sessionEpoch == epoch0) {
+                _retiredDemuxers.push_back(demuxer);
+                demuxer->requestClose();
+                _demuxer = fresh;
+                demuxer = fresh;
+            }
+        } else {
+            log("[HLSVideoEngine] restart at idx=" + std::to_string(index) +
+                ": old producer didn't exit within 5s, abandoning it (its in-flight read shares the demuxer and may "
+                "consume the first post-seek packet; if the new session starts a GOP late, this is why)");
+        }
+        reopenMs = millisecondsSince(t1);
+    }
+    const auto t2 = std::chrono::steady_clock::now();
     if (!demuxer->seekForward(_videoStreamIndex, startPts))
         demuxer->seek(double(startPts) * timeBase.num / timeBase.den);
-    const double seekMs = millisecondsSince(t1);
-    const auto t2 = std::chrono::steady_clock::now();
+    const double seekMs = millisecondsSince(t2);
+    const auto t3 = std::chrono::steady_clock::now();
     std::shared_ptr<HLSSegmentProducer> producer;
     try {
         producer = makeProducer(index);
@@ -336,16 +446,38 @@ void HLSVideoEngine::restartProducer(int index)
     }
     producer->startPump();
     log("[HLSVideoEngine] producer restarted at idx=" + std::to_string(index) + " (stopWait=" +
-        std::to_string(int(stopWaitMs)) + "ms seek=" + std::to_string(int(seekMs)) + "ms build=" +
-        std::to_string(int(millisecondsSince(t2))) + "ms)");
+        std::to_string(int(stopWaitMs)) + "ms" + (exited ? "" : " reopen=" + std::to_string(int(reopenMs)) + "ms") +
+        " seek=" + std::to_string(int(seekMs)) + "ms build=" + std::to_string(int(millisecondsSince(t3))) + "ms)");
+}
+
+std::shared_ptr<Demuxer> HLSVideoEngine::reopenDemuxer(uint64_t epoch)
+{
+    auto fresh = std::make_shared<Demuxer>();
+    {
+        std::lock_guard guard(_restartLock);
+        if (_sessionEpoch != epoch)
+            return nullptr;
+        _restartReopenDemuxer = fresh;
+    }
+    bool opened = true;
+    try {
+        fresh->openURL(_options.sourceURL, _options.requestHeaders, DemuxerOpenProfile::restartReopen(), false);
+    } catch (const std::exception& error) {
+        log(std::string("[HLSVideoEngine] restart reopen failed (") + error.what() + ")");
+        opened = false;
+    }
+    std::lock_guard guard(_restartLock);
+    if (_restartReopenDemuxer == fresh)
+        _restartReopenDemuxer.reset();
+    return opened && _sessionEpoch == epoch ? fresh : nullptr;
 }
 
 // --- seek landing and reads ---
 
-std::optional<int> HLSVideoEngine::segmentIndex(double seconds)
+int HLSVideoEngine::segmentIndex(double seconds)
 {
     std::lock_guard guard(_restartLock);
-    return SegmentPlanBuilder::segmentIndex(_segmentPlan, seconds);
+    return SegmentPlanBuilder::segmentIndex(_segmentPlan, seconds).value_or(0);
 }
 
 std::optional<double> HLSVideoEngine::segmentStartSeconds(int index)
@@ -363,10 +495,9 @@ double HLSVideoEngine::cachedSecondsAhead(double t)
         std::lock_guard guard(_restartLock);
         cache = _cache;
     }
-    const auto found = segmentIndex(t);
-    if (!cache || !found)
+    if (!cache)
         return 0;
-    const int i = *found;
+    const int i = segmentIndex(t);
     int r = 0;
     {
         auto guard = cache->lock();

@@ -46,12 +46,21 @@ public:
         bool sequentialOrigin = false;
         std::optional<int> forwardWindowSegments;
         std::optional<int64_t> requestedSessionCacheBudgetBytes;
+        // The audio stream to carry instead of the demuxer's best one.
+        std::optional<int32_t> audioSourceStreamIndexOverride;
+        // Playlist routing: the display's and the platform's HDR and Dolby Vision abilities.
+        bool displaySupportsHDR = false;
+        bool dvModeAvailable = false;
+        bool keepsMediaPlaylistRoute = false;
         bool servesSegmentsProgressively = false;
         std::optional<std::filesystem::path> cacheRootDirectory; // none: the cache's default
         std::shared_ptr<RetentionClaims> retentionClaims;         // none: the process-wide ledger
         // Bytes available on the cache's volume; none: asked of the file system.
         std::function<std::optional<int64_t>()> volumeCapacity;
         std::function<void(const SessionCacheStatus&)> onSessionCacheStatusChanged;
+        // A producer restart starts (true, its target seconds) or the last one ended (false).
+        std::function<void(bool, std::optional<double>)> onSeekStateChanged;
+        std::function<void(int32_t code, const std::string& message, const std::string& kind)> onVODSourceFailed;
     };
 
     struct DiagnosticStats {
@@ -89,15 +98,22 @@ public:
     void stop(SessionCacheCleanupReason reason = SessionCacheCleanupReason::sessionStopped);
 
     // --- seek landing ---
-    std::optional<int> segmentIndex(double seconds);
+    // The plan segment that holds `seconds` (0 for an empty plan).
+    int segmentIndex(double seconds);
     std::optional<double> segmentStartSeconds(int index);
-    // Replaces the producer by one that starts at plan segment `index`.
-    void restartProducer(int index);
+    // The one way to move production: replaces the producer by one that starts at plan segment
+    // `index`. Requests during a running restart are merged into one follow-up (an
+    // authoritative target is never overridden by the provider's own request).
+    void restartProducer(int index, bool authoritative = true);
+    // Tells the owner once that the source failed (code, message, kind).
+    void surfaceSourceFailure(int32_t code, const std::string& message, const std::string& kind);
     double cachedSecondsAhead(double seconds);
 
     // --- read by the owner ---
     std::optional<std::string> playbackURL();
     std::optional<std::string> mediaPlaylistURL();
+    // Whether serve() handed out the master playlist (else the media playlist).
+    bool servingMasterPlaylist() const;
     bool hasServedMedia();
     SegmentPlan segmentPlan();
     int64_t mediaFetchCount();
@@ -138,6 +154,7 @@ private:
     void finishPlan(const std::map<int64_t, int64_t>& byteMap);
     void claimCacheBudget();
     void configureAudio();
+    void noAudioBridge(const std::string& codec);
     void startServing();
     void positionDemuxerForInitialProducer();
     static void log(const std::string& line);
@@ -147,6 +164,9 @@ private:
     void retireProducerCounters(const std::shared_ptr<HLSSegmentProducer>& producer);
     // The installed producer's counter plus what retired producers counted (retiredCounterLock).
     int64_t producerTotal(const std::function<int64_t(HLSSegmentProducer&)>& counter, const int64_t& retired);
+    void performProducerRestart(int index);
+    // A fresh demuxer on the source for a restart whose old producer hangs; none once stopped.
+    std::shared_ptr<Demuxer> reopenDemuxer(uint64_t epoch);
     void producerFinished(const std::weak_ptr<HLSSegmentProducer>& producer, HLSSegmentProducer::PumpExitReason reason);
 
     const Options _options;
@@ -175,6 +195,8 @@ private:
     std::pair<int, int> _resolution{0, 0};
     std::optional<std::string> _audioLanguage;
     std::optional<int> _audioChannelCount;
+    bool _audioIsAtmosStreamCopy = false;
+    bool _yieldsStills = true;
     int64_t _videoFallbackDurationPts = 0;
     int64_t _audioFallbackDurationPts = 0;
     bool _preparedServe = false;
@@ -186,6 +208,11 @@ private:
     uint64_t _sessionEpoch = 0;
     std::shared_ptr<Demuxer> _demuxer;
     std::shared_ptr<Demuxer> _preopenedDemuxer;
+    std::shared_ptr<Demuxer> _restartReopenDemuxer;
+    std::vector<std::shared_ptr<Demuxer>> _retiredDemuxers; // replaced by restarts; closed by stop
+    bool _restartInFlight = false;
+    std::optional<int> _pendingRestart;
+    bool _pendingRestartAuthoritative = false;
     std::shared_ptr<SegmentCache> _cache;
     std::shared_ptr<VideoSegmentProvider> _provider;
     std::shared_ptr<HLSLocalServer> _server;

@@ -13,6 +13,7 @@
 #include "hls_video/video_stream_checks.h"
 #include "segment_cache/segment_cache.h"
 #include "segment_cache/video_segment_provider.h"
+#include "http1/language_code.h"
 #include "source/avio_reader_error.h"
 
 extern "C" {
@@ -31,34 +32,38 @@ namespace {
 
 using HLSVideoEngineUtilities::fixed;
 
-// The AudioSpecificConfig an ADTS stream implies: object type, sampling index, channels.
-std::optional<std::vector<uint8_t>> audioSpecificConfig(const AVCodecParameters& p)
-{
-    static constexpr int rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
-    int index = -1;
-    for (int i = 0; i < 13; ++i)
-        if (rates[i] == p.sample_rate)
-            index = i;
-    const int channels = p.ch_layout.nb_channels;
-    if (index < 0 || channels < 1 || channels > 7)
-        return std::nullopt;
-    const int objectType = p.profile >= 0 ? p.profile + 1 : 2;
-    return std::vector<uint8_t>{uint8_t(objectType << 3 | index >> 1), uint8_t((index & 1) << 7 | channels << 3)};
-}
-
-bool copiesAudio(AVCodecID id)
+// The CODECS entry of an audio stream that is copied into the segments; none for codecs that
+// need the transcoding bridge.
+std::optional<std::string> audioCodecCompat(AVCodecID id)
 {
     switch (id) {
     case AV_CODEC_ID_AAC:
+        return "mp4a.40.2";
     case AV_CODEC_ID_AC3:
+        return "ac-3";
     case AV_CODEC_ID_EAC3:
-    case AV_CODEC_ID_MP3:
+        return "ec-3";
     case AV_CODEC_ID_FLAC:
+        return "fLaC";
     case AV_CODEC_ID_ALAC:
-    case AV_CODEC_ID_OPUS:
+        return "alac";
+    default:
+        return std::nullopt;
+    }
+}
+
+// Codecs the routing table sends to the transcoding bridge.
+bool bridgedCodec(AVCodecID id)
+{
+    switch (id) {
+    case AV_CODEC_ID_MP3: case AV_CODEC_ID_OPUS: case AV_CODEC_ID_TRUEHD: case AV_CODEC_ID_DTS:
+    case AV_CODEC_ID_VORBIS: case AV_CODEC_ID_MP2: case AV_CODEC_ID_AAC_LATM: case AV_CODEC_ID_WMAV1:
+    case AV_CODEC_ID_WMAV2: case AV_CODEC_ID_WMAPRO: case AV_CODEC_ID_NELLYMOSER: case AV_CODEC_ID_ADPCM_SWF:
+    case AV_CODEC_ID_SPEEX: case AV_CODEC_ID_RA_144: case AV_CODEC_ID_RA_288: case AV_CODEC_ID_COOK:
+    case AV_CODEC_ID_AMR_NB: case AV_CODEC_ID_AMR_WB:
         return true;
     default:
-        return false;
+        return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT; // PCM
     }
 }
 
@@ -84,7 +89,7 @@ void HLSVideoEngine::prepare()
             log("[HLSVideoEngine] sequential origin ignores startPosition=" + fixed("%.2f", *_options.initialStartSeconds) +
                 "s: only byte 0 is addressable, producing from the beginning");
         } else {
-            _initialProducerBaseIndex = SegmentPlanBuilder::segmentIndex(_segmentPlan, *_options.initialStartSeconds).value_or(0);
+            _initialProducerBaseIndex = segmentIndex(*_options.initialStartSeconds);
             log("[HLSVideoEngine] initial producer anchored at idx=" + std::to_string(_initialProducerBaseIndex) +
                 " (startPosition=" + fixed("%.2f", *_options.initialStartSeconds) + "s)");
         }
@@ -222,6 +227,11 @@ void HLSVideoEngine::configureVideo()
         route = codecRoute(p, sideData, CodecRouteInputs{});
     } catch (const UnsupportedDVProfile& refused) {
         throw HLSVideoEngineError::unsupportedDVProfile(refused.profile, refused.compatID);
+    }
+    if (const auto record = dolbyVisionRecord(sideData)) {
+        const int profile = (*record)[2];
+        const int compatibility = (*record)[7];
+        _yieldsStills = !(profile == 5 || (profile == 10 && compatibility == 0));
     }
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     _frameRateRational = rate;
@@ -371,57 +381,92 @@ void HLSVideoEngine::claimCacheBudget()
 
 void HLSVideoEngine::configureAudio()
 {
-    const int32_t index = _demuxer->audioStreamIndex();
+    const int32_t automatic = _demuxer->audioStreamIndex();
+    int32_t index = automatic;
+    if (const auto wanted = _options.audioSourceStreamIndexOverride) {
+        AVStream* candidate = *wanted >= 0 ? _demuxer->stream(*wanted) : nullptr;
+        if (candidate && candidate->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            index = *wanted;
+            log("[HLSVideoEngine] audio: override accepted, sourceStreamIndex=" + std::to_string(*wanted) +
+                " (auto would have picked " + std::to_string(automatic) + ")");
+        } else {
+            log("[HLSVideoEngine] audio: override sourceStreamIndex=" + std::to_string(*wanted) +
+                " invalid (not an audio stream), falling back to auto=" + std::to_string(automatic));
+        }
+    }
     AVStream* stream = index >= 0 ? _demuxer->stream(index) : nullptr;
     if (!stream) {
         log("[HLSVideoEngine] audio: none in the source; video only");
         return;
     }
-    const AVCodecParameters& p = *stream->codecpar;
-    if (!copiesAudio(p.codec_id)) {
-        log(std::string("[HLSVideoEngine] audio: ") + avcodec_get_name(p.codec_id) +
-            " cannot be carried as a stream copy; video only");
-        return;
+    AVCodecParameters& p = *stream->codecpar;
+    std::optional<std::string> language;
+    for (const auto& track : _demuxer->audioTracks())
+        if (track.id == index) {
+            language = normalizedAlpha3LanguageCode(track.language);
+            break;
+        }
+    const auto compat = audioCodecCompat(p.codec_id);
+    if (p.codec_id == AV_CODEC_ID_AAC && p.extradata_size < 1 &&
+        (p.profile == 4 || p.profile == 28 || p.frame_size == 2048)) {
+        log("[HLSVideoEngine] audio: HE-AAC (profile=" + std::to_string(p.profile) + " frameSize=" +
+            std::to_string(p.frame_size) + "), ADTS stream-copy would mis-signal SBR, bridging instead");
+        return noAudioBridge(avcodec_get_name(p.codec_id));
+    }
+    if (!compat) {
+        const bool known = bridgedCodec(p.codec_id);
+        if (known)
+            log(std::string("[HLSVideoEngine] audio: codec=") + avcodec_get_name(p.codec_id) +
+                " (bridge required), decoding + FLAC re-encode");
+        else
+            log("[HLSVideoEngine] audio: codec id=" + std::to_string(int(p.codec_id)) +
+                " is not in the routing table, no stream-copy decision to make; the bridge cascade decides whether it plays");
+        return noAudioBridge(avcodec_get_name(p.codec_id));
+    }
+    if (p.codec_id == AV_CODEC_ID_FLAC && p.extradata_size >= 34) {
+        const auto sizes = HLSVideoEngineUtilities::streamInfoBlockSizes(p.extradata, size_t(p.extradata_size));
+        const int effective = sizes->first < 16 && sizes->second >= 16 ? sizes->second : sizes->first;
+        if (effective < 192) {
+            log("[HLSVideoEngine] audio: FLAC STREAMINFO min_blocksize=" + std::to_string(sizes->first) +
+                " max_blocksize=" + std::to_string(sizes->second) +
+                " is below CoreMedia's floor of 192, bridging instead of stream-copy");
+            return noAudioBridge("flac");
+        }
+    }
+    HLSSegmentProducer::AudioConfig audio;
+    if (HLSVideoEngineUtilities::synthesizeAACAudioSpecificConfig(p)) {
+        audio.stripAacAdts = true;
+        log("[HLSVideoEngine] audio: AAC/ADTS from TS, synthesised ASC + stripping ADTS for fMP4 stream-copy (no FLAC bridge)");
     }
     auto copy = OwnedCodecParameters::copying(&p);
     if (!copy)
         throw HLSVideoEngineError::openFailed("audio codecpar copy failed");
-    HLSSegmentProducer::AudioConfig audio;
-    if (p.codec_id == AV_CODEC_ID_AAC && p.extradata_size == 0) {
-        // ADTS framing (transport streams): headers are stripped and the sample entry gets the
-        // AudioSpecificConfig the headers imply.
-        const auto config = audioSpecificConfig(p);
-        if (!config) {
-            log("[HLSVideoEngine] audio: ADTS AAC without a usable configuration; video only");
-            return;
-        }
-        copy->ptr->extradata = static_cast<uint8_t*>(av_mallocz(config->size() + AV_INPUT_BUFFER_PADDING_SIZE));
-        if (!copy->ptr->extradata)
-            throw HLSVideoEngineError::openFailed("audio codecpar copy failed");
-        std::copy(config->begin(), config->end(), copy->ptr->extradata);
-        copy->ptr->extradata_size = int(config->size());
-        audio.stripAacAdts = true;
-    }
     audio.codecpar = copy->ptr;
     audio.timeBase = stream->time_base;
     audio.inputTimeBase = stream->time_base;
     audio.sourceTimeBase = stream->time_base;
     audio.sourceStreamIndex = index;
-    if (const AVDictionaryEntry* language = av_dict_get(stream->metadata, "language", nullptr, 0);
-        language && std::string(language->value) != "und")
-        audio.language = language->value;
-    _audioLanguage = audio.language;
-    if (p.ch_layout.nb_channels > 0)
-        _audioChannelCount = p.ch_layout.nb_channels;
-    if (const auto codec = audioCodecString(p))
-        _codecsString += "," + *codec;
+    audio.language = language;
     _audioFallbackDurationPts = HLSVideoEngineUtilities::audioFrameTicks(
         p.sample_rate, stream->time_base, HLSVideoEngineUtilities::audioFrameSamples(p));
-    log(std::string("[HLSVideoEngine] audio: stream #") + std::to_string(index) + " " + avcodec_get_name(p.codec_id) +
-        " stream-copy" + (audio.stripAacAdts ? " (ADTS stripped)" : ""));
+    _audioIsAtmosStreamCopy = p.codec_id == AV_CODEC_ID_EAC3 && p.profile == 30;
+    log("[HLSVideoEngine] audio: codec=" + std::string(avcodec_get_name(p.codec_id)) + " → stream-copy as `" + *compat +
+        "` " + (_audioIsAtmosStreamCopy ? "[JOC=Atmos] " : "") + "(fallback duration=" +
+        std::to_string(_audioFallbackDurationPts) + " in audioTb " + std::to_string(stream->time_base.num) + "/" +
+        std::to_string(stream->time_base.den) + ")");
+    _audioLanguage = language;
+    if (p.ch_layout.nb_channels > 0)
+        _audioChannelCount = p.ch_layout.nb_channels;
+    _codecsString += "," + *compat;
     std::lock_guard guard(_restartLock);
     _ownedCodecParams.push_back(copy);
     _savedAudioConfig = audio;
+}
+
+void HLSVideoEngine::noAudioBridge(const std::string& codec)
+{
+    // The transcoding bridge is not part of this engine: the cascade ends with video only.
+    log("[HLSVideoEngine] audio: no transcoding bridge for " + codec + "; serving video only");
 }
 
 void HLSVideoEngine::startServing()
@@ -446,10 +491,22 @@ void HLSVideoEngine::startServing()
     config.sourcePeakBitrate = _sourcePeakBitrate;
     config.audioLanguage = _audioLanguage;
     config.audioChannelCount = _audioChannelCount;
+    config.audioIsAtmosStreamCopy = _audioIsAtmosStreamCopy;
     config.lastRestartIndex = _initialProducerBaseIndex;
     config.restartHandler = [weak](int index) {
         if (auto engine = weak.lock())
-            engine->restartProducer(index);
+            engine->restartProducer(index, false);
+    };
+    config.unrecoverableGapHandler = [weak](int) {
+        if (auto engine = weak.lock())
+            engine->surfaceSourceFailure(-5, "Source segment could not be produced", "vodSourceFailed");
+    };
+    config.restartActivity = [weak] {
+        auto engine = weak.lock();
+        if (!engine)
+            return false;
+        std::lock_guard guard(engine->_restartLock);
+        return engine->_restartInFlight;
     };
     config.activeProducerBase = [weak]() -> std::optional<int> {
         auto engine = weak.lock();

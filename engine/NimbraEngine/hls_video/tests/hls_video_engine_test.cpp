@@ -32,7 +32,7 @@ fs::path generated(const std::string& name, const std::string& arguments)
 fs::path h264Mkv()
 {
     return generated("h264_aac.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 "
-                                     "-t 20 -c:v libx264 -g 25 -pix_fmt yuv420p -c:a aac");
+                                     "-t 20 -c:v libx264 -g 25 -pix_fmt yuv420p -c:a aac -metadata:s:a:0 language=fre");
 }
 
 HLSVideoEngine::Options optionsFor(const fs::path& source, const std::shared_ptr<RetentionClaims>& ledger)
@@ -83,8 +83,10 @@ TEST(HLSVideoEngine, ServesRestartsWhereThePlayerGoesAndTearsDown)
         finalStatus.push_back(status);
     };
     auto engine = HLSVideoEngine::create(options);
+    // A known audio language is announced in the master playlist, so the player gets that.
     const std::string url = engine->prepareAndServe();
     EXPECT_NE(url.find("/master.m3u8"), std::string::npos);
+    EXPECT_TRUE(engine->servingMasterPlaylist());
     EXPECT_EQ(ledger->claimCount(), 1u);
     const auto plan = engine->segmentPlan();
     ASSERT_EQ(plan.size(), 5u); // keyframes every second, cut on the 4 s grid
@@ -94,7 +96,7 @@ TEST(HLSVideoEngine, ServesRestartsWhereThePlayerGoesAndTearsDown)
     EXPECT_THROW(engine->serve(), HLSVideoEngineError);
 
     ASSERT_TRUE(engine->waitForProducer(60));
-    EXPECT_TRUE(engine->producerReachedEnd());
+    EXPECT_TRUE(eventually([&] { return engine->producerReachedEnd(); })); // heard after the finish flag
     const int64_t firstRun = engine->muxedBytes();
     EXPECT_GT(firstRun, 0);
     EXPECT_GT(engine->cachedSecondsAhead(1), 10);
@@ -102,7 +104,7 @@ TEST(HLSVideoEngine, ServesRestartsWhereThePlayerGoesAndTearsDown)
     // The player jumped to segment 2: a new producer starts there; the retired one's bytes count on.
     engine->restartProducer(2);
     ASSERT_TRUE(engine->waitForProducer(60));
-    EXPECT_TRUE(engine->producerReachedEnd());
+    EXPECT_TRUE(eventually([&] { return engine->producerReachedEnd(); })); // heard after the finish flag
     EXPECT_GT(engine->muxedBytes(), firstRun);
     EXPECT_GT(engine->diagnosticStats().segmentCacheCount, 0);
 
@@ -115,6 +117,57 @@ TEST(HLSVideoEngine, ServesRestartsWhereThePlayerGoesAndTearsDown)
     }));
     std::lock_guard guard(statusLock);
     EXPECT_EQ(finalStatus.back().cleanupReason, SessionCacheCleanupReason::sessionStopped);
+}
+
+TEST(HLSVideoEngine, StartPositionAnchorsTheFirstProducerUnlessTheOriginIsSequential)
+{
+    auto ledger = RetentionClaims::make();
+    auto options = optionsFor(h264Mkv(), ledger);
+    options.initialStartSeconds = 9;
+    auto engine = HLSVideoEngine::create(options);
+    engine->prepareAndServe();
+    EXPECT_EQ(engine->segmentIndex(9), 2);
+    ASSERT_TRUE(engine->waitForProducer(60));
+    EXPECT_EQ(engine->diagnosticStats().segmentCacheCount, 3); // segments 2, 3 and 4 only
+    EXPECT_EQ(engine->cachedSecondsAhead(1), 0);
+    EXPECT_DOUBLE_EQ(engine->cachedSecondsAhead(9), engine->segmentPlan().back().startSeconds +
+                                                        engine->segmentPlan().back().durationSeconds - 9);
+    engine->stop();
+
+    // Only byte 0 of a sequential origin is addressable: the start is ignored, and a restart is
+    // refused as a source failure.
+    options.sequentialOrigin = true;
+    std::vector<std::string> failures;
+    std::mutex failureLock;
+    options.onVODSourceFailed = [&](int32_t code, const std::string& message, const std::string& kind) {
+        std::lock_guard guard(failureLock);
+        failures.push_back(std::to_string(code) + " " + message + " " + kind);
+    };
+    auto sequential = HLSVideoEngine::create(options);
+    sequential->prepareAndServe();
+    ASSERT_TRUE(sequential->waitForProducer(60));
+    EXPECT_EQ(sequential->diagnosticStats().segmentCacheCount, 5);
+    sequential->restartProducer(3);
+    std::lock_guard guard(failureLock);
+    EXPECT_EQ(failures, std::vector<std::string>{"-5 Source cannot be repositioned vodSourceFailed"});
+}
+
+TEST(HLSVideoEngine, DiagnosticsBeforePrepare)
+{
+    HLSVideoEngine::Options options;
+    options.requestedSessionCacheBudgetBytes = -5;
+    auto engine = HLSVideoEngine::create(options);
+    const auto stats = engine->diagnosticStats();
+    EXPECT_EQ(stats.segmentCacheCount, 0);
+    EXPECT_EQ(stats.producerPacketsWritten, 0);
+    EXPECT_EQ(stats.audioBridgeTotalBytes(), 0);
+    const auto status = engine->sessionCacheStatus();
+    EXPECT_EQ(status.capability, "inactive");
+    EXPECT_EQ(status.requestedBudgetBytes, 0);
+    EXPECT_EQ(status.forwardWindowSegments, 10);
+    EXPECT_EQ(engine->cachedSecondsAhead(3), 0);
+    EXPECT_THROW(engine->makeProducer(0), HLSVideoEngineError);
+    EXPECT_THROW(engine->serve(), HLSVideoEngineError);
 }
 
 } // namespace

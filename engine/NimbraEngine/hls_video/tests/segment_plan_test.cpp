@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 namespace nimbra {
 namespace {
 
@@ -154,6 +158,37 @@ TEST(EngineUtilities, FrameDurationsAndTexts)
     EXPECT_STREQ(HLSVideoEngineError::openFailed("x").what(), "HLSVideoEngine: open failed (x)");
     EXPECT_STREQ(HLSVideoEngineError::unsupportedCodec(139).what(),
                  "HLSVideoEngine: unsupported codec id 139 (only HEVC and H.264 supported)");
+}
+
+TEST(EngineUtilities, AudioSpecificConfigForADTS)
+{
+    struct Case {
+        int rate, channels, profile;
+        std::optional<std::vector<uint8_t>> config;
+    };
+    const Case cases[] = {
+        {44100, 2, 1, std::vector<uint8_t>{0x12, 0x10}},
+        {48000, 6, 1, std::vector<uint8_t>{0x11, 0xb0}},
+        {48000, 8, 1, std::vector<uint8_t>{0x11, 0xb8}},
+        {48000, 7, 1, std::nullopt},
+        {11025, 2, -99, std::vector<uint8_t>{0x15, 0x10}},
+        {44056, 2, 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        AVCodecParameters* p = avcodec_parameters_alloc();
+        p->codec_id = AV_CODEC_ID_AAC;
+        p->sample_rate = c.rate;
+        p->profile = c.profile;
+        av_channel_layout_default(&p->ch_layout, c.channels);
+        const bool wrote = HLSVideoEngineUtilities::synthesizeAACAudioSpecificConfig(*p);
+        EXPECT_EQ(wrote, c.config.has_value()) << c.rate << " " << c.channels;
+        if (wrote && c.config)
+            EXPECT_EQ(std::vector<uint8_t>(p->extradata, p->extradata + p->extradata_size), *c.config) << c.rate;
+        // A stream that has its configuration keeps it.
+        if (wrote)
+            EXPECT_FALSE(HLSVideoEngineUtilities::synthesizeAACAudioSpecificConfig(*p));
+        avcodec_parameters_free(&p);
+    }
 }
 
 } // namespace

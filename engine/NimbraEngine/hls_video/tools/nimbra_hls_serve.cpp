@@ -3,7 +3,7 @@
 //
 //   nimbra_hls_serve [--quiet] [--exit-when-produced] <file or URL>
 //
-// Prints "URL <master playlist>" once serving, then "PRODUCED <seconds> <segments>" when the
+// Prints "URL <master playlist>" and "SERVED <the address serve() chose>" once serving, then "PRODUCED <seconds> <segments>" when the
 // producer reached the end of the source. Serves until SIGINT or SIGTERM (or, with
 // --exit-when-produced, until everything is produced).
 #include "diagnostics/engine_log.h"
@@ -53,8 +53,10 @@ int main(int argc, char** argv)
     options.sourceURL = source;
     auto engine = nimbra::HLSVideoEngine::create(options);
     try {
-        const std::string url = engine->prepareAndServe();
-        std::printf("URL %s\n", url.c_str());
+        const std::string served = engine->prepareAndServe();
+        // Outside players get the master playlist, whichever playlist the session would hand
+        // the platform player.
+        std::printf("URL %s\nSERVED %s\n", engine->playbackURL().value_or(served).c_str(), served.c_str());
         std::fflush(stdout);
     } catch (const std::exception& error) {
         engine->stop(nimbra::SessionCacheCleanupReason::loadFailed);
