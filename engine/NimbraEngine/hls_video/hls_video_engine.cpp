@@ -6,7 +6,7 @@
 #include "diagnostics/packet_census.h"
 #include "hls_server/hls_local_server.h"
 #include "hls_video/hls_video_engine_error.h"
-#include "platform/blocking_pool.h"
+#include "hls_video/session_teardown_task.h"
 #include "segment_cache/segment_cache.h"
 #include "segment_cache/video_segment_provider.h"
 
@@ -126,17 +126,12 @@ bool HLSVideoEngine::servingMasterPlaylist() const { return _servingMasterPlayli
 void HLSVideoEngine::stop(SessionCacheCleanupReason reason)
 {
     _preparedServe = false;
-    std::shared_ptr<HLSSegmentProducer> producer;
-    std::shared_ptr<HLSLocalServer> server;
-    std::shared_ptr<SegmentCache> cache;
-    std::shared_ptr<VideoSegmentProvider> provider;
-    std::shared_ptr<Demuxer> demuxer;
-    std::shared_ptr<Demuxer> preopened;
-    std::vector<std::shared_ptr<Demuxer>> retired;
-    std::vector<std::shared_ptr<OwnedCodecParameters>> owned;
-    std::optional<int64_t> requested;
-    int64_t baseEffective = 0;
-    std::optional<int64_t> safetyLimit;
+    SessionTeardownTask task;
+    task.reason = reason;
+    task.statusCallback = _options.onSessionCacheStatusChanged;
+    if (_options.requestedSessionCacheBudgetBytes && *_options.requestedSessionCacheBudgetBytes > 0)
+        task.requestedBudgetBytes = _options.requestedSessionCacheBudgetBytes;
+    std::shared_ptr<Demuxer> reopening;
     {
         std::lock_guard guard(_restartLock);
         ++_sessionEpoch;
@@ -144,61 +139,37 @@ void HLSVideoEngine::stop(SessionCacheCleanupReason reason)
             _retentionClaim->release();
             _retentionClaim.reset();
         }
-        producer = _producer;
+        task.producer = _producer;
         installProducer(nullptr);
-        server = std::move(_server);
-        cache = std::move(_cache);
-        if (_options.requestedSessionCacheBudgetBytes && *_options.requestedSessionCacheBudgetBytes > 0)
-            requested = _options.requestedSessionCacheBudgetBytes;
-        baseEffective = _sessionCacheBaseEffectiveBytes;
-        safetyLimit = _sessionCacheVolumeSafetyLimitBytes;
-        demuxer = std::move(_demuxer);
-        preopened = std::move(_preopenedDemuxer);
-        retired = std::move(_retiredDemuxers);
+        task.server = std::move(_server);
+        task.cache = std::move(_cache);
+        task.baseEffectiveBudgetBytes = _sessionCacheBaseEffectiveBytes;
+        task.volumeSafetyLimitBytes = _sessionCacheVolumeSafetyLimitBytes;
+        task.provider = std::move(_provider);
+        task.demuxers = {std::move(_demuxer), std::move(_preopenedDemuxer)};
+        task.demuxers.insert(task.demuxers.end(), _retiredDemuxers.begin(), _retiredDemuxers.end());
         _retiredDemuxers.clear();
-        if (_restartReopenDemuxer)
-            _restartReopenDemuxer->requestClose();
-        provider = std::move(_provider);
+        reopening = _restartReopenDemuxer;
         _savedVideoConfig.reset();
         _savedAudioConfig.reset();
-        owned = std::move(_ownedCodecParams);
+        task.ownedValues.assign(_ownedCodecParams.begin(), _ownedCodecParams.end());
         _ownedCodecParams.clear();
         _segmentPlan.clear();
     }
-    if (producer)
-        producer->requestStop();
-    if (provider) {
-        provider->cancelWaiters();
-        provider->detachIFrameSource();
+    // Whoever is blocked gives up now: a restart's reopen, the pump, the provider's waiters and
+    // every demuxer read.
+    if (reopening)
+        reopening->requestClose();
+    if (task.producer)
+        task.producer->requestStop();
+    if (task.provider) {
+        task.provider->cancelWaiters();
+        task.provider->detachIFrameSource();
     }
-    for (const auto& d : {demuxer, preopened})
-        if (d)
-            d->requestClose();
-    // Closing waits for the pump, the sockets and the file system: never on the caller.
-    auto statusCallback = _options.onSessionCacheStatusChanged;
-    BlockingPool::shared()->post([producer, server, cache, provider, demuxer, preopened, retired, owned, reason, statusCallback,
-                                  requested, baseEffective, safetyLimit]() mutable {
-        if (producer)
-            producer->waitForFinish(3);
-        if (server)
-            server->stop();
-        if (cache) {
-            cache->close(reason);
-            if (statusCallback) {
-                auto status = cache->residencySnapshot(SessionCacheRoute::loopbackFMP4, requested, safetyLimit,
-                                                       baseEffective, SessionCacheCapability::active);
-                statusCallback(status);
-            }
-        }
-        for (const auto& d : {demuxer, preopened})
-            if (d)
-                d->close();
-        for (const auto& d : retired)
-            d->close();
-        producer.reset();
-        provider.reset();
-        owned.clear();
-    });
+    for (const auto& demuxer : task.demuxers)
+        if (demuxer)
+            demuxer->requestClose();
+    SessionTeardownTask::start(std::move(task));
 }
 
 // --- producers ---

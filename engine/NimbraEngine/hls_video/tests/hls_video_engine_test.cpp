@@ -115,8 +115,14 @@ TEST(HLSVideoEngine, ServesRestartsWhereThePlayerGoesAndTearsDown)
         std::lock_guard guard(statusLock);
         return finalStatus.size() == 2; // the budget's and the final one
     }));
-    std::lock_guard guard(statusLock);
-    EXPECT_EQ(finalStatus.back().cleanupReason, SessionCacheCleanupReason::sessionStopped);
+    {
+        std::lock_guard guard(statusLock);
+        EXPECT_EQ(finalStatus.back().cleanupReason, SessionCacheCleanupReason::sessionStopped);
+    }
+    // The background teardown removed the session's folder.
+    EXPECT_TRUE(eventually([] {
+        return !fs::exists(kWork / "cache") || fs::is_empty(kWork / "cache");
+    }));
 }
 
 TEST(HLSVideoEngine, StartPositionAnchorsTheFirstProducerUnlessTheOriginIsSequential)
