@@ -245,6 +245,11 @@ std::shared_ptr<HLSSegmentProducer> HLSVideoEngine::makeProducer(int i)
     log(line);
     std::weak_ptr<HLSVideoEngine> weak = weak_from_this();
     std::weak_ptr<HLSSegmentProducer> weakProducer = producer;
+    const uint64_t epoch = in.epoch;
+    producer->onVideoShiftKnown = [weak, epoch](int64_t presented, int64_t start, int64_t carried) {
+        if (auto engine = weak.lock())
+            engine->recordVideoShift(presented, start, carried, epoch);
+    };
     producer->onPumpFinished = [weak, weakProducer](HLSSegmentProducer::PumpExitReason reason) {
         if (auto engine = weak.lock())
             engine->producerFinished(weakProducer, reason);
@@ -256,6 +261,8 @@ void HLSVideoEngine::installProducer(std::shared_ptr<HLSSegmentProducer> produce
 {
     _producer = std::move(producer);
     _installedProducerExit.reset();
+    std::lock_guard guard(_anchorShiftLock);
+    _installedProducerEpoch = _producer ? std::optional<uint64_t>(_producer->epoch()) : std::nullopt;
 }
 
 void HLSVideoEngine::producerFinished(const std::weak_ptr<HLSSegmentProducer>& producer,
@@ -414,6 +421,11 @@ void HLSVideoEngine::performProducerRestart(int index)
             return;
         }
         installProducer(producer);
+    }
+    {
+        std::lock_guard guard(_anchorShiftLock);
+        if (_recutMark && _recutMark->index == index)
+            _recutMark->producerEpoch = producer->epoch();
     }
     producer->startPump();
     log("[HLSVideoEngine] producer restarted at idx=" + std::to_string(index) + " (stopWait=" +

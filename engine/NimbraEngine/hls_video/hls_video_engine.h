@@ -10,6 +10,8 @@
 #include "types/session_cache_status.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <map>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -61,7 +63,31 @@ public:
         // A producer restart starts (true, its target seconds) or the last one ended (false).
         std::function<void(bool, std::optional<double>)> onSeekStateChanged;
         std::function<void(int32_t code, const std::string& message, const std::string& kind)> onVODSourceFailed;
+        // The playlist shift moved (new shift, the item time it is anchored at).
+        std::function<void(double, double)> onPlaylistShiftChanged;
     };
+
+    // The axis at which a producer opened a segment's gate (seconds).
+    struct EpochAxis {
+        double presented = 0; // the video shift the producer applied
+        double carried = 0;   // offset carried into the segment from an earlier cut
+        bool isRecut = false;
+    };
+    // A placement waiting for its measurement on the player's timeline.
+    struct PublishedPlacement {
+        int index = 0;
+        double advertisedStart = 0;
+        EpochAxis epoch;
+        double assumedBase = 0;
+        double offsetInForce = 0;
+        int deliverySerialAtCompose = 0;
+    };
+    struct RecutMark {
+        int index = 0;
+        std::optional<uint64_t> producerEpoch;
+        bool operator==(const RecutMark&) const = default;
+    };
+    enum class LessonOutcome { changed, unchanged, rebuiltTimeline };
 
     struct DiagnosticStats {
         int64_t segmentCacheCount = 0;
@@ -123,6 +149,20 @@ public:
     bool producerReachedEnd();
     // Waits until the installed producer's pump ended or `seconds` passed.
     bool waitForProducer(double seconds);
+
+    // --- placement on the player's timeline ---
+    // A producer (of `epoch`) opened the gate of the segment at `startTicks` (ticks; INT64_MIN: unknown).
+    void recordVideoShift(int64_t shiftTicks, int64_t startTicks, int64_t carriedTicks, uint64_t epoch);
+    void recordSegmentDelivery(int index, bool delivered);
+    // The player now targets segment `index`: publishes its placement and moves the playlist shift.
+    void composePlacement(int index);
+    // The displacement learned from a measured base, and whether it changed.
+    std::pair<double, bool> learnDisplacement(const PublishedPlacement& placement, double measuredBase);
+    static std::string describeLesson(double distance, LessonOutcome outcome);
+    static std::optional<double> nearestObservedStart(const std::vector<std::pair<double, double>>& runs, double target);
+    static bool observedRunsContain(const std::vector<std::pair<double, double>>& runs, double seconds);
+    double playlistShiftSeconds();
+    std::optional<PublishedPlacement> lastPublishedPlacement();
 
     // --- diagnostics ---
     DiagnosticStats diagnosticStats();
@@ -226,6 +266,24 @@ private:
     std::vector<std::shared_ptr<OwnedCodecParameters>> _ownedCodecParams;
     SegmentPlan _segmentPlan;
     std::optional<HLSSegmentProducer::PumpExitReason> _installedProducerExit;
+
+    // --- anchorShiftLock (after restartLock) ---
+    std::mutex _anchorShiftLock;
+    std::optional<uint64_t> _installedProducerEpoch;
+    std::map<int, EpochAxis> _epochAxisByIndex;
+    double _placementOffsetSeconds = 0;
+    double _lastPlacementDisplacement = 0;
+    std::map<int, std::pair<int, bool>> _segmentDeliveryByIndex; // serial, delivered
+    int _segmentDeliverySerial = 0;
+    std::optional<PublishedPlacement> _lastPublishedPlacement;
+    std::optional<int> _firstDeliveredIndexSinceSeek;
+    int _lastPlacedIndex = -1;
+    std::optional<RecutMark> _recutMark;
+    std::mutex _gateOpenLock;
+    std::condition_variable _gateOpenCondition;
+    std::optional<std::pair<int, EpochAxis>> _lastGateOpen;
+    std::mutex _shiftLock;
+    double _playlistShiftSeconds = 0;
 
     // --- retiredCounterLock ---
     std::mutex _retiredCounterLock;

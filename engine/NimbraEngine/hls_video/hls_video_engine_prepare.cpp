@@ -497,6 +497,18 @@ void HLSVideoEngine::startServing()
         if (auto engine = weak.lock())
             engine->restartProducer(index, false);
     };
+    config.segmentPlacedHandler = [weak](int index) {
+        if (auto engine = weak.lock())
+            engine->composePlacement(index);
+    };
+    config.segmentServedHandler = [weak](int index, bool delivered) {
+        if (auto engine = weak.lock())
+            engine->recordSegmentDelivery(index, delivered);
+    };
+    config.currentShiftSeconds = [weak] {
+        auto engine = weak.lock();
+        return engine ? engine->playlistShiftSeconds() : 0.0;
+    };
     config.unrecoverableGapHandler = [weak](int) {
         if (auto engine = weak.lock())
             engine->surfaceSourceFailure(-5, "Source segment could not be produced", "vodSourceFailed");

@@ -158,6 +158,52 @@ TEST(HLSVideoEngine, StartPositionAnchorsTheFirstProducerUnlessTheOriginIsSequen
     EXPECT_EQ(failures, std::vector<std::string>{"-5 Source cannot be repositioned vodSourceFailed"});
 }
 
+TEST(HLSVideoEngine, PlacementFollowsTheAxisOfTheInstalledProducer)
+{
+    auto ledger = RetentionClaims::make();
+    auto options = optionsFor(h264Mkv(), ledger);
+    std::vector<std::pair<double, double>> shifts;
+    std::mutex shiftLock;
+    options.onPlaylistShiftChanged = [&](double shift, double item) {
+        std::lock_guard guard(shiftLock);
+        shifts.emplace_back(shift, item);
+    };
+    auto engine = HLSVideoEngine::create(options);
+    engine->prepareAndServe();
+    ASSERT_TRUE(engine->waitForProducer(60));
+
+    // The first producer's gate opened on segment 0: placing it publishes that axis.
+    engine->composePlacement(0);
+    const auto placed = engine->lastPublishedPlacement();
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->index, 0);
+    EXPECT_DOUBLE_EQ(placed->advertisedStart, 0);
+    {
+        std::lock_guard guard(shiftLock);
+        ASSERT_EQ(shifts.size(), 1u);
+        EXPECT_DOUBLE_EQ(shifts[0].first, engine->playlistShiftSeconds());
+        EXPECT_DOUBLE_EQ(shifts[0].second, 0);
+    }
+    // A gate report of a producer that is no longer installed changes nothing; a segment whose
+    // gate never opened is not placed.
+    engine->recordVideoShift(900000, 4000, 0, 999999);
+    engine->composePlacement(3);
+    EXPECT_EQ(engine->lastPublishedPlacement()->index, 0);
+
+    // The learned displacement is clamped to a quarter second and logged only when it moves.
+    EXPECT_EQ(engine->learnDisplacement(*placed, placed->offsetInForce - 0.1), std::make_pair(0.1, true));
+    EXPECT_EQ(engine->learnDisplacement(*placed, placed->offsetInForce - 0.1), std::make_pair(0.1, false));
+    EXPECT_EQ(engine->learnDisplacement(*placed, placed->offsetInForce + 3).first, -0.25);
+    EXPECT_EQ(HLSVideoEngine::describeLesson(0.1, HLSVideoEngine::LessonOutcome::unchanged),
+              "taught the standing distance 0.100s again");
+    const std::vector<std::pair<double, double>> runs{{9.7, 12}, {10.2, 11}, {20, 25}};
+    EXPECT_EQ(HLSVideoEngine::nearestObservedStart(runs, 10), 10.2);
+    EXPECT_EQ(HLSVideoEngine::nearestObservedStart(runs, 15), std::nullopt);
+    EXPECT_TRUE(HLSVideoEngine::observedRunsContain(runs, 25));
+    EXPECT_FALSE(HLSVideoEngine::observedRunsContain(runs, 15));
+    engine->stop();
+}
+
 TEST(HLSVideoEngine, DiagnosticsBeforePrepare)
 {
     HLSVideoEngine::Options options;
