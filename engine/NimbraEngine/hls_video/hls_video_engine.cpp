@@ -390,6 +390,10 @@ void HLSVideoEngine::performProducerRestart(int index)
         if (auto fresh = reopenDemuxer(epoch0)) {
             std::lock_guard guard(_restartLock);
             if (_sessionEpoch == epoch0) {
+                {
+                    std::lock_guard retired(_retiredCounterLock);
+                    _retiredDemuxerBytes += demuxer->bytesFetched();
+                }
                 _retiredDemuxers.push_back(demuxer);
                 demuxer->requestClose();
                 _demuxer = fresh;
@@ -555,13 +559,17 @@ HLSVideoEngine::DiagnosticStats HLSVideoEngine::diagnosticStats()
     std::shared_ptr<HLSSegmentProducer> producer;
     std::shared_ptr<SegmentCache> cache;
     std::shared_ptr<HLSLocalServer> server;
+    std::shared_ptr<Demuxer> demuxer;
     {
         std::lock_guard guard(_restartLock);
         producer = _producer;
         cache = _cache;
         server = _server;
+        demuxer = _demuxer;
     }
     DiagnosticStats stats;
+    if (demuxer)
+        stats.avioBytesFetched = demuxer->bytesFetched();
     if (cache) {
         auto guard = cache->lock();
         stats.segmentCacheCount = int64_t(cache->entryCount());
@@ -588,8 +596,14 @@ HLSVideoEngine::DiagnosticStats HLSVideoEngine::diagnosticStats()
 
 int64_t HLSVideoEngine::demuxerBytesRead()
 {
+    std::shared_ptr<Demuxer> demuxer;
+    {
+        std::lock_guard guard(_restartLock);
+        demuxer = _demuxer;
+    }
+    const int64_t current = demuxer ? demuxer->bytesFetched() : 0;
     std::lock_guard guard(_retiredCounterLock);
-    return _retiredDemuxerBytes;
+    return current + _retiredDemuxerBytes;
 }
 
 int64_t HLSVideoEngine::producerTotal(const std::function<int64_t(HLSSegmentProducer&)>& counter, const int64_t& retired)

@@ -2,6 +2,7 @@
 
 #include "demux/demuxer.h"
 #include "hls_video/engine_utilities.h"
+#include "hls_video/video_stream_checks.h"
 
 extern "C" {
 #include <libavcodec/packet.h>
@@ -147,32 +148,32 @@ IRAPSpacingResult measureIRAPSpacing(Demuxer& demuxer, int32_t streamIndex, AVRa
     const double perTick = secondsPerTick(timeBase);
     demuxer.seek(std::max(0.0, anchorSeconds));
     std::optional<int64_t> reference;
-    for (int read = 0; read < 20000; ++read) {
-        OwnedPacket packet;
-        try {
-            packet = demuxer.nextPacket();
-        } catch (...) {
-            break;
-        }
-        if (!packet)
-            break;
-        if (packet->stream_index != streamIndex)
-            continue;
-        const int64_t timestamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    IRAPSpacingResult result;
+    bool decided = false;
+    VideoStreamChecks::readPackets(demuxer, 20000, [&](const AVPacket& packet) {
+        if (packet.stream_index != streamIndex)
+            return true;
+        const int64_t timestamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
         if (timestamp == AV_NOPTS_VALUE)
-            continue;
-        const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+            return true;
+        const bool key = (packet.flags & AV_PKT_FLAG_KEY) != 0;
         if (!reference) {
             if (key)
                 reference = timestamp;
-            continue;
+            return true;
         }
         const double spacing = double(timestamp - *reference) * perTick;
         if (key && spacing > 0)
-            return {IRAPSpacingResult::Kind::measured, spacing};
-        if (spacing > IRAPSpacingResult::scanBudgetSeconds)
-            return {IRAPSpacingResult::Kind::exceedsScanBudget, IRAPSpacingResult::scanBudgetSeconds};
-    }
+            result = {IRAPSpacingResult::Kind::measured, spacing};
+        else if (spacing > IRAPSpacingResult::scanBudgetSeconds)
+            result = {IRAPSpacingResult::Kind::exceedsScanBudget, IRAPSpacingResult::scanBudgetSeconds};
+        else
+            return true;
+        decided = true;
+        return false;
+    });
+    if (decided)
+        return result;
     if (reference)
         return {IRAPSpacingResult::Kind::singleIRAP, IRAPSpacingResult::scanBudgetSeconds};
     return {};

@@ -53,6 +53,20 @@ std::optional<std::vector<uint8_t>> recordFrom(std::span<const uint8_t> annexB, 
 
 } // namespace
 
+void readPackets(Demuxer& demuxer, int maxPackets, const std::function<bool(const AVPacket&)>& visit)
+{
+    for (int read = 0; read < maxPackets; ++read) {
+        OwnedPacket packet;
+        try {
+            packet = demuxer.nextPacket();
+        } catch (...) {
+            return; // a read error ends the scan with what it saw
+        }
+        if (!packet || !visit(*packet))
+            return;
+    }
+}
+
 void countPacket(std::span<const uint8_t> packet, FramingCounts& counts)
 {
     if (packet.size() <= 4)
@@ -78,18 +92,11 @@ std::optional<VideoNALFraming> probeVideoNALFraming(Demuxer& demuxer, int32_t st
 {
     FramingCounts counts;
     demuxer.seek(0);
-    for (int read = 0; read < maxPackets && counts.inspected < maxInspected; ++read) {
-        OwnedPacket packet;
-        try {
-            packet = demuxer.nextPacket();
-        } catch (...) {
-            break;
-        }
-        if (!packet)
-            break;
-        if (packet->stream_index == streamIndex && packet->data)
-            countPacket(std::span<const uint8_t>(packet->data, size_t(packet->size)), counts);
-    }
+    readPackets(demuxer, maxPackets, [&](const AVPacket& packet) {
+        if (packet.stream_index == streamIndex && packet.data)
+            countPacket(std::span<const uint8_t>(packet.data, size_t(packet.size)), counts);
+        return counts.inspected < maxInspected;
+    });
     const auto result = verdict(counts);
     log("[HLSVideoEngine] video NAL framing probe: inspected=" + std::to_string(counts.inspected) +
         " lengthPrefixed=" + std::to_string(counts.lengthPrefixed) + " annexB=" + std::to_string(counts.annexB) +

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -14,6 +15,7 @@ extern "C" {
 #include <vector>
 
 struct AVCodecParameters;
+struct AVPacket;
 
 namespace nimbra {
 
@@ -42,6 +44,10 @@ struct VideoFramingDecision {
 // configuration record with the packets' NAL framing, the HEVC record's repair, the sample
 // aspect ratio and the constant-frame-rate grid.
 namespace VideoStreamChecks {
+
+// Reads up to `maxPackets` packets of every stream from the demuxer's position, handing each to
+// `visit` until it answers false, the source ends or a read fails.
+void readPackets(Demuxer& demuxer, int maxPackets, const std::function<bool(const AVPacket&)>& visit);
 
 struct FramingCounts {
     int64_t inspected = 0;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 namespace nimbra {
@@ -43,6 +44,16 @@ HLSVideoEngine::Options optionsFor(const fs::path& source, const std::shared_ptr
     options.retentionClaims = ledger;
     options.volumeCapacity = [] { return std::optional<int64_t>(int64_t(40) << 30); };
     return options;
+}
+
+// The session folders under the test's cache root.
+std::set<fs::path> folders()
+{
+    std::set<fs::path> out;
+    if (fs::exists(kWork / "cache"))
+        for (const auto& entry : fs::directory_iterator(kWork / "cache"))
+            out.insert(entry.path());
+    return out;
 }
 
 template <typename F> bool eventually(F condition)
@@ -82,6 +93,7 @@ TEST(HLSVideoEngine, ServesRestartsWhereThePlayerGoesAndTearsDown)
         std::lock_guard guard(statusLock);
         finalStatus.push_back(status);
     };
+    const auto before = folders();
     auto engine = HLSVideoEngine::create(options);
     // A known audio language is announced in the master playlist, so the player gets that.
     const std::string url = engine->prepareAndServe();
@@ -97,6 +109,11 @@ TEST(HLSVideoEngine, ServesRestartsWhereThePlayerGoesAndTearsDown)
 
     ASSERT_TRUE(engine->waitForProducer(60));
     EXPECT_TRUE(eventually([&] { return engine->producerReachedEnd(); })); // heard after the finish flag
+    std::set<fs::path> ours;
+    for (const auto& folder : folders())
+        if (!before.count(folder))
+            ours.insert(folder);
+    EXPECT_EQ(ours.size(), 1u);
     const int64_t firstRun = engine->muxedBytes();
     EXPECT_GT(firstRun, 0);
     EXPECT_GT(engine->cachedSecondsAhead(1), 10);
@@ -120,8 +137,9 @@ TEST(HLSVideoEngine, ServesRestartsWhereThePlayerGoesAndTearsDown)
         EXPECT_EQ(finalStatus.back().cleanupReason, SessionCacheCleanupReason::sessionStopped);
     }
     // The background teardown removed the session's folder.
-    EXPECT_TRUE(eventually([] {
-        return !fs::exists(kWork / "cache") || fs::is_empty(kWork / "cache");
+    EXPECT_TRUE(eventually([&] {
+        const auto now = folders();
+        return std::none_of(ours.begin(), ours.end(), [&](const fs::path& f) { return now.count(f) != 0; });
     }));
 }
 
@@ -201,6 +219,27 @@ TEST(HLSVideoEngine, PlacementFollowsTheAxisOfTheInstalledProducer)
     EXPECT_EQ(HLSVideoEngine::nearestObservedStart(runs, 15), std::nullopt);
     EXPECT_TRUE(HLSVideoEngine::observedRunsContain(runs, 25));
     EXPECT_FALSE(HLSVideoEngine::observedRunsContain(runs, 15));
+    engine->stop();
+}
+
+TEST(HLSVideoEngine, ForwardOnlyTransportStreamIsCutOnAUniformStride)
+{
+    // A sequential origin is read once from byte 0: no prewarm seek, no spacing scan, so no
+    // index: the plan is a 4 s stride, and the producer's cutter moves each cut to a keyframe.
+    const auto ts = generated("h264_aac_gop6.ts", "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i "
+                                                  "sine=sample_rate=48000 -t 20 -c:v libx264 -g 150 "
+                                                  "-keyint_min 150 -sc_threshold 0 -pix_fmt yuv420p -c:a aac");
+    auto options = optionsFor(ts, RetentionClaims::make());
+    options.sequentialOrigin = true;
+    auto engine = HLSVideoEngine::create(options);
+    engine->prepareAndServe();
+    const auto plan = engine->segmentPlan();
+    ASSERT_EQ(plan.size(), 5u); // 4 s each, the 0.02 s tail folded into the last
+    EXPECT_NEAR(plan[1].startSeconds, 4, 1e-9);
+    EXPECT_NEAR(plan[4].durationSeconds, 4.02, 0.01);
+    ASSERT_TRUE(engine->waitForProducer(60));
+    EXPECT_TRUE(eventually([&] { return engine->producerReachedEnd(); }));
+    EXPECT_EQ(engine->diagnosticStats().producerPacketsWritten, 500); // every video frame
     engine->stop();
 }
 
