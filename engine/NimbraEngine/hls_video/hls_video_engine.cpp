@@ -269,9 +269,36 @@ void HLSVideoEngine::producerFinished(const std::weak_ptr<HLSSegmentProducer>& p
                                       HLSSegmentProducer::PumpExitReason reason)
 {
     const auto finished = producer.lock();
-    std::lock_guard guard(_restartLock);
-    if (finished && finished == _producer)
+    bool configurationChanged = false;
+    {
+        std::lock_guard guard(_restartLock);
+        if (!finished || finished != _producer)
+            return;
         _installedProducerExit = reason;
+        if (reason.kind == HLSSegmentProducer::PumpExitReason::Kind::videoConfigurationChanged) {
+            _vodVideoConfigurationMismatch = std::make_pair(finished->epoch(), reason.summary);
+            configurationChanged = true;
+        }
+    }
+    if (configurationChanged && _options.onVODVideoConfigurationChanged)
+        _options.onVODVideoConfigurationChanged(finished->epoch(), reason.summary);
+}
+
+std::optional<std::pair<uint64_t, std::string>> HLSVideoEngine::vodVideoConfigurationMismatch()
+{
+    std::lock_guard guard(_restartLock);
+    return _vodVideoConfigurationMismatch;
+}
+
+void HLSVideoEngine::clearLiveOutageEndlistLatch()
+{
+    std::shared_ptr<VideoSegmentProvider> provider;
+    {
+        std::lock_guard guard(_restartLock);
+        provider = _provider;
+    }
+    if (provider)
+        provider->clearLiveOutageEndlistLatch();
 }
 
 void HLSVideoEngine::retireProducerCounters(const std::shared_ptr<HLSSegmentProducer>& producer)

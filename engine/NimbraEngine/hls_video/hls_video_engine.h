@@ -63,6 +63,8 @@ public:
         // A producer restart starts (true, its target seconds) or the last one ended (false).
         std::function<void(bool, std::optional<double>)> onSeekStateChanged;
         std::function<void(int32_t code, const std::string& message, const std::string& kind)> onVODSourceFailed;
+        // The installed producer met a video configuration the init segment does not describe.
+        std::function<void(uint64_t epoch, const std::string& summary)> onVODVideoConfigurationChanged;
         // The playlist shift moved (new shift, the item time it is anchored at).
         std::function<void(double, double)> onPlaylistShiftChanged;
     };
@@ -144,6 +146,10 @@ public:
     SegmentPlan segmentPlan();
     int64_t mediaFetchCount();
     int liveSegmentCount() { return 0; }
+    // The producer epoch and summary of the last video configuration change the installed
+    // producer met; none while the init segment describes the source.
+    std::optional<std::pair<uint64_t, std::string>> vodVideoConfigurationMismatch();
+    void clearLiveOutageEndlistLatch();
     uint64_t sessionEpoch();
     // The producer's pump ended at the source's end (the whole plan was produced).
     bool producerReachedEnd();
@@ -266,6 +272,7 @@ private:
     std::vector<std::shared_ptr<OwnedCodecParameters>> _ownedCodecParams;
     SegmentPlan _segmentPlan;
     std::optional<HLSSegmentProducer::PumpExitReason> _installedProducerExit;
+    std::optional<std::pair<uint64_t, std::string>> _vodVideoConfigurationMismatch;
 
     // --- anchorShiftLock (after restartLock) ---
     std::mutex _anchorShiftLock;
