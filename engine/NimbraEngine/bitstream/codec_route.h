@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bitstream/coded_side_data.h"
+#include "types/hls_video_range.h"
 #include "types/playback_enums.h"
 
 #include <array>
@@ -14,7 +15,6 @@ struct AVCodecParameters;
 
 namespace nimbra {
 
-enum class HLSVideoRange { sdr, pq, hlg };
 
 
 // How one video stream of the local presentation is announced and packaged.

@@ -88,6 +88,12 @@ std::shared_ptr<AVIOProvider> Demuxer::provider() const
     return _avioProvider;
 }
 
+int64_t Demuxer::bytesFetched() const
+{
+    const auto current = provider();
+    return current ? current->cumulativeBytesFetched() : 0;
+}
+
 std::optional<int> Demuxer::openTransportFailureCode() const
 {
     std::lock_guard lock(_providerLock);

@@ -161,6 +161,8 @@ public:
     std::set<int32_t> generatedPTSStreams() const { return _generatedPTSStreams; }
     int attachedPictureStreamsReclassified() const { return _attachedPictureStreamsReclassified; }
     bool providerIsSeekable();
+    // Bytes the AVIO provider fetched so far; 0 without one (FFmpeg reads the source itself).
+    int64_t bytesFetched() const;
     void setNetworkPhaseObserver();
     void setPlayIntentProvider();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "types/hls_video_range.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,8 +17,6 @@
 
 namespace nimbra {
 
-// The VIDEO-RANGE of the main variant.
-enum class HLSVideoRange { sdr, pq, hlg };
 
 inline std::string_view rawValue(HLSVideoRange range)
 {

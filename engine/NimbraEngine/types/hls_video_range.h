@@ -1,0 +1,8 @@
+#pragma once
+
+namespace nimbra {
+
+// The VIDEO-RANGE of a local presentation's main variant.
+enum class HLSVideoRange { sdr, pq, hlg };
+
+} // namespace nimbra
