@@ -182,11 +182,13 @@ TEST(EngineUtilities, AudioSpecificConfigForADTS)
         av_channel_layout_default(&p->ch_layout, c.channels);
         const bool wrote = HLSVideoEngineUtilities::synthesizeAACAudioSpecificConfig(*p);
         EXPECT_EQ(wrote, c.config.has_value()) << c.rate << " " << c.channels;
-        if (wrote && c.config)
+        if (wrote && c.config) {
             EXPECT_EQ(std::vector<uint8_t>(p->extradata, p->extradata + p->extradata_size), *c.config) << c.rate;
+        }
         // A stream that has its configuration keeps it.
-        if (wrote)
+        if (wrote) {
             EXPECT_FALSE(HLSVideoEngineUtilities::synthesizeAACAudioSpecificConfig(*p));
+        }
         avcodec_parameters_free(&p);
     }
 }
