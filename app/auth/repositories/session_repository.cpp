@@ -7,6 +7,7 @@
 #include "app/auth/store/authentication_preferences.h"
 #include "app/auth/store/authentication_store.h"
 #include "app/auth/store/credential_store.h"
+#include "app/util/artwork_credentials.h"
 
 #include <orvane_core/clock.h>
 #include <server_core/client/media_server_client_factory.h>
@@ -322,6 +323,11 @@ QCoro::Task<void> SessionRepository::postLoginSync(std::shared_ptr<MediaServerCl
 void SessionRepository::bindSocket(std::shared_ptr<MediaServerClient> client)
 {
     unbindSocket();
+    // Artwork of the signed-in server carries the session's authorization.
+    setArtworkCredentialSource([weak = std::weak_ptr<MediaServerClient>(client)](const QString& url) {
+        const auto c = weak.lock();
+        return c ? c->artworkRequestHeaders(url) : std::vector<std::pair<QString, QString>>{};
+    });
     if (!deps_.socket)
         return;
     SocketHandler* socket = deps_.socket.get();
@@ -351,6 +357,7 @@ void SessionRepository::bindSocket(std::shared_ptr<MediaServerClient> client)
 
 void SessionRepository::unbindSocket()
 {
+    setArtworkCredentialSource({});
     for (const QMetaObject::Connection& c : socketBindings_)
         disconnect(c);
     socketBindings_.clear();
