@@ -156,6 +156,8 @@ protected:
     }
     void TearDown() override
     {
+        root_.reset();
+        engine_.reset();
         ThemeRegistry::resetForTesting();
         GlassSettings::resetForTesting();
         Vibrance::resetForTesting();
@@ -176,6 +178,29 @@ protected:
         return path;
     }
 
+    // Creates the scene's window and shows it; none (with a failure) when it does not load.
+    QQuickWindow* showScene(const char* qml, const char* name)
+    {
+        engine_ = std::make_unique<QQmlEngine>();
+        engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(engine_.get());
+        component.setData(qml, QUrl(QStringLiteral("file:///") + QLatin1String(name)));
+        root_.reset(component.create());
+        auto* window = qobject_cast<QQuickWindow*>(root_.get());
+        if (!window) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        window->show();
+        if (!testing::waitUntil([&] { return window->contentItem()->width() > 0; })) {
+            ADD_FAILURE() << "the window never laid out";
+            return nullptr;
+        }
+        return window;
+    }
+
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<QObject> root_;
     QTemporaryDir dir_;
     // Warnings fail the test through the test main as well; the scenes check it themselves.
     orvane::testing::QtMessageCapture messages_;
@@ -245,16 +270,8 @@ TEST_F(DesignSceneTest, SheenTierAndCheapBackdropDrawWithoutErrors)
     ThemeRegistry::setActiveById(QStringLiteral("glass"));
     GlassSettings::setTier(GlassTier::sheen);
     ASSERT_TRUE(GlassSettings::cheapBackdrop());
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(kScene, QUrl(QStringLiteral("file:///design_scene.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickWindow* window = showScene(kScene, "design_scene.qml");
     ASSERT_TRUE(window);
-    window->show();
-    ASSERT_TRUE(testing::waitUntil([&] { return window->contentItem()->width() > 0; }));
     const QImage image = window->grabWindow();
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(QStringLiteral(DESIGN_TEST_OUTPUT_DIR "/glass-sheen.png")));
@@ -343,16 +360,8 @@ TEST_F(DesignSceneTest, GlassSurfaceContentIsClippedAndLiesBelowTheHighlightAndH
 {
     ThemeRegistry::setActiveById(QStringLiteral("glass"));
     GlassSettings::setTier(GlassTier::sheen);
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(kClipScene, QUrl(QStringLiteral("file:///glass_clip.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickWindow* window = showScene(kClipScene, "glass_clip.qml");
     ASSERT_TRUE(window);
-    window->show();
-    ASSERT_TRUE(testing::waitUntil([&] { return window->contentItem()->width() > 0; }));
     const QImage image = window->grabWindow().scaled(240, 160);
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(QStringLiteral(DESIGN_TEST_OUTPUT_DIR "/glass-clip-sheen.png")));
