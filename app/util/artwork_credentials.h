@@ -1,6 +1,8 @@
 #pragma once
-// The credentials the artwork loader adds to a request: the signed-in session installs a source
-// that answers the server's authorization for its own addresses and nothing for any other.
+// The credentials our artwork loaders (the image disk cache and the QML engine's network
+// managers) add to a request: the signed-in session installs a source that answers the
+// server's authorization for its own addresses and nothing for any other. The source is called
+// on any thread, so it holds only values fixed when it was made.
 #include <QHash>
 #include <QString>
 #include <functional>

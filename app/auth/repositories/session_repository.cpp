@@ -11,6 +11,7 @@
 
 #include <orvane_core/clock.h>
 #include <server_core/client/media_server_client_factory.h>
+#include <server_core/network/configure_server_client.h>
 #include <server_core/network/http_client.h>
 #include <server_plex/plex_tv_service.h>
 
@@ -323,10 +324,12 @@ QCoro::Task<void> SessionRepository::postLoginSync(std::shared_ptr<MediaServerCl
 void SessionRepository::bindSocket(std::shared_ptr<MediaServerClient> client)
 {
     unbindSocket();
-    // Artwork of the signed-in server carries the session's authorization.
-    setArtworkCredentialSource([weak = std::weak_ptr<MediaServerClient>(client)](const QString& url) {
-        const auto c = weak.lock();
-        return c ? c->artworkRequestHeaders(url) : std::vector<std::pair<QString, QString>>{};
+    // Artwork of the signed-in server carries the session's authorization (fixed here: the
+    // loaders ask from their own threads).
+    const QUrl serverAddress(client->baseUrl());
+    setArtworkCredentialSource([serverAddress, headers = client->artworkRequestHeaders(client->baseUrl())](
+                                   const QString& url) {
+        return sameOrigin(QUrl(url), serverAddress) ? headers : std::vector<std::pair<QString, QString>>{};
     });
     if (!deps_.socket)
         return;

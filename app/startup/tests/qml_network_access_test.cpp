@@ -2,6 +2,7 @@
 // network managers come from the application's HTTP client factory, so the pin applies there
 // as it does to every other client; an engine left with Qt's own managers refuses the server.
 #include "app/startup/qml_network_access.h"
+#include "app/util/artwork_credentials.h"
 
 #include <fake_http/fake_http_server.h>
 #include <fake_http/test_certificates.h>
@@ -95,6 +96,43 @@ TEST_F(QmlNetworkAccessTest, QmlImagesFollowTheApplicationsCertificateRules)
     installQmlNetworkAccess(unpinned);
     EXPECT_EQ(imageStatus(unpinned, url), 3);
     EXPECT_EQ(messages.warnings().size(), 2u);
+}
+
+TEST_F(QmlNetworkAccessTest, QmlArtworkOfTheSessionsServerCarriesItsAuthorization)
+{
+    orvane::testing::QtMessageCapture messages;
+    messages.expect(QStringLiteral("QML Image"));
+    FakeHttpServer server;
+    FakeHttpServer elsewhere;
+    // Like a current Jellyfin server: artwork only with the session's authorization.
+    const std::string png = pngOf(4, 3);
+    server.on("GET", "/Items/i/Images/Backdrop/0").handle([png](const testing::RecordedRequest& r) {
+        return r.header("Authorization") == "MediaBrowser Token=\"tok\"" ? Response::bytes(png, "image/png")
+                                                                          : Response::status(401);
+    });
+    server.on("GET", "/moved.png").respond(Response::redirect(302, elsewhere.url("/art.png")));
+    elsewhere.on("GET", "/art.png").respond(Response::bytes(png, "image/png"));
+    const QString origin = QString::fromStdString(server.origin());
+    setArtworkCredentialSource([origin](const QString& url) {
+        return url.startsWith(origin + "/") ? std::vector<std::pair<QString, QString>>{{"Authorization", "MediaBrowser Token=\"tok\""}}
+                                            : std::vector<std::pair<QString, QString>>{};
+    });
+
+    QQmlEngine engine;
+    installQmlNetworkAccess(engine);
+    const QString backdrop = origin + QStringLiteral("/Items/i/Images/Backdrop/0");
+    EXPECT_EQ(imageStatus(engine, backdrop), 1);
+    // Another origin gets nothing, and a redirect there from the server is not followed with it.
+    EXPECT_EQ(imageStatus(engine, QString::fromStdString(elsewhere.url("/art.png"))), 1);
+    EXPECT_FALSE(elsewhere.lastRequest()->header("Authorization"));
+    EXPECT_EQ(imageStatus(engine, origin + QStringLiteral("/moved.png")), 3);
+    EXPECT_EQ(elsewhere.requestCount(), 1u);
+
+    // Signed out: the server refuses.
+    setArtworkCredentialSource({});
+    QQmlEngine signedOut;
+    installQmlNetworkAccess(signedOut);
+    EXPECT_EQ(imageStatus(signedOut, backdrop + QStringLiteral("?after=1")), 3);
 }
 
 } // namespace
