@@ -34,8 +34,9 @@ QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 
 std::optional<QString> optionalText(const json& object, const char* field)
 {
+    // A null is a value of the wrong type, not an absent field.
     auto it = object.find(field);
-    if (it == object.end() || it->is_null())
+    if (it == object.end())
         return std::nullopt;
     if (!it->is_string())
         wrongType(field);
@@ -114,12 +115,12 @@ HomeSectionConfig HomeSectionConfig::fromJson(const json& object)
     c.kind = kindText ? homeSectionKindFromSerialized(*kindText) : HomeSectionKind::builtin;
     c.type = homeSectionTypeFromSerialized(optionalText(object, "type").value_or(QStringLiteral("none")));
     c.pluginSource = homeSectionPluginSourceFromSerialized(optionalText(object, "pluginSource").value_or(QString()));
-    if (auto it = object.find("enabled"); it != object.end() && !it->is_null()) {
+    if (auto it = object.find("enabled"); it != object.end()) {
         if (!it->is_boolean())
             wrongType("enabled");
         c.enabled = it->get<bool>();
     }
-    if (auto it = object.find("order"); it != object.end() && !it->is_null()) {
+    if (auto it = object.find("order"); it != object.end()) {
         if (!it->is_number_integer())
             wrongType("order");
         c.order = it->get<std::int64_t>();
@@ -171,9 +172,9 @@ std::vector<HomeSectionConfig> HomeSectionConfig::fromJsonString(const QString& 
             if (kindIt != element.end() && kindIt->is_string() && kindIt->get<std::string>() == "pluginDynamic") {
                 // isSupportedJson: a plug-in element must name one of the known sources.
                 auto srcIt = element.find("pluginSource");
-                if (srcIt != element.end() && !srcIt->is_null() && !srcIt->is_string())
+                if (srcIt != element.end() && !srcIt->is_string())
                     return tarselDefaults();
-                if (srcIt == element.end() || srcIt->is_null())
+                if (srcIt == element.end())
                     continue;
                 const QString src = fromStd(srcIt->get<std::string>());
                 bool known = false;

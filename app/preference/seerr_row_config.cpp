@@ -48,22 +48,23 @@ std::vector<SeerrRowConfig> SeerrRowConfig::defaults()
     return out;
 }
 
+// A null is a value of the wrong type, not an absent field.
 SeerrRowConfig SeerrRowConfig::fromJson(const json& object)
 {
     SeerrRowConfig row;
     QString typeName = QStringLiteral("trending");
-    if (auto it = object.find("type"); it != object.end() && !it->is_null()) {
+    if (auto it = object.find("type"); it != object.end()) {
         if (!it->is_string())
             throw std::invalid_argument("Seerr row \"type\" has the wrong type");
         typeName = QString::fromStdString(it->get<std::string>());
     }
     row.type = seerrRowTypeFromSerialized(typeName);
-    if (auto it = object.find("enabled"); it != object.end() && !it->is_null()) {
+    if (auto it = object.find("enabled"); it != object.end()) {
         if (!it->is_boolean())
             throw std::invalid_argument("Seerr row \"enabled\" has the wrong type");
         row.enabled = it->get<bool>();
     }
-    if (auto it = object.find("order"); it != object.end() && !it->is_null()) {
+    if (auto it = object.find("order"); it != object.end()) {
         if (!it->is_number_integer())
             throw std::invalid_argument("Seerr row \"order\" has the wrong type");
         row.order = it->get<std::int64_t>();

@@ -2,6 +2,7 @@
 // The enumerations of the settings catalogue, in declaration order; a value is stored as its
 // name. Values that carry a property (a duration, a count, a colour) have a function for it.
 #include <jellyfin_preference/preference_enum.h>
+#include <orvane_design/design_enums.h>
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,16 @@
 #include <utility>
 
 namespace orvane {
+
+// Enumerations the design system defines; the catalogue stores them by these names.
+namespace design {
+ORVANE_ENUM_NAMES(OledMode, off, subtle, vivid)
+ORVANE_ENUM_NAMES(PageTransitionSpeed, slow, medium, fast, off)
+ORVANE_ENUM_NAMES(VisualThemeId, orvane, neonPulse, glass, eightbitHero)
+} // namespace design
+using design::OledMode;
+using design::PageTransitionSpeed;
+using design::VisualThemeId;
 
 ORVANE_ENUM(AppTheme, white, black, gray, darkBlue, purple, teal, navy, charcoal, brown, darkRed, darkGreen, slate, indigo, orvaneCyan, neonPulseMagenta, eightBitGold)
 ORVANE_ENUM(ApplePlayerUi, inApp, native)
@@ -55,8 +66,6 @@ ORVANE_ENUM(MusicLibraryStyle, classic, quickAccess, immersive)
 ORVANE_ENUM(NavbarPosition, top, left, bottom)
 ORVANE_ENUM(NavigationAnimationSpeed, extraSlow, slow, medium, fast)
 ORVANE_ENUM(NextUpBehavior, extended, minimal, disabled)
-ORVANE_ENUM(OledMode, off, subtle, vivid)
-ORVANE_ENUM(PageTransitionSpeed, slow, medium, fast, off)
 ORVANE_ENUM(PersonalRatingStyle, thumbs, stars, numeric)
 ORVANE_ENUM(PlaybackEnginePreference, media3, mpv)
 ORVANE_ENUM(PlaybackTimeDisplay, totalDuration, timeRemaining, endsAt)
@@ -84,7 +93,6 @@ ORVANE_ENUM(StillWatchingBehavior, short_, medium, long_, veryLong, disabled)
 ORVANE_ENUM(SubtitleMode, flagged, always, foreign, forced, none)
 ORVANE_ENUM(TrickplayMode, disabled, single, strip, full)
 ORVANE_ENUM(UserSelectBehavior, disabled, lastUser, currentUser)
-ORVANE_ENUM(VisualThemeId, orvane, neonPulse, glass, eightbitHero)
 ORVANE_ENUM(WatchedIndicatorBehavior, always, hideUnwatched, episodesOnly, never)
 ORVANE_ENUM(ZoomMode, fit, autoCrop, stretch)
 

@@ -12,6 +12,7 @@
 #include "app/startup/crash_capture.h"
 #include "app/startup/focus_wiring.h"
 #include "app/startup/platform_detection.h"
+#include "app/startup/qml_network_access.h"
 #include "app/startup/theme_wiring.h"
 #include "app/router/system_ui.h"
 #include "app/util/artwork_timings.h"
@@ -230,6 +231,7 @@ QCoro::Task<void> runStartup(QQuickView& window, StartupEnvironment env)
     });
 
     installComponentKit(*window.engine());
+    installQmlNetworkAccess(*window.engine());
     window.setSource(env.rootScene);
     if (window.status() != QQuickView::Ready || !window.rootObject()) {
         QStringList errors;

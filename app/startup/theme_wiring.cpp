@@ -7,8 +7,7 @@ namespace orvane {
 
 design::VisualThemeId UserThemePreferences::visualTheme() const
 {
-    const QString name = enumName(preferences_.get(UserPreferences::visualTheme()));
-    return design::visualThemeFromName(name).value_or(design::VisualThemeId::orvane);
+    return preferences_.get(UserPreferences::visualTheme());
 }
 
 QString UserThemePreferences::customThemeId() const
@@ -18,13 +17,12 @@ QString UserThemePreferences::customThemeId() const
 
 design::OledMode UserThemePreferences::oledMode() const
 {
-    return design::oledModeFromName(enumName(preferences_.get(UserPreferences::oledMode()))).value_or(design::OledMode::off);
+    return preferences_.get(UserPreferences::oledMode());
 }
 
 QCoro::Task<void> UserThemePreferences::setVisualTheme(design::VisualThemeId value)
 {
-    const auto id = enumFromName<VisualThemeId>(design::visualThemeName(value));
-    co_await preferences_.set(UserPreferences::visualTheme(), id.value_or(VisualThemeId::orvane));
+    co_await preferences_.set(UserPreferences::visualTheme(), value);
 }
 
 QCoro::Task<void> UserThemePreferences::setCustomThemeId(QString value)

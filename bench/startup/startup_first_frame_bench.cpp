@@ -1,4 +1,5 @@
-// Starts zerivu and the minimal Qt Quick window N times each, alternately, offscreen with the
+// Starts zerivu (through zerivu_probe, which runs the same start-up and ends on the first
+// frame) and the minimal Qt Quick window N times each, alternately, offscreen with the
 // software renderer, and times each process from its start until it has presented its first
 // frame and exited. Both run with private, empty settings, cache and data folders (a first
 // start each time). Prints the medians and the ratio zerivu / baseline.
@@ -19,13 +20,12 @@ extern char** environ;
 
 namespace {
 
-double runOnce(const char* program, const std::string& folder, bool& ok)
+double runOnce(const char* program, const char* option, const std::string& folder, bool& ok)
 {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen",
                                     "QT_QUICK_BACKEND=software",
-                                    "ORVANE_TEST_EXIT_AFTER_FIRST_FRAME=1",
                                     "XDG_CONFIG_HOME=" + folder + "/config",
                                     "XDG_CACHE_HOME=" + folder + "/cache",
                                     "XDG_DATA_HOME=" + folder + "/data",
@@ -37,7 +37,7 @@ double runOnce(const char* program, const std::string& folder, bool& ok)
     for (auto& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(program), nullptr};
+    char* argv[] = {const_cast<char*>(program), const_cast<char*>(option), nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -78,8 +78,8 @@ int main(int argc, char** argv)
     std::vector<double> zerivu, hello;
     for (int i = 0; i < runs + 1; ++i) {
         bool okZ = false, okH = false;
-        const double z = runOnce(ZERIVU_PATH, std::string(base) + "/z", okZ);
-        const double h = runOnce(HELLO_WINDOW_PATH, std::string(base) + "/h", okH);
+        const double z = runOnce(ZERIVU_PROBE_PATH, "--exit-on-first-frame", std::string(base) + "/z", okZ);
+        const double h = runOnce(HELLO_WINDOW_PATH, nullptr, std::string(base) + "/h", okH);
         if (!okZ || !okH) {
             std::fprintf(stderr, "run %d failed (zerivu %s, baseline %s)\n", i, okZ ? "ok" : "failed", okH ? "ok" : "failed");
             std::filesystem::remove_all(base);

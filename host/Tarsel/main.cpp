@@ -1,57 +1,7 @@
-// The host program: creates the application object and the main window, sets up the host's
-// channels, starts the application library and runs the event loop until the window closes.
-#include "capabilities.h"
-#include "main_window.h"
-#include "test_close_hook.h"
-
-#include <app/app_main.h>
-
-#include <toolkit/method_channel.h>
-
-#include <diagnostics/engine_log.h>
-#include <orvane_net/session_secrets.h>
-
-#include <QGuiApplication>
-
-#include <clocale>
+// The host program zerivu.
+#include "host_program.h"
 
 int main(int argc, char** argv)
 {
-    QGuiApplication application(argc, argv);
-    // The media libraries expect the C numeric locale.
-    std::setlocale(LC_NUMERIC, "C");
-    QGuiApplication::setApplicationName(QStringLiteral("orvane"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvane"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
-    QGuiApplication::setQuitOnLastWindowClosed(true);
-
-    // A second start (a link opened through the desktop entry) hands its links to the running
-    // instance and ends.
-    if (orvane::forwardToRunningInstance(QGuiApplication::arguments()))
-        return 0;
-
-    // The secrets of a session (tokens, Quick Connect secrets) are masked in the engine's log
-    // as well as the server log.
-    orvane::SessionSecrets::setForwarders([](const std::string& s) { nimbra::EngineLog::registerSecret(s); },
-                                          [](const std::string& s) { nimbra::EngineLog::unregisterSecret(s); });
-
-    zerivu::MainWindow window;
-    window.setUp();
-    // The engine control channel answers the engine's capability report, which the
-    // application asks for at start-up, until the player's channel takes the channel over.
-    orvane::MethodChannel engineControl(QStringLiteral("orvane/ios_nimbra_control"));
-    engineControl.setMethodCallHandler([](const orvane::MethodCall& call, orvane::MethodResultReply reply) {
-        if (call.method == QLatin1String("getCapabilities"))
-            reply.success(zerivu::buildCapabilities());
-        else
-            reply.notImplemented();
-    });
-    const int started = orvane::appMain(window);
-    if (started != 0)
-        return started;
-    zerivu::installTestFirstFrameHook(window);
-    orvane::listenForDeepLinks(window, QGuiApplication::arguments());
-    window.show();
-    zerivu::installTestCloseHook(window);
-    return application.exec();
+    return zerivu::runHost(argc, argv);
 }

@@ -17,14 +17,19 @@ namespace detail {
 QStringList splitEnumNames(const char* memberList);
 }
 
-#define ORVANE_ENUM(Name, ...)                                                                  \
-    enum class Name { __VA_ARGS__ };                                                           \
+// The value names of an enumeration defined elsewhere: the members listed in their declaration
+// order. Place it in the enumeration's own namespace.
+#define ORVANE_ENUM_NAMES(Name, ...)                                                            \
     inline const QStringList& enumNames(Name)                                                  \
     {                                                                                          \
         static const QStringList names = ::orvane::detail::splitEnumNames(#__VA_ARGS__);      \
         return names;                                                                          \
     }                                                                                          \
     inline const char* enumTypeName(Name) { return #Name; }
+
+#define ORVANE_ENUM(Name, ...)                                                                  \
+    enum class Name { __VA_ARGS__ };                                                           \
+    ORVANE_ENUM_NAMES(Name, __VA_ARGS__)
 
 // The storage name of a value.
 template <typename E>

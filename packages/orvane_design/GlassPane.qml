@@ -1,7 +1,9 @@
 // One glass pane, drawn by tier: solid (opaque rounded fill), sheen (tinted translucent fill
 // with a top highlight and a hairline edge), liquid/frost (blurred backdrop through glass).
 // Backdrop blur samples Theme.backdropSource, the layer behind the panes; without one the
-// glass is laid over nothing behind it.
+// glass is laid over nothing behind it. Every layer of a glass pane, the content included, is
+// clipped to the rounded rectangle (anti-aliased through a mask where the scene graph runs
+// shaders; the software renderer clips to the rectangle only); the shadow lies outside the clip.
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Orvane.Design
@@ -18,6 +20,8 @@ Item {
     property color tint: "transparent"
     property real padding: 0
     default property alias content: contentItem.data
+    // The item the content lives in: below the highlight and the hairline.
+    readonly property Item contentArea: contentItem
 
     readonly property bool blurred: tier === "liquid" || tier === "frost"
     readonly property bool isSolid: tier !== "liquid" && tier !== "frost" && tier !== "sheen"
@@ -40,60 +44,79 @@ Item {
         color: "#59000000"
     }
 
-    // Body.
-    Rectangle {
-        anchors.fill: parent
-        visible: pane.isSolid
-        radius: pane.radius
-        color: pane.color
-    }
-    Rectangle {
-        anchors.fill: parent
-        visible: pane.tier === "sheen"
-        radius: pane.radius
-        color: Theme.sheenBody(pane.color)
-    }
-    Loader {
-        anchors.fill: parent
-        active: pane.blurred
-        sourceComponent: pane.shadersAvailable && Theme.backdropSource ? liquidBody : flatGlassBody
-    }
-
-    // Tint and reinforcement.
-    Rectangle {
-        anchors.fill: parent
-        visible: !pane.isSolid && pane.tint.a > 0
-        radius: pane.radius
-        color: pane.tint
-    }
-    Rectangle {
-        anchors.fill: parent
-        visible: !pane.isSolid && pane.reinforced
-        radius: pane.radius
-        color: "#73000000"
-    }
-
+    // Body, tint, reinforcement, content, highlight and hairline, clipped together.
     Item {
-        id: contentItem
+        id: clipper
+        objectName: "glassClip"
         anchors.fill: parent
-        anchors.margins: pane.padding
-    }
-
-    // Top highlight and hairline of an unblurred pane.
-    Rectangle {
-        anchors.fill: parent
-        visible: pane.tier === "sheen"
-        radius: pane.radius
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: "#14FFFFFF" }
-            GradientStop { position: 0.35; color: "#00FFFFFF" }
-            GradientStop { position: 1.0; color: "#00FFFFFF" }
+        readonly property bool clips: !pane.isSolid
+        clip: clips
+        layer.enabled: clips && pane.shadersAvailable && pane.radius > 0
+        layer.smooth: true
+        layer.effect: OpacityMask {
+            maskSource: Rectangle {
+                width: clipper.width
+                height: clipper.height
+                radius: pane.radius
+                antialiasing: true
+            }
         }
-    }
-    GlassHairlinePainter {
-        anchors.fill: parent
-        visible: pane.tier === "sheen"
-        radius: pane.radius
+
+        // Body.
+        Rectangle {
+            anchors.fill: parent
+            visible: pane.isSolid
+            radius: pane.radius
+            color: pane.color
+        }
+        Rectangle {
+            anchors.fill: parent
+            visible: pane.tier === "sheen"
+            radius: pane.radius
+            color: Theme.sheenBody(pane.color)
+        }
+        Loader {
+            anchors.fill: parent
+            active: pane.blurred
+            sourceComponent: pane.shadersAvailable && Theme.backdropSource ? liquidBody : flatGlassBody
+        }
+
+        // Tint and reinforcement.
+        Rectangle {
+            anchors.fill: parent
+            visible: !pane.isSolid && pane.tint.a > 0
+            radius: pane.radius
+            color: pane.tint
+        }
+        Rectangle {
+            anchors.fill: parent
+            visible: !pane.isSolid && pane.reinforced
+            radius: pane.radius
+            color: "#73000000"
+        }
+
+        Item {
+            id: contentItem
+            anchors.fill: parent
+            anchors.margins: pane.padding
+        }
+
+        // Top highlight and hairline of an unblurred pane.
+        Rectangle {
+            anchors.fill: parent
+            visible: pane.tier === "sheen"
+            radius: pane.radius
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: "#14FFFFFF" }
+                GradientStop { position: 0.35; color: "#00FFFFFF" }
+                GradientStop { position: 1.0; color: "#00FFFFFF" }
+            }
+        }
+        GlassHairlinePainter {
+            anchors.fill: parent
+            visible: pane.tier === "sheen"
+            radius: pane.radius
+        }
     }
 
     Component {

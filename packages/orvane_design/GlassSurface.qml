@@ -1,5 +1,6 @@
 // A surface chosen from the active theme: a pixel-art frame on pixel themes, a glass pane on
-// glass themes, else a plain rounded fill.
+// glass themes, else a plain rounded fill. On a glass pane the content is the pane's own
+// content: clipped with it, below its highlight and hairline.
 import QtQuick
 import Orvane.Design
 
@@ -28,9 +29,12 @@ Item {
         borderColor: Theme.borders.cardBorder.color
         borderWidth: Theme.borders.cardBorder.width
     }
+    readonly property bool onGlass: !Theme.isPixel && Theme.isGlass
+
     GlassPane {
+        id: glassPane
         anchors.fill: parent
-        visible: !Theme.isPixel && Theme.isGlass
+        visible: surface.onGlass
         color: surface.color
         tier: Theme.glassTier
         radius: surface.radius
@@ -47,6 +51,8 @@ Item {
 
     Item {
         id: holder
+        objectName: "glassSurfaceContent"
+        parent: surface.onGlass ? glassPane.contentArea : surface
         anchors.fill: parent
         anchors.leftMargin: surface.insetLeft
         anchors.topMargin: surface.insetTop

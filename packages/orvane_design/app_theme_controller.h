@@ -20,9 +20,7 @@
 namespace orvane {
 
 namespace design {
-// Mirrors the settings' visual-theme enumeration: the built-in theme used when no custom theme
-// is in force. The platform default here is `orvane`.
-enum class VisualThemeId { orvane, neonPulse, glass, eightbitHero };
+// The platform default visual theme here is `orvane`.
 QString visualThemeName(VisualThemeId id);
 std::optional<VisualThemeId> visualThemeFromName(const QString& name);
 // "orvane", "neon_pulse", "glass", "8bit_hero".

@@ -6,13 +6,13 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "orvane_design/design_enums.h"
+
 #include <optional>
 
 namespace orvane {
 
 namespace design {
-// Mirrors the settings' page-transition speed enumeration (same names, same order).
-enum class PageTransitionSpeed { slow, medium, fast, off };
 QString pageTransitionSpeedName(PageTransitionSpeed speed);
 std::optional<PageTransitionSpeed> pageTransitionSpeedFromName(const QString& name);
 } // namespace design

@@ -3,14 +3,13 @@
 // contrast of the vibrance filter, chosen by the OLED mode setting.
 #include <QString>
 
+#include "orvane_design/design_enums.h"
+
 #include <optional>
 
 namespace orvane {
 
 namespace design {
-// Mirrors the settings' OLED mode enumeration (same value names, same order); the application
-// converts between the two by value name.
-enum class OledMode { off, subtle, vivid };
 QString oledModeName(OledMode mode);
 std::optional<OledMode> oledModeFromName(const QString& name);
 } // namespace design

@@ -169,6 +169,8 @@ QNetworkReply* OrvaneNetworkAccessManager::createRequest(Operation op, const QNe
                                                          QIODevice* outgoingData)
 {
     QNetworkRequest request(original);
+    if (decorator_)
+        decorator_(op, request);
     const QUrl url = request.url();
     if (isTlsScheme(url.scheme())) {
         // A configuration the caller set on the request is kept as the base.

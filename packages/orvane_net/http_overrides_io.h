@@ -12,6 +12,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,12 +45,16 @@ class OrvaneNetworkAccessManager : public QNetworkAccessManager {
 public:
     explicit OrvaneNetworkAccessManager(QSslConfiguration fallback, QObject* parent = nullptr);
     const QSslConfiguration& fallbackConfiguration() const { return fallback_; }
+    // Runs on every request before the client's own rules (a loader adding its credentials).
+    using RequestDecorator = std::function<void(QNetworkAccessManager::Operation, QNetworkRequest&)>;
+    void setRequestDecorator(RequestDecorator decorator) { decorator_ = std::move(decorator); }
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) override;
 
 private:
     QSslConfiguration fallback_;
+    RequestDecorator decorator_;
 };
 
 class HttpClientFactory {

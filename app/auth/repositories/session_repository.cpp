@@ -7,9 +7,11 @@
 #include "app/auth/store/authentication_preferences.h"
 #include "app/auth/store/authentication_store.h"
 #include "app/auth/store/credential_store.h"
+#include "app/util/artwork_credentials.h"
 
 #include <orvane_core/clock.h>
 #include <server_core/client/media_server_client_factory.h>
+#include <server_core/network/configure_server_client.h>
 #include <server_core/network/http_client.h>
 #include <server_plex/plex_tv_service.h>
 
@@ -322,6 +324,13 @@ QCoro::Task<void> SessionRepository::postLoginSync(std::shared_ptr<MediaServerCl
 void SessionRepository::bindSocket(std::shared_ptr<MediaServerClient> client)
 {
     unbindSocket();
+    // Artwork of the signed-in server carries the session's authorization (fixed here: the
+    // loaders ask from their own threads).
+    const QUrl serverAddress(client->baseUrl());
+    setArtworkCredentialSource([serverAddress, headers = client->artworkRequestHeaders(client->baseUrl())](
+                                   const QString& url) {
+        return sameOrigin(QUrl(url), serverAddress) ? headers : std::vector<std::pair<QString, QString>>{};
+    });
     if (!deps_.socket)
         return;
     SocketHandler* socket = deps_.socket.get();
@@ -351,6 +360,7 @@ void SessionRepository::bindSocket(std::shared_ptr<MediaServerClient> client)
 
 void SessionRepository::unbindSocket()
 {
+    setArtworkCredentialSource({});
     for (const QMetaObject::Connection& c : socketBindings_)
         disconnect(c);
     socketBindings_.clear();

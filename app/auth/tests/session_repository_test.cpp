@@ -2,6 +2,8 @@
 // the token a session runs on, the capability report and the way back to sign-in.
 #include "session_test_support.h"
 
+#include "app/util/artwork_credentials.h"
+
 #include <fake_http/fake_http_server.h>
 #include <orvane/testing/qt_message_capture.h>
 #include <orvane/testing/wait_until.h>
@@ -156,8 +158,18 @@ TEST_F(SessionRepositoryTest, SignOutLogsOutAndDropsTheUserAndTheToken)
     runTask(w.store->putUser(testing::AuthWorld::user("s1", "u2", "Bob", "bob")));
     w.secrets->values.insert(serverTokenKey("s1"), "tok");
     ASSERT_TRUE(runTask(w.sessions->switchCurrentSession("s1", "u1")));
+    // While the session lasts, its server's artwork is fetched with its authorization.
+    const auto artworkHeaders = [&](const QString& url) {
+        QHash<QString, QString> headers;
+        addArtworkCredentials(url, headers);
+        return headers;
+    };
+    const QString artwork = origin() + QStringLiteral("/Items/i/Images/Primary");
+    EXPECT_TRUE(artworkHeaders(artwork).value(QStringLiteral("Authorization")).contains(QStringLiteral("Token=\"tok\"")));
+    EXPECT_TRUE(artworkHeaders(QStringLiteral("https://image.tmdb.org/t/p/w500/a.jpg")).isEmpty());
     w.steps->clear();
     runTask(w.sessions->destroyCurrentSession());
+    EXPECT_TRUE(artworkHeaders(artwork).isEmpty()) << "no credentials after sign-out";
     EXPECT_EQ(hits("/Sessions/Logout"), 1u);
     EXPECT_EQ(*w.steps, (std::vector<QString>{"socket:disconnect", "clearActiveServer"}));
     EXPECT_FALSE(w.store->getUser("s1", "u1"));

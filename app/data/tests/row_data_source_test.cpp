@@ -356,22 +356,38 @@ TEST_F(RowDataSourceTest, GenresRowRetriesWithoutFieldsAndDressesEachGenre)
 
 TEST_F(RowDataSourceTest, StudiosRowPicksTheSelectedStudiosPageByPage)
 {
-    Json page1 = Json::array();
-    for (int i = 0; i < 200; ++i)
-        page1.push_back({{"Id", "st" + std::to_string(i)}, {"Name", "Studio " + std::to_string(i)}});
-    server.onMatch([](const RecordedRequest& r) { return r.path == "/Studios" && r.queryValue("StartIndex") == "0"; })
-        .respond(Response::json(Json{{"Items", page1}}.dump()));
-    server.onMatch([](const RecordedRequest& r) { return r.path == "/Studios" && r.queryValue("StartIndex") == "200"; })
-        .respond(Response::json(R"({"Items":[{"Id":"late","Name":"Late"}]})"));
+    // Like the server: pages by StartIndex and Limit, in its own order (it has no sorting).
+    Json all = Json::array();
+    for (int i = 0; i < 400; ++i)
+        all.push_back({{"Id", "st" + std::to_string(i)}, {"Name", "Studio " + std::to_string(i)}});
+    all.push_back({{"Id", "late"}, {"Name", "Late"}});
+    server.on("GET", "/Studios").handle([all](const RecordedRequest& r) {
+        const std::size_t start = std::stoul(r.queryValue("StartIndex").value_or("0"));
+        const std::size_t limit = std::stoul(r.queryValue("Limit").value_or("100000"));
+        Json page = Json::array();
+        for (std::size_t i = start; i < all.size() && i < start + limit; ++i)
+            page.push_back(all[i]);
+        return Response::json(Json{{"Items", page}, {"TotalRecordCount", all.size()}}.dump());
+    });
+    const HomeRow unsorted = runTask(source->loadStudios(QStringLiteral("srv"), QStringLiteral(" late , st7,,nowhere"),
+                                                         QString(), QString(), QStringLiteral("My studios")));
+    ASSERT_EQ(unsorted.items.size(), 2u);
+    EXPECT_EQ(unsorted.items[0].id(), QStringLiteral("st7"));
+    EXPECT_EQ(unsorted.items[1].id(), QStringLiteral("late"));
+    EXPECT_EQ(unsorted.totalCount, 2);
+    ASSERT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(server.requests()[0].queryValue("Limit"), "200");
+    EXPECT_EQ(server.requests()[2].queryValue("StartIndex"), "400");
+
+    // An asked order is applied here: "Late" sorts first and is found on the first page.
+    server.clearRequests();
     const HomeRow row = runTask(source->loadStudios(QStringLiteral("srv"), QStringLiteral(" late , st7,,nowhere"),
                                                     QStringLiteral("SortName"), QStringLiteral("Ascending"),
                                                     QStringLiteral("My studios")));
     ASSERT_EQ(row.items.size(), 2u);
-    EXPECT_EQ(row.items[0].id(), QStringLiteral("st7"));
-    EXPECT_EQ(row.items[1].id(), QStringLiteral("late"));
-    EXPECT_EQ(row.totalCount, 2);
-    EXPECT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(server.requests()[0].queryValue("Limit"), "200");
+    EXPECT_EQ(row.items[0].id(), QStringLiteral("late"));
+    EXPECT_EQ(row.items[1].id(), QStringLiteral("st7"));
+    EXPECT_FALSE(server.requests()[0].queryValue("SortBy"));
 }
 
 TEST(RowIdentifiers, StableIdsFavouriteFiltersAndAudioSorts)

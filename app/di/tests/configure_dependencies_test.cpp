@@ -1,5 +1,6 @@
 #include "app/di/configure_dependencies.h"
 #include "app/util/pin/pin_code_util.h"
+#include "app/di/trailer_settings.h"
 
 #include "app/di/app_state_providers.h"
 #include "app/di/modules/server_module.h"
@@ -331,6 +332,23 @@ TEST_F(StartupTest, KidsModeAndAdminAreObservableProperties)
     runTask(locator->get<UserPreferences>().set(UserPreferences::diagnosticLoggingEnabled(), true));
     EXPECT_EQ(kids.count(), 1); // other settings do not signal
     EXPECT_EQ(providers.property("userPreferences").value<QObject*>(), &locator->get<UserPreferences>());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StartupTest, TrailersOpenExternallyByTheEffectiveSetting)
+{
+    ServiceLocator empty;
+    EXPECT_FALSE(opensTrailersExternally(empty));
+    auto locator = start();
+    auto& preferences = locator->get<UserPreferences>();
+    EXPECT_FALSE(opensTrailersExternally(*locator));
+    runTask(preferences.set(UserPreferences::detailTrailersExternal(), true));
+    EXPECT_TRUE(opensTrailersExternally(*locator));
+    runTask(preferences.set(UserPreferences::kidsModeEnabled(), true));
+    EXPECT_FALSE(opensTrailersExternally(*locator)) << "never in kids mode";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "preference_fixture.h"
 
+#include <type_traits>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -173,6 +175,22 @@ TEST(Catalogue, EveryDeclarationHasOneEntryDescribingIt)
 }
 
 // The keys kept per profile are the scoped declarations and two keys no declaration uses.
+// The settings and the design system share one definition of these enumerations; the
+// catalogue stores them by the names below.
+static_assert(std::is_same_v<OledMode, design::OledMode>);
+static_assert(std::is_same_v<VisualThemeId, design::VisualThemeId>);
+static_assert(std::is_same_v<PageTransitionSpeed, design::PageTransitionSpeed>);
+
+TEST(Catalogue, DesignEnumerationsAreStoredByTheirNames)
+{
+    EXPECT_EQ(enumNames(OledMode{}), (QStringList{"off", "subtle", "vivid"}));
+    EXPECT_EQ(enumNames(VisualThemeId{}), (QStringList{"orvane", "neonPulse", "glass", "eightbitHero"}));
+    EXPECT_EQ(enumNames(PageTransitionSpeed{}), (QStringList{"slow", "medium", "fast", "off"}));
+    EXPECT_EQ(enumFromName<PageTransitionSpeed>(QStringLiteral("fast")), design::PageTransitionSpeed::fast);
+    EXPECT_EQ(enumLogText(design::OledMode::vivid), "OledMode.vivid");
+    EXPECT_EQ(pageTransitionMs(design::PageTransitionSpeed::slow), 450);
+}
+
 TEST(Catalogue, ScopedKeysAreTheScopedDeclarationsAndTwoRetiredKeys)
 {
     std::set<QString> expected = {QStringLiteral("pref_show_clock"), QStringLiteral("subtitles_default_to_none")};

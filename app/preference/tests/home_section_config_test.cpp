@@ -48,6 +48,12 @@ TEST(HomeSectionConfigJson, FallbackCasesOfTheStoredText)
     EXPECT_EQ(one[1].order, 6);
     EXPECT_EQ(one[44].order, 49);
 
+    // "serverId" takes any value; a null one is no server.
+    const auto nullServer = HomeSectionConfig::fromJsonString(
+        QStringLiteral(R"([{"kind":"pluginDynamic","pluginSource":"genres","serverId":null,"pluginSection":"g"}])"));
+    EXPECT_EQ(nullServer[0].kind, HomeSectionKind::pluginDynamic);
+    EXPECT_FALSE(nullServer[0].serverId);
+
     const auto legacy = HomeSectionConfig::fromJsonString(QStringLiteral(R"([{"type":"watchlist"}])"));
     EXPECT_EQ(legacy[0].type, T::playlists);
     EXPECT_TRUE(legacy[0].enabled);
@@ -60,7 +66,12 @@ TEST(HomeSectionConfigJson, FallbackCasesOfTheStoredText)
 
     for (const char* bad : {R"([{"type":"resume","enabled":"yes"}])", R"([{"type":"resume","order":"1"}])",
                             R"([{"type":"resume","order":1.5}])", R"([{"type":7}])", "{}", "not json", "[1,",
-                            R"([{"kind":"pluginDynamic","pluginSource":3}])"}) {
+                            R"([{"kind":"pluginDynamic","pluginSource":3}])",
+                            // A null is a wrongly typed value too, in any checked field.
+                            R"([{"type":"resume","enabled":null}])", R"([{"type":"resume","order":null}])",
+                            R"([{"type":null}])", R"([{"type":"resume","kind":null}])",
+                            R"([{"kind":"pluginDynamic","pluginSource":null}])",
+                            R"([{"type":"resume"},{"type":"nextup","pluginDisplayText":null}])"}) {
         EXPECT_EQ(HomeSectionConfig::fromJsonString(QString::fromLatin1(bad)), HomeSectionConfig::tarselDefaults()) << bad;
     }
 }
@@ -145,7 +156,8 @@ TEST(SeerrRows, FallbacksAndAppendedDefaults)
     const auto unknown = SeerrRowConfig::fromJsonString(QStringLiteral(R"([{"type":"bogus"}])"));
     EXPECT_EQ(unknown[0].type, SeerrRowType::trending);
     EXPECT_EQ(unknown.size(), 13u);
-    for (const char* bad : {"[1]", R"([{"enabled":"no"}])", "{}", "[", "[]x"})
+    for (const char* bad : {"[1]", R"([{"enabled":"no"}])", "{}", "[", "[]x", R"([{"type":null}])",
+                            R"([{"type":"trending","enabled":null}])", R"([{"type":"trending"},{"order":null}])"})
         EXPECT_EQ(SeerrRowConfig::fromJsonString(QString::fromLatin1(bad)), SeerrRowConfig::defaults()) << bad;
     EXPECT_EQ((SeerrRowConfig{SeerrRowType::yourWatchlist, true, 2}.toJson().dump()),
               R"({"type":"watchlist","enabled":true,"order":2})");

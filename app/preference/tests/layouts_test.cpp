@@ -1,6 +1,7 @@
 #include "preference_fixture.h"
 
 #include "app/preference/bottom_nav_tabs.h"
+#include "app/preference/button_layout_entry.h"
 #include "app/preference/detail_metadata_layout.h"
 #include "app/preference/detail_section_layout.h"
 #include "app/preference/library_sort_preferences.h"
@@ -101,6 +102,42 @@ TEST_F(LayoutsTest, OfferedRules)
     EXPECT_FALSE(detailSectionIsAvailableIn(DetailSection::mediaInfo, DetailScreenStyle::classic));
     EXPECT_EQ(detailSectionSubtitle(DetailSection::seerrPersonCrew)->key, QStringLiteral("detailSectionPersonPagesSubtitle"));
     EXPECT_EQ(detailSectionLabel(DetailSection::moreLikeThis).key, QStringLiteral("detailSectionMoreLikeThis"));
+}
+
+TEST(ButtonLayoutEntries, RowsCarryLabelSubtitleIconAndLock)
+{
+    const auto buttons = detailButtonEntries(allDetailButtons());
+    ASSERT_EQ(buttons.size(), allDetailButtons().size());
+    std::vector<std::string> locked;
+    for (const auto& e : buttons) {
+        EXPECT_FALSE(e.icon.isEmpty()) << e.id.toStdString();
+        if (!e.hideable)
+            locked.push_back(e.id.toStdString());
+        EXPECT_EQ(e.subtitle.has_value(), e.id == "watchWithGroup") << e.id.toStdString();
+    }
+    EXPECT_EQ(locked, std::vector<std::string>{"restart"});
+    EXPECT_EQ(buttons[0].icon, buttons[1].icon) << "both requests show the add icon";
+    EXPECT_EQ(buttons[2].label, "Shuffle");
+
+    // The label texts come from the given catalogue.
+    const auto sections = detailSectionEntries({DetailSection::logo, DetailSection::poster},
+                                               [](const LayoutLabel& l) { return "<" + l.key + ">"; });
+    EXPECT_EQ(sections[0].label, "<detailSectionLogo>");
+    EXPECT_EQ(sections[0].subtitle, "<detailSectionLogoSubtitle>");
+    EXPECT_FALSE(sections[1].subtitle);
+
+    // Every catalogue: hideable rows, an icon each, identifiers as the layouts store them.
+    const auto osd = osdButtonEntries(allOsdButtons());
+    const auto meta = detailMetadataEntries(allDetailMetadataItems());
+    const auto all = detailSectionEntries(allDetailSections());
+    for (const auto* list : {&osd, &meta, &all})
+        for (const auto& e : *list) {
+            EXPECT_TRUE(e.hideable) << e.id.toStdString();
+            EXPECT_FALSE(e.icon.isEmpty()) << e.id.toStdString();
+        }
+    EXPECT_EQ(meta[3].id, "status");
+    EXPECT_EQ(meta[3].subtitle, "Shows whether the series is continuing, ended, or returning");
+    EXPECT_EQ(osd.back().id, "floatOnTop");
 }
 
 TEST(LibrarySort, OptionsPerKindOfLibrary)

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <orvane_net/http_overrides_io.h>
 
 using namespace orvane;
 using orvane::testing::runTask;
@@ -94,6 +95,8 @@ TEST(AppStartupTest, ReachesTheFirstFrameWithTheServicesWired)
     EXPECT_EQ(PlatformDetection::avcMainLevel(), 41);
     EXPECT_EQ(configuredImageCacheLimits().maxBytes, 268435456);
     EXPECT_TRUE(locator.isBuilt<UserPreferences>());
+    // QML requests go through the application's HTTP client factory.
+    EXPECT_NE(qobject_cast<OrvaneNetworkAccessManager*>(window.engine()->networkAccessManager()), nullptr);
     // The disk cache for the standard tier, registered and behind the artwork provider.
     ASSERT_TRUE(locator.isRegistered<ImageCacheManager>());
     EXPECT_EQ(locator.get<ImageCacheManager>().config().maxNrOfCacheObjects, 8000);

@@ -1,5 +1,7 @@
 #include "app/ui/components/image_cache_manager.h"
 
+#include "app/util/artwork_credentials.h"
+
 #include "app/ui/components/artwork_request_scheduler.h"
 #include "app/ui/components/image_cache_budget.h"
 #include "app/ui/components/private_files.h"
@@ -118,6 +120,7 @@ QCoro::Task<QString> ImageCacheManager::getSingleFile(QString url, QHash<QString
         headers.insert(QStringLiteral("If-None-Match"), *cached->eTag);
     if (!headers.contains(QStringLiteral("User-Agent")))
         headers.insert(QStringLiteral("User-Agent"), serverUserAgent());
+    addArtworkCredentials(url, headers);
 
     auto response = co_await fileService_.get(QUrl(url), headers);
     const int status = response->statusCode();

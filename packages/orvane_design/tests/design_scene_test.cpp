@@ -156,6 +156,8 @@ protected:
     }
     void TearDown() override
     {
+        root_.reset();
+        engine_.reset();
         ThemeRegistry::resetForTesting();
         GlassSettings::resetForTesting();
         Vibrance::resetForTesting();
@@ -176,6 +178,29 @@ protected:
         return path;
     }
 
+    // Creates the scene's window and shows it; none (with a failure) when it does not load.
+    QQuickWindow* showScene(const char* qml, const char* name)
+    {
+        engine_ = std::make_unique<QQmlEngine>();
+        engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(engine_.get());
+        component.setData(qml, QUrl(QStringLiteral("file:///") + QLatin1String(name)));
+        root_.reset(component.create());
+        auto* window = qobject_cast<QQuickWindow*>(root_.get());
+        if (!window) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        window->show();
+        if (!testing::waitUntil([&] { return window->contentItem()->width() > 0; })) {
+            ADD_FAILURE() << "the window never laid out";
+            return nullptr;
+        }
+        return window;
+    }
+
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<QObject> root_;
     QTemporaryDir dir_;
     // Warnings fail the test through the test main as well; the scenes check it themselves.
     orvane::testing::QtMessageCapture messages_;
@@ -245,16 +270,8 @@ TEST_F(DesignSceneTest, SheenTierAndCheapBackdropDrawWithoutErrors)
     ThemeRegistry::setActiveById(QStringLiteral("glass"));
     GlassSettings::setTier(GlassTier::sheen);
     ASSERT_TRUE(GlassSettings::cheapBackdrop());
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(kScene, QUrl(QStringLiteral("file:///design_scene.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickWindow* window = showScene(kScene, "design_scene.qml");
     ASSERT_TRUE(window);
-    window->show();
-    ASSERT_TRUE(testing::waitUntil([&] { return window->contentItem()->width() > 0; }));
     const QImage image = window->grabWindow();
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(QStringLiteral(DESIGN_TEST_OUTPUT_DIR "/glass-sheen.png")));
@@ -305,6 +322,68 @@ FadeScaleStackView {
         EXPECT_EQ(root->property("depth").toInt(), 1);
     }
     DesignTheme::instance()->setPageTransitionSpeed(design::PageTransitionSpeed::medium);
+    EXPECT_EQ(messages_.count(QtWarningMsg) + messages_.count(QtCriticalMsg), 0u) << messages_.all();
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+// A glass surface whose content (opaque red) overflows the surface by 20 pixels on every side,
+// over a plain grey window.
+constexpr const char* kClipScene = R"(
+import QtQuick
+import Orvane.Design
+
+Window {
+    width: 240
+    height: 160
+    color: "#808080"
+
+    GlassSurface {
+        x: 20; y: 20; width: 200; height: 120
+        radius: 24
+        color: "#2040A0"
+        Rectangle {
+            objectName: "overflowingContent"
+            x: -20; y: -20
+            width: parent.width + 40; height: parent.height + 40
+            color: "#FF0000"
+        }
+    }
+}
+)";
+
+TEST_F(DesignSceneTest, GlassSurfaceContentIsClippedAndLiesBelowTheHighlightAndHairline)
+{
+    ThemeRegistry::setActiveById(QStringLiteral("glass"));
+    GlassSettings::setTier(GlassTier::sheen);
+    QQuickWindow* window = showScene(kClipScene, "glass_clip.qml");
+    ASSERT_TRUE(window);
+    const QImage image = window->grabWindow().scaled(240, 160);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(QStringLiteral(DESIGN_TEST_OUTPUT_DIR "/glass-clip-sheen.png")));
+
+    // Clip: nothing of the content outside the surface; the window's grey shows there.
+    for (const QPoint p : {QPoint(10, 80), QPoint(120, 10), QPoint(230, 80), QPoint(120, 150)}) {
+        const QColor c = image.pixelColor(p);
+        EXPECT_NEAR(c.red(), 0x80, 40) << p.x() << "," << p.y();
+        EXPECT_NEAR(c.green(), 0x80, 40) << p.x() << "," << p.y();
+    }
+    // Order: the top highlight (white at alpha 0x14, gone by 35 % of the height) lies over the
+    // content; lower down the content shows unchanged.
+    const QColor top = image.pixelColor(120, 24);
+    const QColor lower = image.pixelColor(120, 110);
+    EXPECT_EQ(lower.red(), 255);
+    EXPECT_LE(lower.green(), 2);
+    EXPECT_GE(top.green(), 10) << "the highlight is drawn over the content";
+    EXPECT_EQ(top.red(), 255);
+    // The hairline (white, alpha 0x59 at the top) lies over the content at the edge.
+    const QColor edge = image.pixelColor(120, 20);
+    EXPECT_GT(edge.green(), top.green() + 20) << "the hairline is drawn over the content";
+    window->close();
     EXPECT_EQ(messages_.count(QtWarningMsg) + messages_.count(QtCriticalMsg), 0u) << messages_.all();
 }
 

@@ -2,6 +2,8 @@
 // MediaServerClient: one per server; hides the kind of server behind one API object per area.
 #include <QString>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "orvane_net/server_type.h"
 #include "server_core/api/admin_environment_api.h"
@@ -12,6 +14,7 @@
 #include "server_core/api/admin_system_api.h"
 #include "server_core/api/admin_users_api.h"
 #include "server_core/api/emby_admin_api.h"
+#include "server_core/api/games_api.h"
 #include "server_core/api/image_api.h"
 #include "server_core/api/items_api.h"
 #include "server_core/api/live_tv_api.h"
@@ -57,6 +60,20 @@ public:
     virtual SyncPlayApi* syncPlayApi() { return nullptr; }
     // The administration functions only Emby servers have.
     virtual EmbyAdminApi* embyAdminApi() { return nullptr; }
+    // The server companion's games library: Jellyfin and Emby only (see setGamesApiMaker).
+    virtual GamesApi* gamesApi() { return nullptr; }
+
+    // Artwork credentials. The headers our own image loader adds to a request for `url`: the
+    // session's authorization where the address is the server's own, nothing elsewhere.
+    virtual std::vector<std::pair<QString, QString>> artworkRequestHeaders(const QString& url) const
+    {
+        (void)url;
+        return {};
+    }
+    // An artwork or tile address handed to something outside the process (an external player,
+    // a cast receiver): the server's own addresses get the access token in their query; an
+    // address on another origin comes back unchanged.
+    virtual QString addressForOutsideUse(const QString& url) const { return url; }
 
     // Live TV and metadata administration go through the protected liveTvArea() and
     // adminItemsArea(), so a back-end may keep a getter of the same name that answers its own

@@ -16,15 +16,26 @@ QString itemPath(const QString& itemId)
 
 } // namespace
 
+namespace {
+const std::pair<const char*, const char*> kRemoteSearchKinds[] = {
+    {"movie", "Movie"},   {"trailer", "Trailer"}, {"musicvideo", "MusicVideo"},   {"series", "Series"},
+    {"boxset", "BoxSet"}, {"person", "Person"},   {"musicalbum", "MusicAlbum"}, {"musicartist", "MusicArtist"},
+    {"book", "Book"},
+};
+} // namespace
+
+bool MediaBrowserAdminItemsApi::isRemoteSearchKind(const QString& normalizedKind)
+{
+    for (const auto& entry : kRemoteSearchKinds)
+        if (normalizedKind == QLatin1String(entry.second))
+            return true;
+    return false;
+}
+
 QString MediaBrowserAdminItemsApi::normalizedItemKind(const QString& kind) const
 {
-    static const std::pair<const char*, const char*> table[] = {
-        {"movie", "Movie"},   {"trailer", "Trailer"}, {"musicvideo", "MusicVideo"},   {"series", "Series"},
-        {"boxset", "BoxSet"}, {"person", "Person"},   {"musicalbum", "MusicAlbum"}, {"musicartist", "MusicArtist"},
-        {"book", "Book"},
-    };
     const QString lower = kind.toLower();
-    for (const auto& [key, name] : table)
+    for (const auto& [key, name] : kRemoteSearchKinds)
         if (lower == QLatin1String(key))
             return QLatin1String(name);
     if (flavour_.isEmby() && lower == QLatin1String("game"))
@@ -88,8 +99,12 @@ QCoro::Task<std::vector<Json>> MediaBrowserAdminItemsApi::getExternalIdInfos(QSt
 
 QCoro::Task<std::vector<Json>> MediaBrowserAdminItemsApi::searchRemote(QString itemKind, Json searchQuery)
 {
-    const HttpResponse r = co_await http_.post(
-        QStringLiteral("/Items/RemoteSearch/") + pathSegment(normalizedItemKind(itemKind)), {}, searchQuery);
+    const QString kind = normalizedItemKind(itemKind);
+    // Jellyfin offers remote search only for the kinds of the table.
+    if (!flavour_.isEmby() && !isRemoteSearchKind(kind))
+        throw UnsupportedOperationError("Remote metadata search is not available for items of kind \""
+                                        + itemKind.toStdString() + "\"");
+    const HttpResponse r = co_await http_.post(QStringLiteral("/Items/RemoteSearch/") + pathSegment(kind), {}, searchQuery);
     co_return resultObjects(r.data);
 }
 

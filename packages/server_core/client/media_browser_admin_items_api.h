@@ -24,6 +24,8 @@ public:
 
     // The server's type name for an item kind of a remote search (any letter case).
     QString normalizedItemKind(const QString& kind) const;
+    // Whether a normalised kind is one the server can search remote metadata for.
+    static bool isRemoteSearchKind(const QString& normalizedKind);
     // The result objects of a list answer, read the way this server shapes them.
     std::vector<Json> resultObjects(const Json& answer) const;
 

@@ -3,6 +3,9 @@
 #include "server_core/network/auth_header.h"
 #include "server_core/network/configure_server_client.h"
 
+#include <QUrl>
+#include <QUrlQuery>
+
 namespace orvane {
 namespace {
 bool isProgressReport(const HttpRequestOptions& request)
@@ -168,6 +171,42 @@ AdminEnvironmentApi& MediaBrowserClient::adminEnvironmentApi()
 AdminDevicesApi& MediaBrowserClient::adminDevicesApi()
 {
     return flavouredApi(adminDevices_);
+}
+
+GamesApi* MediaBrowserClient::gamesApi()
+{
+    if (!games_) {
+        const GamesApiMaker& make = gamesApiMaker();
+        if (!make)
+            return nullptr;
+        games_ = make(*http_, baseUrlProvider(), tokenProvider(), serverType());
+    }
+    return games_.get();
+}
+
+std::vector<std::pair<QString, QString>> MediaBrowserClient::artworkRequestHeaders(const QString& url) const
+{
+    if (!accessToken_ || accessToken_->isEmpty() || !sameOrigin(QUrl(url), QUrl(baseUrl_)))
+        return {};
+    return {{QStringLiteral("Authorization"), buildServerAuthorizationHeader(device_, flavour_.authScheme(), accessToken_)}};
+}
+
+QString MediaBrowserClient::addressForOutsideUse(const QString& url) const
+{
+    QUrl address(url);
+    if (!accessToken_ || accessToken_->isEmpty() || !sameOrigin(address, QUrl(baseUrl_)))
+        return url;
+    QUrlQuery query(address);
+    // Emby addresses already carry the token as "api_key"; current Jellyfin servers turn the
+    // legacy "api_key" off by default and accept "ApiKey".
+    if (query.hasQueryItem(QStringLiteral("api_key")) || query.hasQueryItem(QStringLiteral("ApiKey")))
+        return url;
+    const QString separator = address.hasQuery() ? QStringLiteral("&") : QStringLiteral("?");
+    const int fragment = url.indexOf(QLatin1Char('#'));
+    const QString head = fragment < 0 ? url : url.left(fragment);
+    const QString tail = fragment < 0 ? QString() : url.mid(fragment);
+    return head + separator + QStringLiteral("ApiKey=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(*accessToken_)) + tail;
 }
 
 } // namespace orvane

@@ -55,6 +55,10 @@ public:
     AdminLiveTvApi& adminLiveTvApi() override;
     AdminEnvironmentApi& adminEnvironmentApi() override;
     AdminDevicesApi& adminDevicesApi() override;
+    GamesApi* gamesApi() override;
+
+    std::vector<std::pair<QString, QString>> artworkRequestHeaders(const QString& url) const override;
+    QString addressForOutsideUse(const QString& url) const override;
 
     int progressReportCount() const { return progressReports_; }
 
@@ -94,6 +98,7 @@ private:
     std::unique_ptr<MediaBrowserAdminLiveTvApi> adminLiveTv_;
     std::unique_ptr<MediaBrowserAdminEnvironmentApi> adminEnvironment_;
     std::unique_ptr<MediaBrowserAdminDevicesApi> adminDevices_;
+    std::unique_ptr<GamesApi> games_;
 };
 
 } // namespace orvane

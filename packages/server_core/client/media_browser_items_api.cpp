@@ -1,6 +1,7 @@
 #include "server_core/client/media_browser_items_api.h"
 
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -124,9 +125,17 @@ QCoro::Task<Json> MediaBrowserItemsApi::getObject(QString path, QueryPairs query
 QCoro::Task<Json> MediaBrowserItemsApi::getItems(ItemsQuery p)
 {
     const bool serverWide = p.serverWide.value_or(false);
-    const QString path = serverWide ? QStringLiteral("/Items")
-                                    : QStringLiteral("/Users/") + seg(requireUserId_()) + QStringLiteral("/Items");
+    const auto nonEmpty = [](const OptList& list) { return list && !list->empty(); };
+    // Jellyfin's per-user route ignores the language filters; its "/Items" with "userId"
+    // applies them.
+    const bool userIdInQuery = !serverWide && !flavour_.isEmby()
+        && (nonEmpty(p.audioLanguages) || nonEmpty(p.subtitleLanguages));
+    const QString path = serverWide || userIdInQuery
+        ? QStringLiteral("/Items")
+        : QStringLiteral("/Users/") + seg(requireUserId_()) + QStringLiteral("/Items");
     Query q;
+    if (userIdInQuery)
+        q.pairs.append({QStringLiteral("userId"), requireUserId_()});
     q.text("ParentId", p.parentId);
     q.list("Ids", p.ids);
     q.list("IncludeItemTypes", p.includeItemTypes);
@@ -391,16 +400,55 @@ QCoro::Task<Json> MediaBrowserItemsApi::getGenres(GenresQuery p)
 
 QCoro::Task<Json> MediaBrowserItemsApi::getStudios(OptText userId, StudiosQuery p)
 {
+    // Jellyfin's "/Studios" takes no sort parameters: an asked order is applied here, over
+    // the whole list, and the asked page is cut from the sorted list.
+    const bool sortHere = !flavour_.isEmby() && p.sortBy && !p.sortBy->isEmpty();
     Query q;
     q.text("UserId", userId);
-    q.text("SortBy", p.sortBy);
-    q.text("SortOrder", p.sortOrder);
-    q.num("StartIndex", p.startIndex);
-    q.num("Limit", p.limit);
+    if (!sortHere) {
+        q.text("SortBy", p.sortBy);
+        q.text("SortOrder", p.sortOrder);
+        q.num("StartIndex", p.startIndex);
+        q.num("Limit", p.limit);
+    }
     q.flag("Recursive", true);
     q.text("Fields", fieldsValue(p.fields));
     q.list("IncludeItemTypes", p.includeItemTypes, ",", true);
-    co_return co_await getObject(QStringLiteral("/Studios"), q.pairs);
+    Json answer = co_await getObject(QStringLiteral("/Studios"), q.pairs);
+    if (sortHere)
+        sortStudioPage(answer, *p.sortBy, p.sortOrder.value_or(QString()), p.startIndex, p.limit);
+    co_return answer;
+}
+
+void MediaBrowserItemsApi::sortStudioPage(Json& answer, const QString& sortBy, const QString& sortOrder,
+                                          OptInt startIndex, OptInt limit)
+{
+    if (!answer.contains("Items") || !answer["Items"].is_array())
+        return;
+    Json& items = answer["Items"];
+    // The first key decides; studios have little more than their names to sort by.
+    const std::string key = sortBy.split(QLatin1Char(',')).first().trimmed().toStdString();
+    const auto text = [&](const Json& item) {
+        for (const std::string& field : {key, std::string("SortName"), std::string("Name")})
+            if (item.is_object() && item.contains(field) && item[field].is_string())
+                return QString::fromStdString(item[field].get<std::string>());
+        return QString();
+    };
+    const bool descending = sortOrder.compare(QLatin1String("Descending"), Qt::CaseInsensitive) == 0;
+    std::vector<Json> list(items.begin(), items.end());
+    std::stable_sort(list.begin(), list.end(), [&](const Json& a, const Json& b) {
+        const int c = QString::compare(text(a), text(b), Qt::CaseInsensitive);
+        return descending ? c > 0 : c < 0;
+    });
+    const auto total = static_cast<std::int64_t>(list.size());
+    const std::int64_t from = std::clamp<std::int64_t>(startIndex.value_or(0), 0, total);
+    const std::int64_t count = limit ? std::clamp<std::int64_t>(*limit, 0, total - from) : total - from;
+    Json page = Json::array();
+    for (std::int64_t i = from; i < from + count; ++i)
+        page.push_back(std::move(list[static_cast<std::size_t>(i)]));
+    items = std::move(page);
+    answer["TotalRecordCount"] = total;
+    answer["StartIndex"] = from;
 }
 
 QCoro::Task<Json> MediaBrowserItemsApi::getPersons(QString fields, int limit, QString searchTerm, OptText enableImageTypes)

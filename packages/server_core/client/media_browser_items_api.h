@@ -62,6 +62,8 @@ private:
     OptText fieldsValue(const OptText& fields) const;
     QCoro::Task<Json> getObject(QString path, QueryPairs query);
 
+    static void sortStudioPage(Json& answer, const QString& sortBy, const QString& sortOrder, OptInt startIndex,
+                               OptInt limit);
     MediaBrowserFlavour flavour_;
     HttpClient& http_;
     std::function<QString()> requireUserId_;

@@ -1,5 +1,7 @@
 #include "server_core/client/media_browser_playback_api.h"
 
+#include <stdexcept>
+
 #include "orvane_net/server_url.h"
 #include "server_core/client/media_browser_items_api.h"
 #include <nlohmann/json.hpp>
@@ -137,8 +139,12 @@ QCoro::Task<void> MediaBrowserPlaybackApi::reportPlaybackStopped(Json report)
 
 QCoro::Task<void> MediaBrowserPlaybackApi::stopActiveEncodings(QString deviceId, std::optional<QString> playSessionId)
 {
+    const bool hasSession = playSessionId && !playSessionId->isEmpty();
+    // Jellyfin refuses the request unless it names both the device and the play session.
+    if (!flavour_.isEmby() && (!hasSession || deviceId.isEmpty()))
+        throw std::invalid_argument("Stopping active encodings needs both a device id and a play session id");
     QueryPairs q{{QStringLiteral("deviceId"), deviceId}};
-    if (playSessionId && !playSessionId->isEmpty())
+    if (hasSession)
         q.append({QStringLiteral("playSessionId"), *playSessionId});
     co_await http_.del(QStringLiteral("/Videos/ActiveEncodings"), q);
 }

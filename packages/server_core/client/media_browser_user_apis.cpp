@@ -51,6 +51,8 @@ DisplayPreferences DisplayPreferences::fromJson(const Json& json)
     p.viewType = jsonText(json, "ViewType");
     if (json.contains("CustomPrefs") && json["CustomPrefs"].is_object()) {
         for (const auto& [key, value] : json["CustomPrefs"].items()) {
+            if (value.is_null())
+                continue; // the server sends null for a preference no client has saved yet
             if (!value.is_string())
                 throw ResponseTypeError("A custom display preference is not a text");
             p.customPrefs.emplace_back(QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));

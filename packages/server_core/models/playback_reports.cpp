@@ -48,6 +48,7 @@ Json PlaybackStartReport::toJson() const
     Json j = reportHead(itemId, mediaSourceId, playSessionId);
     putStreams(j, audioStreamIndex, subtitleStreamIndex);
     j["PlayMethod"] = playMethodText(playMethod).toStdString();
+    j["CanSeek"] = canSeek;
     put(j, "PositionTicks", positionTicks);
     return j;
 }
@@ -56,6 +57,8 @@ Json PlaybackProgressReport::toJson() const
 {
     Json j = reportHead(itemId, mediaSourceId, playSessionId);
     putStreams(j, audioStreamIndex, subtitleStreamIndex);
+    j["PlayMethod"] = playMethodText(playMethod).toStdString();
+    j["CanSeek"] = canSeek;
     j["PositionTicks"] = positionTicks;
     j["IsPaused"] = isPaused;
     j["IsMuted"] = isMuted;

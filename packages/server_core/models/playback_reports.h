@@ -18,6 +18,7 @@ struct PlaybackStartReport {
     std::optional<int> audioStreamIndex;
     std::optional<int> subtitleStreamIndex;
     PlayMethod playMethod = PlayMethod::directPlay;
+    bool canSeek = true;
     std::optional<std::int64_t> positionTicks;
     Json toJson() const;
 };
@@ -28,6 +29,8 @@ struct PlaybackProgressReport {
     std::optional<QString> playSessionId;
     std::optional<int> audioStreamIndex;
     std::optional<int> subtitleStreamIndex;
+    PlayMethod playMethod = PlayMethod::directPlay;
+    bool canSeek = true;
     std::int64_t positionTicks = 0;
     bool isPaused = false;
     bool isMuted = false;

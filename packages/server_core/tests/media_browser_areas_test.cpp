@@ -53,8 +53,8 @@ const std::vector<AreaRow>& areaRows()
         {"adminLibraryApi", [](MediaServerClient& c) { return discard(c.adminLibraryApi().getVirtualFolders()); },
          Sent{"GET", "/Library/VirtualFolders", {}, {}, "[]"}, Sent{"GET", "/Library/VirtualFolders/Query", {}}},
         {"adminItemsApi",
-         [](MediaServerClient& c) { return discard(c.adminItemsApi().searchRemote(QStringLiteral("game"), Json::object())); },
-         Sent{"POST", "/Items/RemoteSearch/game", {}, {}, "[]"}, Sent{"POST", "/Items/RemoteSearch/Game", {}}},
+         [](MediaServerClient& c) { return discard(c.adminItemsApi().searchRemote(QStringLiteral("musicAlbum"), Json::object())); },
+         Sent{"POST", "/Items/RemoteSearch/MusicAlbum", {}, {}, "[]"}, Sent{"POST", "/Items/RemoteSearch/MusicAlbum", {}}},
         {"adminPluginsApi", [](MediaServerClient& c) { return discard(c.adminPluginsApi().getConfigurationPages()); },
          Sent{"GET", "/web/ConfigurationPages", {}, {}, "[]"}, Sent{"GET", "/web/ConfigurationPages", {"PageType"}, {}, "[]"}},
         {"adminLiveTvApi", [](MediaServerClient& c) { return discard(c.adminLiveTvApi().discoverTuners()); },
@@ -132,6 +132,16 @@ TEST_F(EmbyClientAreasTest, AreasOfAnEmbyServer)
     MediaServerClient& c = *client;
     EXPECT_EQ(c.syncPlayApi(), nullptr);
     ASSERT_NE(c.embyAdminApi(), nullptr);
+    // The games API comes from the installed maker, for an Emby server.
+    EXPECT_EQ(c.gamesApi(), nullptr);
+    std::optional<ServerType> madeFor;
+    setGamesApiMaker([&](HttpClient&, auto, auto, ServerType type) {
+        madeFor = type;
+        return std::make_unique<GamesApi>();
+    });
+    EXPECT_NE(c.gamesApi(), nullptr);
+    setGamesApiMaker({});
+    EXPECT_EQ(madeFor, ServerType::emby);
     EXPECT_EQ(c.embyAdminApi(), c.embyAdminApi());
     // The live-TV object is the Emby one, whose airing programmes and tag rows callers test for.
     EXPECT_NE(dynamic_cast<EmbyLiveTvApi*>(&c.liveTvApi()), nullptr);

@@ -101,7 +101,7 @@ TEST(PlaybackReports, KeysInOrderAndOptionalKeysLeftOut)
     p.audioStreamIndex = 0;
     p.volumeLevel = 80;
     EXPECT_EQ(p.toJson().dump(),
-              R"({"ItemId":"i","AudioStreamIndex":0,"PositionTicks":0,"IsPaused":false,"IsMuted":false,"VolumeLevel":80})");
+              R"({"ItemId":"i","AudioStreamIndex":0,"PlayMethod":"DirectPlay","CanSeek":true,"PositionTicks":0,"IsPaused":false,"IsMuted":false,"VolumeLevel":80})");
 }
 
 // --- factory ---

@@ -327,14 +327,15 @@ TEST_F(JellyfinClientTest, ReportsStopAndClose)
     start.playMethod = PlayMethod::directStream;
     runTask(client->playbackApi().reportPlaybackStart(start.toJson()));
     EXPECT_EQ(last().path, "/Sessions/Playing");
-    EXPECT_EQ(last().body, R"({"ItemId":"i","PlayMethod":"DirectStream"})");
+    EXPECT_EQ(last().body, R"({"ItemId":"i","PlayMethod":"DirectStream","CanSeek":true})");
     PlaybackProgressReport progress;
     progress.itemId = QStringLiteral("i");
     progress.positionTicks = 50;
-    EXPECT_EQ(progress.toJson().dump(), R"({"ItemId":"i","PositionTicks":50,"IsPaused":false,"IsMuted":false})");
-    runTask(client->playbackApi().stopActiveEncodings(QStringLiteral("dev"), QString()));
+    EXPECT_EQ(progress.toJson().dump(),
+              R"({"ItemId":"i","PlayMethod":"DirectPlay","CanSeek":true,"PositionTicks":50,"IsPaused":false,"IsMuted":false})");
+    runTask(client->playbackApi().stopActiveEncodings(QStringLiteral("dev"), QStringLiteral("ps")));
     EXPECT_EQ(last().method, "DELETE");
-    EXPECT_EQ(last().queryKeys(), Keys{"deviceId"});
+    EXPECT_EQ(last().queryKeys(), (Keys{"deviceId", "playSessionId"}));
     runTask(client->playbackApi().closeLiveStream(QStringLiteral("ls")));
     EXPECT_EQ(last().path, "/LiveStreams/Close");
     EXPECT_EQ(last().queryValue("LiveStreamId"), "ls");
@@ -467,7 +468,7 @@ TEST_F(JellyfinClientTest, UserAreaRequestTable)
     const auto prefs = runTask(client->displayPreferencesApi().getDisplayPreferences(QStringLiteral("lib")));
     EXPECT_EQ(last().queryValue("client"), "orvane");
     EXPECT_EQ(prefs.toJson().dump(), R"({"Id":"","SortBy":"SortName","CustomPrefs":{"a":"b"}})");
-    server.on("GET", "/DisplayPreferences/bad").respond(Response::json(R"({"CustomPrefs":{"a":null}})"));
+    server.on("GET", "/DisplayPreferences/bad").respond(Response::json(R"({"CustomPrefs":{"a":[]}})"));
     EXPECT_THROW(runTask(client->displayPreferencesApi().getDisplayPreferences(QStringLiteral("bad"))), ResponseTypeError);
 
     runTask(client->instantMixApi().getInstantMix(QStringLiteral("i")));

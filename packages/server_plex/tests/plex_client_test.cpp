@@ -86,6 +86,10 @@ TEST(PlexClient, ContainerReaderVersionAndLazyApis)
     EXPECT_EQ(&client.adminItemsApi(), &client.adminItemsApi());
     EXPECT_THROW(client.requireUserId(), StateError);
     EXPECT_EQ(client.clientLogApi(), nullptr);
+    // No games library on Plex, even with a games API maker installed.
+    setGamesApiMaker([](HttpClient&, auto, auto, ServerType) { return std::make_unique<GamesApi>(); });
+    EXPECT_EQ(client.gamesApi(), nullptr);
+    setGamesApiMaker({});
     EXPECT_EQ(client.serverType(), ServerType::plex);
 }
 

@@ -7,6 +7,8 @@
 #include "app/ui/components/image_cache_budget.h"
 #include "app/ui/components/image_cache_manager.h"
 #include "orvane_net/http_error.h"
+#include "app/util/artwork_credentials.h"
+#include "server_jellyfin/jellyfin_media_server_client.h"
 
 #include "component_test_support.h"
 
@@ -78,6 +80,36 @@ TEST(ImageDiskCache, TokenisedArtworkLeavesNoTokenOnDisk)
     ASSERT_EQ(server.requestCount(), 2u);
     EXPECT_EQ(server.lastRequest()->header("If-None-Match"), "\"abc\"");
     EXPECT_FALSE(server.lastRequest()->header("x-orvane-image-priority"));
+}
+
+TEST(ImageDiskCache, SessionArtworkCarriesTheServersAuthorizationAndOnlyThere)
+{
+    QTemporaryDir root;
+    VirtualClock clock;
+    FakeHttpServer server;
+    FakeHttpServer elsewhere;
+    // Like a current Jellyfin server: a tile without a credential is refused.
+    const auto tile = [](const testing::RecordedRequest& r) {
+        const auto auth = r.header("Authorization");
+        return auth && auth->find("Token=\"tok\"") != std::string::npos
+            ? Response::bytes(pngBytes(32, 18, Qt::blue), "image/png")
+            : Response::status(401);
+    };
+    server.on("GET", "/Videos/i/Trickplay/320/0.jpg").handle(tile);
+    elsewhere.on("GET", "/poster.png").respond(Response::bytes(pngBytes(8, 12, Qt::green), "image/png"));
+    ImageDiskCache cache(DevicePerformanceTier::standard, root.path(), clock);
+    JellyfinMediaServerClient client(QString::fromStdString(server.origin()),
+                                     DeviceInfo{"dev-1", "Desk", "Tarsel for Linux", "1.0"});
+    client.setAccessToken(QStringLiteral("tok"));
+    const QString tileUrl = client.imageApi().getTrickplayTileImageUrl(QStringLiteral("i"), 0, std::nullopt, 320);
+
+    EXPECT_THROW(runTask(cache.manager().getSingleFile(tileUrl)), HttpError) << "no session, no credential";
+    setArtworkCredentialSource([&](const QString& url) { return client.artworkRequestHeaders(url); });
+    EXPECT_FALSE(QImage(runTask(cache.manager().getSingleFile(tileUrl))).isNull());
+    EXPECT_TRUE(server.lastRequest()->header("Authorization"));
+    runTask(cache.manager().getSingleFile(QString::fromStdString(elsewhere.url("/poster.png"))));
+    setArtworkCredentialSource({});
+    EXPECT_FALSE(elsewhere.lastRequest()->header("Authorization")) << "another origin gets nothing";
 }
 
 TEST(ImageDiskCache, MissingArtworkFailsWithItsStatusAndStoresNothing)

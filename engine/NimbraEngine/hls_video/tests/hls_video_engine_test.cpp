@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace nimbra {
 namespace {
@@ -23,9 +24,12 @@ fs::path generated(const std::string& name, const std::string& arguments)
     fs::create_directories(kWork);
     const fs::path file = kWork / name;
     if (!fs::exists(file)) {
-        const std::string command = "ffmpeg -v error -y " + arguments + " " + file.string();
+        // Tests run as parallel processes: each writes its own copy and moves it into place whole.
+        const fs::path partial = kWork / (std::to_string(::getpid()) + "-" + name);
+        const std::string command = "ffmpeg -v error -y " + arguments + " " + partial.string();
         if (std::system(command.c_str()) != 0)
             throw std::runtime_error("ffmpeg failed: " + command);
+        fs::rename(partial, file);
     }
     return file;
 }
@@ -36,11 +40,18 @@ fs::path h264Mkv()
                                      "-t 20 -c:v libx264 -g 25 -pix_fmt yuv420p -c:a aac -metadata:s:a:0 language=fre");
 }
 
+// Each test process has a cache root of its own, so session folders of tests running at the
+// same time never mix.
+fs::path cacheRoot()
+{
+    return kWork / ("cache-" + std::to_string(::getpid()));
+}
+
 HLSVideoEngine::Options optionsFor(const fs::path& source, const std::shared_ptr<RetentionClaims>& ledger)
 {
     HLSVideoEngine::Options options;
     options.sourceURL = source.string();
-    options.cacheRootDirectory = kWork / "cache";
+    options.cacheRootDirectory = cacheRoot();
     options.retentionClaims = ledger;
     options.volumeCapacity = [] { return std::optional<int64_t>(int64_t(40) << 30); };
     return options;
@@ -50,8 +61,8 @@ HLSVideoEngine::Options optionsFor(const fs::path& source, const std::shared_ptr
 std::set<fs::path> folders()
 {
     std::set<fs::path> out;
-    if (fs::exists(kWork / "cache"))
-        for (const auto& entry : fs::directory_iterator(kWork / "cache"))
+    if (fs::exists(cacheRoot()))
+        for (const auto& entry : fs::directory_iterator(cacheRoot()))
             out.insert(entry.path());
     return out;
 }

@@ -1,4 +1,4 @@
-#include "test_close_hook.h"
+#include "host_test_hooks.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -7,15 +7,11 @@
 
 #include <cstdio>
 
-namespace zerivu {
+namespace zerivu::testing {
 
-void installTestCloseHook(QQuickView& window)
+void closeWindowAfter(QQuickView& window, int delayMs)
 {
-    bool valid = false;
-    const int delay = qEnvironmentVariableIntValue("ORVANE_TEST_CLOSE_AFTER_MS", &valid);
-    if (!valid || delay < 0)
-        return;
-    QTimer::singleShot(delay, &window, [view = QPointer<QQuickView>(&window)] {
+    QTimer::singleShot(delayMs, &window, [view = QPointer<QQuickView>(&window)] {
         if (!view)
             return;
         QQuickItem* root = view->rootObject();
@@ -31,10 +27,8 @@ void installTestCloseHook(QQuickView& window)
     });
 }
 
-void installTestFirstFrameHook(QQuickView& window)
+void exitOnFirstFrame(QQuickView& window)
 {
-    if (!qEnvironmentVariableIsSet("ORVANE_TEST_EXIT_AFTER_FIRST_FRAME"))
-        return;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [view = QPointer<QQuickView>(&window)] {
         if (!view)
             return;
@@ -45,4 +39,4 @@ void installTestFirstFrameHook(QQuickView& window)
     }, Qt::SingleShotConnection);
 }
 
-} // namespace zerivu
+} // namespace zerivu::testing
