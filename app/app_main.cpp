@@ -1,14 +1,31 @@
 #include "app_main.h"
 
+#include "app/auth/models/user.h"
+#include "app/auth/repositories/auth_repository.h"
+#include "app/auth/repositories/plex_repository.h"
+#include "app/auth/repositories/server_repository.h"
+#include "app/auth/repositories/server_user_repository.h"
+#include "app/auth/repositories/session_repository.h"
+#include "app/auth/repositories/user_repository.h"
+#include "app/auth/services/server_discovery_service_io.h"
+#include "app/auth/store/authentication_preferences.h"
+#include "app/auth/store/authentication_store.h"
+#include "app/auth/store/credential_store.h"
 #include "app/di/service_locator.h"
+#include "app/tarsel/tarsel_panel.h"
+#include "app/ui/screens/auth/sign_in_screens.h"
 #include "app/preference/user_preferences.h"
 #include "app/router/app_shell.h"
 #include "app/router/single_instance.h"
 #include "app/startup/app_startup.h"
 #include "app/ui/navigation/shell_qml.h"
 
+#include <jellyfin_preference/store/preference_store.h>
+#include <server_core/client/media_server_client_factory.h>
+
 #include <QCoroTask>
 #include <QQmlEngine>
+#include <QPointer>
 #include <QQuickView>
 
 #include <cstdio>
@@ -23,12 +40,83 @@ bool forwardToRunningInstance(const QStringList& arguments)
     return SingleInstance().forwardToRunningInstance(links);
 }
 
+namespace {
+
+// The router's session answers, read from the services when asked (signed out until the
+// services are registered).
+RouterSession sessionAnswers()
+{
+    RouterSession session;
+    session.currentUserId = [] {
+        auto sessions = ServiceLocator::instance().tryGet<SessionRepository>();
+        return sessions ? sessions->currentUserId() : std::optional<QString>();
+    };
+    session.isAdministrator = []() -> std::optional<bool> {
+        auto users = ServiceLocator::instance().tryGet<UserRepository>();
+        if (!users || !users->currentUser())
+            return std::nullopt;
+        return users->currentUser()->isAdministrator;
+    };
+    session.tenantPanelAddress = [] {
+        auto preferences = ServiceLocator::instance().tryGet<PreferenceStore>();
+        return preferences ? tarselPanelAddress(*preferences) : QString();
+    };
+    session.storedServerType = [](const QString& serverId) -> std::optional<QString> {
+        auto servers = ServiceLocator::instance().tryGet<ServerRepository>();
+        const auto server = servers ? servers->getServer(serverId) : std::nullopt;
+        if (!server)
+            return std::nullopt;
+        switch (server->serverType) {
+        case ServerType::plex:
+            return QStringLiteral("plex");
+        case ServerType::emby:
+            return QStringLiteral("emby");
+        default:
+            return QStringLiteral("jellyfin");
+        }
+    };
+    return session;
+}
+
+// The sign-in screens over the registered services; their navigation goes through the router.
+void wireSignInScreens(AppShell& shell, ServiceLocator& locator)
+{
+    SignInServices services;
+    services.servers = locator.getShared<ServerRepository>();
+    services.serverUsers = locator.getShared<ServerUserRepository>();
+    services.auth = locator.getShared<AuthRepository>();
+    services.sessions = locator.getShared<SessionRepository>();
+    services.store = locator.getShared<AuthenticationStore>();
+    services.authPreferences = locator.getShared<AuthenticationPreferences>();
+    services.credentials = locator.getShared<CredentialStore>();
+    services.clients = locator.getShared<MediaServerClientFactory>();
+    services.preferences = locator.getShared<PreferenceStore>();
+    services.plex = locator.tryGet<PlexRepository>();
+    services.device = locator.get<DeviceInfo>();
+    services.discovery = [] { return std::make_unique<ServerDiscoveryService>(); };
+    QPointer<AppShell> target(&shell);
+    services.navigate = [target](const QString& location) {
+        if (target)
+            target->router().go(location);
+    };
+    QObject::connect(services.sessions.get(), &SessionRepository::navigationRequested, &shell,
+                     [target](const QString& location) {
+                         if (target)
+                             target->router().go(location);
+                     });
+    auto* screens = new SignInScreens(std::move(services), StartupViewModel::Network{}, &shell);
+    registerSignInQml(screens);
+    shell.setScreens(SignInScreens::pages());
+}
+
+} // namespace
+
 int appMain(QQuickView& window)
 {
     registerShellQmlTypes();
-    // The session answers come from the sign-in and session services; until they plug them
-    // in, the shell runs signed out.
-    auto* shell = new AppShell(AppShell::Options{}, &window);
+    AppShell::Options options;
+    options.session = sessionAnswers();
+    auto* shell = new AppShell(std::move(options), &window);
     shell->setObjectName(QStringLiteral("orvaneShell"));
     shell->attachWindow(&window);
     shell->start();
@@ -37,6 +125,7 @@ int appMain(QQuickView& window)
         // Nothing else runs before the start-up sequence has finished: the host shows the
         // window once this returns.
         StartupEnvironment environment;
+        environment.beforeRootScene = [shell](ServiceLocator& locator) { wireSignInScreens(*shell, locator); };
         QCoro::waitFor(runStartup(window, environment));
         shell->restoreAndKeepWindowGeometry(ServiceLocator::instance().get<UserPreferences>());
     } catch (const std::exception& e) {

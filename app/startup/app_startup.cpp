@@ -222,6 +222,8 @@ QCoro::Task<void> runStartup(QQuickView& window, StartupEnvironment env)
         initDeferredStartupServices(locator);
     });
 
+    if (env.beforeRootScene)
+        env.beforeRootScene(locator);
     window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     window.setSource(env.rootScene);
     if (window.status() != QQuickView::Ready || !window.rootObject()) {

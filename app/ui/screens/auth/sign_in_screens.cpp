@@ -1,0 +1,66 @@
+#include "sign_in_screens.h"
+
+#include "add_server_dialog_view_model.h"
+#include "login_view_model.h"
+#include "server_screen_view_model.h"
+#include "server_select_view_model.h"
+
+#include <QQmlEngine>
+
+void qml_register_types_Orvane_SignIn();
+
+namespace orvane {
+
+SignInScreens::SignInScreens(SignInServices services, StartupViewModel::Network network, QObject* parent)
+    : QObject(parent), services_(std::move(services)), network_(std::move(network))
+{
+}
+
+QVariantMap SignInScreens::pages()
+{
+    const QString base = QStringLiteral("qrc:/qt/qml/Orvane/SignIn/");
+    return {{QStringLiteral("StartupScreen"), base + QStringLiteral("StartupScreen.qml")},
+            {QStringLiteral("LoginScreen"), base + QStringLiteral("LoginScreen.qml")},
+            {QStringLiteral("ServerSelectScreen"), base + QStringLiteral("ServerSelectScreen.qml")},
+            {QStringLiteral("ServerScreen"), base + QStringLiteral("ServerScreen.qml")}};
+}
+
+QObject* SignInScreens::startup(const QVariantMap& args, QObject* owner)
+{
+    return new StartupViewModel(services_, args.value(QStringLiteral("bootstrap")).toBool(), network_, owner);
+}
+
+QObject* SignInScreens::login(const QVariantMap& args, QObject* owner)
+{
+    return new LoginViewModel(services_, LoginRoute::fromArgs(args), owner);
+}
+
+QObject* SignInScreens::serverSelect(QObject* owner) { return new ServerSelectViewModel(services_, owner); }
+
+QObject* SignInScreens::addServerDialog(QObject* owner) { return new AddServerDialogViewModel(services_, {}, owner); }
+
+QObject* SignInScreens::serverScreen(const QVariantMap& args, QObject* owner)
+{
+    return new ServerScreenViewModel(services_, args.value(QStringLiteral("serverId")).toString(), owner);
+}
+
+QString interimDescribeError(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+void registerSignInQml(SignInScreens* screens)
+{
+    static void (*volatile keep)() = &qml_register_types_Orvane_SignIn;
+    (void)keep;
+    qmlRegisterSingletonInstance("Orvane.SignIn", 1, 0, "SignInScreens", screens);
+}
+
+} // namespace orvane
