@@ -177,6 +177,7 @@ TEST_F(StartupViewModelTest, OfflineTheNetworkWaitEndsAfterFiveSeconds)
     const auto begin = clock.elapsed();
     again->start();
     again->logosLoaded();
+    settle();
     clock.advance(3100ms);
     settle();
     EXPECT_TRUE(w.locations->empty());
