@@ -64,7 +64,11 @@ public:
 
 class FakePinGate : public PinGate {
 public:
-    QCoro::Task<bool> hasPin(QString userId) override { co_return withPin.contains(userId); }
+    QCoro::Task<bool> hasPin(QString userId) override
+    {
+        ++asked;
+        co_return withPin.contains(userId);
+    }
     QCoro::Task<Entry> verify(QString userId) override
     {
         dialogs.push_back(userId);
@@ -76,6 +80,7 @@ public:
         co_return resetAnswer;
     }
     QSet<QString> withPin;
+    int asked = 0;
     Entry answer;
     bool resetAnswer = true;
     std::vector<QString> dialogs;
