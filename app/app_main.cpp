@@ -1,19 +1,11 @@
 #include "app_main.h"
 
-#include "app/auth/models/user.h"
-#include "app/auth/repositories/auth_repository.h"
-#include "app/auth/repositories/plex_repository.h"
 #include "app/auth/repositories/server_repository.h"
-#include "app/auth/repositories/server_user_repository.h"
 #include "app/auth/repositories/session_repository.h"
 #include "app/auth/repositories/user_repository.h"
-#include "app/auth/services/server_discovery_service_io.h"
-#include "app/auth/store/authentication_preferences.h"
-#include "app/auth/store/authentication_store.h"
-#include "app/auth/store/credential_store.h"
 #include "app/di/service_locator.h"
 #include "app/tarsel/tarsel_panel.h"
-#include "app/ui/screens/auth/sign_in_screens.h"
+#include "app/ui/screens/auth/sign_in_wiring.h"
 #include "app/preference/user_preferences.h"
 #include "app/router/app_shell.h"
 #include "app/router/single_instance.h"
@@ -21,11 +13,11 @@
 #include "app/ui/navigation/shell_qml.h"
 
 #include <jellyfin_preference/store/preference_store.h>
-#include <server_core/client/media_server_client_factory.h>
 
 #include <QCoroTask>
 #include <QQmlEngine>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickView>
 
 #include <cstdio>
@@ -81,32 +73,12 @@ RouterSession sessionAnswers()
 // The sign-in screens over the registered services; their navigation goes through the router.
 void wireSignInScreens(AppShell& shell, ServiceLocator& locator)
 {
-    SignInServices services;
-    services.servers = locator.getShared<ServerRepository>();
-    services.serverUsers = locator.getShared<ServerUserRepository>();
-    services.auth = locator.getShared<AuthRepository>();
-    services.sessions = locator.getShared<SessionRepository>();
-    services.store = locator.getShared<AuthenticationStore>();
-    services.authPreferences = locator.getShared<AuthenticationPreferences>();
-    services.credentials = locator.getShared<CredentialStore>();
-    services.clients = locator.getShared<MediaServerClientFactory>();
-    services.preferences = locator.getShared<PreferenceStore>();
-    services.plex = locator.tryGet<PlexRepository>();
-    services.device = locator.get<DeviceInfo>();
-    services.discovery = [] { return std::make_unique<ServerDiscoveryService>(); };
     QPointer<AppShell> target(&shell);
-    services.navigate = [target](const QString& location) {
+    auto go = [target](const QString& location) {
         if (target)
             target->router().go(location);
     };
-    QObject::connect(services.sessions.get(), &SessionRepository::navigationRequested, &shell,
-                     [target](const QString& location) {
-                         if (target)
-                             target->router().go(location);
-                     });
-    auto* screens = new SignInScreens(std::move(services), StartupViewModel::Network{}, &shell);
-    registerSignInQml(screens);
-    shell.setScreens(SignInScreens::pages());
+    shell.setScreens(registerSignInScreens(locator, go, &shell));
 }
 
 } // namespace
@@ -116,6 +88,11 @@ int appMain(QQuickView& window)
     registerShellQmlTypes();
     AppShell::Options options;
     options.session = sessionAnswers();
+    // A text field that has focus keeps Backspace for itself.
+    options.shortcutHooks.isEditingText = [&window] {
+        QQuickItem* focused = window.activeFocusItem();
+        return focused && focused->flags().testFlag(QQuickItem::ItemAcceptsInputMethod);
+    };
     auto* shell = new AppShell(std::move(options), &window);
     shell->setObjectName(QStringLiteral("orvaneShell"));
     shell->attachWindow(&window);

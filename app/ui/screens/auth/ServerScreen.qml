@@ -110,6 +110,7 @@ FocusScope {
                         border.width: card.activeFocus ? 3 : 0
                         border.color: Theme.colors.primary || scaffold.accent
                         Image {
+                            id: avatarImage
                             anchors.fill: parent
                             anchors.margins: 3
                             visible: status === Image.Ready
@@ -118,7 +119,7 @@ FocusScope {
                         }
                         Text {
                             anchors.centerIn: parent
-                            visible: card.modelData.image === ""
+                            visible: avatarImage.status !== Image.Ready
                             text: (card.modelData.name || "?").charAt(0).toUpperCase()
                             color: scaffold.fg(0.8)
                             font.pixelSize: 30

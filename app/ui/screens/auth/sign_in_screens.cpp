@@ -58,8 +58,13 @@ QString interimDescribeError(std::exception_ptr error)
 
 void registerSignInQml(SignInScreens* screens)
 {
-    static void (*volatile keep)() = &qml_register_types_Orvane_SignIn;
-    (void)keep;
+    // The module's own types first: once the singleton exists under the module's name, an
+    // import no longer runs the module's registration.
+    static const bool registered = [] {
+        qml_register_types_Orvane_SignIn();
+        return true;
+    }();
+    (void)registered;
     qmlRegisterSingletonInstance("Orvane.SignIn", 1, 0, "SignInScreens", screens);
 }
 
