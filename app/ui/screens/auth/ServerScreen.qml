@@ -2,6 +2,7 @@
 // "Add User" and "Select Server". Back goes to the server list.
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Orvane.Design
 import Orvane.L10n
 import Orvane.SignIn
@@ -113,9 +114,21 @@ FocusScope {
                             id: avatarImage
                             anchors.fill: parent
                             anchors.margins: 3
-                            visible: status === Image.Ready
+                            visible: false
                             source: card.modelData.image
                             fillMode: Image.PreserveAspectCrop
+                        }
+                        Rectangle {
+                            id: avatarMask
+                            anchors.fill: avatarImage
+                            radius: width / 2
+                            visible: false
+                        }
+                        OpacityMask {
+                            anchors.fill: avatarImage
+                            visible: avatarImage.status === Image.Ready
+                            source: avatarImage
+                            maskSource: avatarMask
                         }
                         Text {
                             anchors.centerIn: parent

@@ -1,6 +1,8 @@
 #include "sign_in_screens.h"
 
 #include "add_server_dialog_view_model.h"
+#include "emby_connect_view_model.h"
+#include "plex_sign_in_view_model.h"
 #include "login_view_model.h"
 #include "server_screen_view_model.h"
 #include "server_select_view_model.h"
@@ -22,7 +24,9 @@ QVariantMap SignInScreens::pages()
     return {{QStringLiteral("StartupScreen"), base + QStringLiteral("StartupScreen.qml")},
             {QStringLiteral("LoginScreen"), base + QStringLiteral("LoginScreen.qml")},
             {QStringLiteral("ServerSelectScreen"), base + QStringLiteral("ServerSelectScreen.qml")},
-            {QStringLiteral("ServerScreen"), base + QStringLiteral("ServerScreen.qml")}};
+            {QStringLiteral("ServerScreen"), base + QStringLiteral("ServerScreen.qml")},
+            {QStringLiteral("PlexSignInScreen"), base + QStringLiteral("PlexSignInScreen.qml")},
+            {QStringLiteral("EmbyConnectScreen"), base + QStringLiteral("EmbyConnectScreen.qml")}};
 }
 
 QObject* SignInScreens::startup(const QVariantMap& args, QObject* owner)
@@ -43,6 +47,16 @@ QObject* SignInScreens::serverScreen(const QVariantMap& args, QObject* owner)
 {
     return new ServerScreenViewModel(services_, args.value(QStringLiteral("serverId")).toString(), owner);
 }
+
+QObject* SignInScreens::plexSignIn(const QVariantMap& args, QObject* owner)
+{
+    const QVariant address = args.value(QStringLiteral("address"));
+    return new PlexSignInViewModel(services_,
+                                   address.isValid() && !address.isNull() ? std::optional<QString>(address.toString()) : std::nullopt,
+                                   owner);
+}
+
+QObject* SignInScreens::embyConnect(QObject* owner) { return new EmbyConnectViewModel(services_, owner); }
 
 QString interimDescribeError(std::exception_ptr error)
 {

@@ -26,6 +26,8 @@ public:
     Q_INVOKABLE QObject* serverSelect(QObject* owner);
     Q_INVOKABLE QObject* addServerDialog(QObject* owner);
     Q_INVOKABLE QObject* serverScreen(const QVariantMap& args, QObject* owner);
+    Q_INVOKABLE QObject* plexSignIn(const QVariantMap& args, QObject* owner);
+    Q_INVOKABLE QObject* embyConnect(QObject* owner);
 
     const SignInServices& services() const { return services_; }
 

@@ -19,7 +19,9 @@ class AuthenticationStore;
 class Clock;
 class CredentialStore;
 class MediaServerClientFactory;
+class EmbyConnectRepository;
 class PlexRepository;
+class PlexTvService;
 class PreferenceStore;
 class ServerDiscoveryService;
 class ServerRepository;
@@ -53,6 +55,8 @@ struct SignInServices {
     std::shared_ptr<MediaServerClientFactory> clients;
     std::shared_ptr<PreferenceStore> preferences;
     std::shared_ptr<PlexRepository> plex;            // none: Plex Home users are not listed
+    std::shared_ptr<PlexTvService> plexAccount;      // the Plex account service
+    std::shared_ptr<EmbyConnectRepository> embyConnect;
     DeviceInfo device;
     std::shared_ptr<PinGate> pins;                   // none: no user has a PIN
     std::function<void(const QString&)> navigate;    // the router's go

@@ -3,6 +3,7 @@
 #include "sign_in_screens.h"
 
 #include "app/auth/repositories/auth_repository.h"
+#include "app/auth/repositories/emby_connect_repository.h"
 #include "app/auth/repositories/plex_repository.h"
 #include "app/auth/repositories/server_repository.h"
 #include "app/auth/repositories/server_user_repository.h"
@@ -15,6 +16,7 @@
 
 #include <jellyfin_preference/store/preference_store.h>
 #include <server_core/client/media_server_client_factory.h>
+#include <server_plex/plex_tv_service.h>
 
 namespace orvane {
 
@@ -31,6 +33,8 @@ QVariantMap registerSignInScreens(ServiceLocator& locator, std::function<void(co
     services.clients = locator.getShared<MediaServerClientFactory>();
     services.preferences = locator.getShared<PreferenceStore>();
     services.plex = locator.tryGet<PlexRepository>();
+    services.plexAccount = locator.tryGet<PlexTvService>();
+    services.embyConnect = locator.tryGet<EmbyConnectRepository>();
     services.device = locator.get<DeviceInfo>();
     services.discovery = [] { return std::make_unique<ServerDiscoveryService>(); };
     services.navigate = navigate;
