@@ -1,5 +1,6 @@
 #include "sign_in_screens.h"
 
+#include "account_switcher_view_model.h"
 #include "add_server_dialog_view_model.h"
 #include "emby_connect_view_model.h"
 #include "plex_sign_in_view_model.h"
@@ -57,6 +58,8 @@ QObject* SignInScreens::plexSignIn(const QVariantMap& args, QObject* owner)
 }
 
 QObject* SignInScreens::embyConnect(QObject* owner) { return new EmbyConnectViewModel(services_, owner); }
+
+QObject* SignInScreens::accountSwitcher(QObject* owner) { return new AccountSwitcherViewModel(services_, owner); }
 
 QString interimDescribeError(std::exception_ptr error)
 {

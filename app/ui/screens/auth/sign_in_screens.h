@@ -28,6 +28,7 @@ public:
     Q_INVOKABLE QObject* serverScreen(const QVariantMap& args, QObject* owner);
     Q_INVOKABLE QObject* plexSignIn(const QVariantMap& args, QObject* owner);
     Q_INVOKABLE QObject* embyConnect(QObject* owner);
+    Q_INVOKABLE QObject* accountSwitcher(QObject* owner);
 
     const SignInServices& services() const { return services_; }
 
