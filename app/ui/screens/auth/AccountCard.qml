@@ -2,7 +2,6 @@
 // there is none or it fails), the name, the server's name and, for the current account, ACTIVE.
 // Enter or Select runs the tap action; on a disabled card the key is swallowed.
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Orvane.Design
 
 FocusScope {
@@ -34,23 +33,13 @@ FocusScope {
             color: Theme.colors.surfaceVariant || "#2A2F3A"
             border.width: 3
             border.color: card.activeFocus ? card.highlight : card.rgba(card.textColor, 0.15)
-            Image {
+            RoundAvatar {
                 id: picture
                 anchors.fill: parent
                 anchors.margins: 3
-                visible: false
                 source: card.avatar !== "" && !card.imageFailed ? card.avatar : ""
-                fillMode: Image.PreserveAspectCrop
-                onStatusChanged: if (status === Image.Error) Qt.callLater(() => card.imageFailed = true)
-            }
-            Rectangle { id: pictureMask; anchors.fill: picture; radius: width / 2; visible: false }
-            OpacityMask { anchors.fill: picture; source: picture; maskSource: pictureMask; visible: picture.status === Image.Ready }
-            Text {
-                anchors.centerIn: parent
-                visible: picture.status !== Image.Ready
-                text: "👤"
-                color: card.rgba(card.textColor, 0.55)
-                font.pixelSize: 60
+                glyphColor: card.rgba(card.textColor, 0.55)
+                onFailedChanged: if (failed) Qt.callLater(() => card.imageFailed = true)
             }
         }
         Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; elide: Text.ElideRight; text: card.name; textFormat: Text.PlainText; color: card.textColor; font.pixelSize: 20; font.weight: Font.Medium }

@@ -2,7 +2,6 @@
 // "Add User" and "Select Server". Back goes to the server list.
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Orvane.Design
 import Orvane.L10n
 import Orvane.SignIn
@@ -110,33 +109,11 @@ FocusScope {
                         color: Qt.rgba(1, 1, 1, 0.08)
                         border.width: card.activeFocus ? 3 : 0
                         border.color: Theme.colors.primary || scaffold.accent
-                        Image {
-                            id: avatarImage
+                        RoundAvatar {
                             anchors.fill: parent
                             anchors.margins: 3
-                            visible: false
                             source: card.modelData.image
-                            fillMode: Image.PreserveAspectCrop
-                        }
-                        Rectangle {
-                            id: avatarMask
-                            anchors.fill: avatarImage
-                            radius: width / 2
-                            visible: false
-                        }
-                        OpacityMask {
-                            anchors.fill: avatarImage
-                            visible: avatarImage.status === Image.Ready
-                            source: avatarImage
-                            maskSource: avatarMask
-                        }
-                        Text {
-                            anchors.centerIn: parent
-                            visible: avatarImage.status !== Image.Ready
-                            text: (card.modelData.name || "?").charAt(0).toUpperCase()
-                            color: scaffold.fg(0.8)
-                            font.pixelSize: 30
-                            font.weight: Font.DemiBold
+                            glyphColor: scaffold.fg(0.6)
                         }
                     }
                     Text {
