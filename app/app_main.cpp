@@ -5,6 +5,7 @@
 #include "app/auth/repositories/user_repository.h"
 #include "app/di/service_locator.h"
 #include "app/tarsel/tarsel_panel.h"
+#include "app/ui/screens/auth/server_select_view_model.h"
 #include "app/ui/screens/auth/sign_in_wiring.h"
 #include "app/preference/user_preferences.h"
 #include "app/router/app_shell.h"
@@ -58,14 +59,7 @@ RouterSession sessionAnswers()
         const auto server = servers ? servers->getServer(serverId) : std::nullopt;
         if (!server)
             return std::nullopt;
-        switch (server->serverType) {
-        case ServerType::plex:
-            return QStringLiteral("plex");
-        case ServerType::emby:
-            return QStringLiteral("emby");
-        default:
-            return QStringLiteral("jellyfin");
-        }
+        return serverTypeKey(server->serverType);
     };
     return session;
 }

@@ -11,11 +11,9 @@
 namespace orvane {
 namespace {
 
-QString encoded(const QString& value) { return QString::fromUtf8(QUrl::toPercentEncoding(value)); }
-
 QString loginFor(const StoredAccount& account)
 {
-    return QStringLiteral("/login?serverId=") + encoded(account.server.id) + QStringLiteral("&username=") + encoded(account.user.name);
+    return QStringLiteral("/login?serverId=") + urlEncoded(account.server.id) + QStringLiteral("&username=") + urlEncoded(account.user.name);
 }
 
 } // namespace

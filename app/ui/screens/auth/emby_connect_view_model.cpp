@@ -8,11 +8,9 @@
 namespace orvane {
 namespace {
 
-QString tr(const char* key) { return currentAppLocalizations().tr(QString::fromLatin1(key)); }
-
 QString networkText(std::optional<int> status)
 {
-    QString text = tr("embyConnectNetworkError");
+    QString text = signInText("embyConnectNetworkError");
     if (status)
         text += QStringLiteral(" (HTTP ") + QString::number(*status) + QLatin1Char(')');
     return text;
@@ -31,19 +29,19 @@ QString embyConnectFailureText(const std::optional<EmbyConnectFailure>& failure,
         return fallbackTarget ? unableToConnectTo(*fallbackTarget) : networkText(std::nullopt);
     switch (failure->reason) {
     case EmbyConnectFailureReason::invalidCredentials:
-        return tr("invalidEmbyConnectLogin");
+        return signInText("invalidEmbyConnectLogin");
     case EmbyConnectFailureReason::invalidAuthResponse:
-        return tr("invalidEmbyConnectCredentials");
+        return signInText("invalidEmbyConnectCredentials");
     case EmbyConnectFailureReason::network:
         return networkText(failure->statusCode);
     case EmbyConnectFailureReason::noLinkedServers:
-        return tr("noLinkedServers");
+        return signInText("noLinkedServers");
     case EmbyConnectFailureReason::noReachableAddress:
-        return tr("noReachableAddress");
+        return signInText("noReachableAddress");
     case EmbyConnectFailureReason::exchangeUnsupported:
-        return tr("embyConnectExchangeNotSupported");
+        return signInText("embyConnectExchangeNotSupported");
     case EmbyConnectFailureReason::invalidExchangeResponse:
-        return tr("invalidServerExchangeResponse");
+        return signInText("invalidServerExchangeResponse");
     case EmbyConnectFailureReason::unableToConnectServer:
         return unableToConnectTo(failure->message.value_or(fallbackTarget.value_or(QString())));
     case EmbyConnectFailureReason::unknown:
@@ -69,7 +67,7 @@ QVariantList EmbyConnectViewModel::servers() const
     for (const EmbyConnectServer& s : servers_) {
         const QStringList addresses = s.candidateAddresses();
         out << QVariantMap{{QStringLiteral("name"), s.name},
-                           {QStringLiteral("detail"), addresses.isEmpty() ? tr("noReachableAddress") : addresses.front()}};
+                           {QStringLiteral("detail"), addresses.isEmpty() ? signInText("noReachableAddress") : addresses.front()}};
     }
     return out;
 }
@@ -130,7 +128,7 @@ QCoro::Task<void> EmbyConnectViewModel::connectToServer(EmbyConnectServer server
         if (result.success->sessionStarted)
             services_.navigate(QStringLiteral("/home"));
         else
-            services_.navigate(QStringLiteral("/server?serverId=") + QString::fromUtf8(QUrl::toPercentEncoding(result.success->serverId)));
+            services_.navigate(serverLocation(result.success->serverId));
         co_return;
     }
     error_ = embyConnectFailureText(result.failure, server.name);

@@ -27,8 +27,6 @@
 namespace orvane {
 namespace {
 
-QString text(const char* key) { return currentAppLocalizations().tr(QString::fromLatin1(key)); }
-
 QString textMember(const Json& json, const char* key)
 {
     const auto it = json.find(key);
@@ -109,7 +107,7 @@ void LoginViewModel::start()
 QString LoginViewModel::subtitle() const
 {
     if (route_.tenantMode)
-        return text("tarselSignInSubtitle");
+        return signInText("tarselSignInSubtitle");
     return currentAppLocalizations().message(QStringLiteral("connectingToServer"),
                                              {server_ ? server_->name : QString()});
 }
@@ -181,7 +179,7 @@ void LoginViewModel::showClientCertificateRequired()
 {
     loading_ = false;
     offerClientCertificate_ = true;
-    error_ = text("clientCertRequired");
+    error_ = signInText("clientCertRequired");
     emit changed();
 }
 
@@ -189,7 +187,7 @@ void LoginViewModel::showUntrustedCertificate()
 {
     loading_ = false;
     offerSelfSigned_ = true;
-    error_ = text("untrustedServerCertificate");
+    error_ = signInText("untrustedServerCertificate");
     emit changed();
 }
 
@@ -220,7 +218,7 @@ QCoro::Task<void> LoginViewModel::login()
         co_await finishSignIn(*result, !password.isEmpty(), name, password);
     } catch (...) {
         if (self)
-            finishWithError(text("loginFailed"));
+            finishWithError(signInText("loginFailed"));
     }
 }
 
@@ -237,7 +235,7 @@ QCoro::Task<void> LoginViewModel::finishSignIn(LoginState result, bool withPassw
         if (!self)
             co_return;
         if (!switched) {
-            finishWithError(text("loginFailed"));
+            finishWithError(signInText("loginFailed"));
             co_return;
         }
         const bool passed = co_await passesPinCheck(result.userId, withPassword);
@@ -246,11 +244,11 @@ QCoro::Task<void> LoginViewModel::finishSignIn(LoginState result, bool withPassw
         if (passed) {
             services_.navigate(QStringLiteral("/home"));
         } else if (pinResetFailed_) {
-            finishWithError(text("pinResetFailed"));
+            finishWithError(signInText("pinResetFailed"));
         } else {
             loading_ = false;
             emit changed();
-            services_.navigate(QStringLiteral("/login?serverId=") + QString::fromUtf8(QUrl::toPercentEncoding(result.serverId)));
+            services_.navigate(serverLoginLocation(result.serverId));
         }
         break;
     }
@@ -258,7 +256,7 @@ QCoro::Task<void> LoginViewModel::finishSignIn(LoginState result, bool withPassw
         finishWithError(result.message);
         break;
     case LoginState::Kind::SignInForbidden:
-        finishWithError(text("loginForbidden"));
+        finishWithError(signInText("loginForbidden"));
         break;
     case LoginState::Kind::ClientCertificateRequired:
         showClientCertificateRequired();
@@ -267,10 +265,10 @@ QCoro::Task<void> LoginViewModel::finishSignIn(LoginState result, bool withPassw
         showUntrustedCertificate();
         break;
     case LoginState::Kind::ServerUnavailable:
-        finishWithError(text("serverUnavailable"));
+        finishWithError(signInText("serverUnavailable"));
         break;
     default:
-        finishWithError(text("loginFailed"));
+        finishWithError(signInText("loginFailed"));
         break;
     }
 }
@@ -330,23 +328,23 @@ QCoro::Task<std::optional<LoginState>> LoginViewModel::tenantAuthenticate(QStrin
             co_return co_await signInThere();
         }
         if (self)
-            finishWithError(text("serverUnavailable"));
+            finishWithError(signInText("serverUnavailable"));
         co_return std::nullopt;
     case Kind::TarselPanelInvalidCredentials:
         prefs.remove(key);
         if (self)
-            finishWithError(text("tarselInvalidCredentials"));
+            finishWithError(signInText("tarselInvalidCredentials"));
         co_return std::nullopt;
     case Kind::TarselPanelTooManyAttempts:
-        finishWithError(text("tarselTooManyAttempts"));
+        finishWithError(signInText("tarselTooManyAttempts"));
         co_return std::nullopt;
     case Kind::TarselPanelOutdatedApp:
-        finishWithError(panel.message.isEmpty() ? text("tarselAppOutdated") : panel.message);
+        finishWithError(panel.message.isEmpty() ? signInText("tarselAppOutdated") : panel.message);
         co_return std::nullopt;
     case Kind::TarselPanelUnavailable:
         if (first)
             co_return first;
-        finishWithError(text("tarselPanelUnavailable"));
+        finishWithError(signInText("tarselPanelUnavailable"));
         co_return std::nullopt;
     }
     co_return std::nullopt;
@@ -389,7 +387,7 @@ QCoro::Task<void> LoginViewModel::startQuickConnect(bool isInitial)
             message = QStringLiteral("unknown error");
         const bool disabled = failure.status() == 401 || message.toLower().contains(QLatin1String("disabled"));
         if (disabled) {
-            error_ = text("quickConnectDisabled");
+            error_ = signInText("quickConnectDisabled");
             emit changed();
             if (isInitial)
                 selectPassword();
@@ -427,7 +425,7 @@ QCoro::Task<void> LoginViewModel::pollQuickConnect()
         if (!self)
             co_return;
         if (result.kind == LoginState::Kind::SignInForbidden) {
-            error_ = text("loginForbidden");
+            error_ = signInText("loginForbidden");
             emit changed();
         } else if (result.kind == LoginState::Kind::Authenticated) {
             const bool switched = co_await services_.sessions->switchCurrentSession(result.serverId, result.userId);
@@ -440,9 +438,9 @@ QCoro::Task<void> LoginViewModel::pollQuickConnect()
             if (passed)
                 services_.navigate(QStringLiteral("/home"));
             else if (pinResetFailed_)
-                finishWithError(text("pinResetFailed"));
+                finishWithError(signInText("pinResetFailed"));
             else
-                services_.navigate(QStringLiteral("/login?serverId=") + QString::fromUtf8(QUrl::toPercentEncoding(server_->id)));
+                services_.navigate(serverLoginLocation(server_->id));
         }
     } catch (...) {
         // The next tick polls again.
@@ -483,7 +481,7 @@ void LoginViewModel::selectPassword()
 void LoginViewModel::back()
 {
     if (!route_.serverId.isEmpty() && server_ && !route_.noUsers && !route_.tenantMode)
-        services_.navigate(QStringLiteral("/server?serverId=") + QString::fromUtf8(QUrl::toPercentEncoding(route_.serverId)));
+        services_.navigate(serverLocation(route_.serverId));
     else
         services_.navigate(QStringLiteral("/server-select"));
 }

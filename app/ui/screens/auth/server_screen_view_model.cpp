@@ -16,17 +16,9 @@
 #include <QUrlQuery>
 
 namespace orvane {
-namespace {
-
-QString text(const char* key) { return currentAppLocalizations().tr(QString::fromLatin1(key)); }
-
-QString encoded(const QString& value) { return QString::fromUtf8(QUrl::toPercentEncoding(value)); }
-
-} // namespace
-
 QString userLoginRoute(const QString& serverId, const MergedUser& user, bool resetPin)
 {
-    QString location = QStringLiteral("/login?serverId=") + encoded(serverId) + QStringLiteral("&username=") + encoded(user.name);
+    QString location = serverLoginLocation(serverId) + QStringLiteral("&username=") + urlEncoded(user.name);
     if (!user.hasPassword)
         location += QStringLiteral("&hasPassword=false");
     if (resetPin)
@@ -65,7 +57,7 @@ QString ServerScreenViewModel::avatarAddress(const MergedUser& user) const
     QString base = server_->address;
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    return base + QStringLiteral("/Users/") + encoded(user.id) + QStringLiteral("/Images/Primary?tag=") + encoded(*user.imageTag);
+    return base + QStringLiteral("/Users/") + urlEncoded(user.id) + QStringLiteral("/Images/Primary?tag=") + urlEncoded(*user.imageTag);
 }
 
 QCoro::Task<void> ServerScreenViewModel::load()
@@ -105,7 +97,7 @@ QCoro::Task<void> ServerScreenViewModel::load()
             merged.push_back({u.id, u.name, u.imageTag, false, u.hasPassword});
         }
         if (merged.empty()) {
-            services_.navigate(QStringLiteral("/login?serverId=") + encoded(server->id) + QStringLiteral("&noUsers=true"));
+            services_.navigate(serverLoginLocation(server->id) + QStringLiteral("&noUsers=true"));
             co_return;
         }
         server_ = server;
@@ -117,7 +109,7 @@ QCoro::Task<void> ServerScreenViewModel::load()
         if (!self)
             co_return;
         loading_ = false;
-        error_ = text("unableToConnectToServer");
+        error_ = signInText("unableToConnectToServer");
         emit changed();
     }
 }
@@ -161,17 +153,8 @@ QCoro::Task<void> ServerScreenViewModel::handleTap(MergedUser user)
     }
     const bool alwaysAuthenticate = services_.authPreferences->shouldAlwaysAuthenticate();
     if (user.stored && !alwaysAuthenticate) {
-        bool switched = false;
-        try {
-            switched = co_await services_.sessions->switchCurrentSession(server.id, user.id);
-        } catch (...) {
-        }
-        if (!self)
+        if (co_await openSession(server.id, user.id) || !self)
             co_return;
-        if (switched) {
-            services_.navigate(QStringLiteral("/home"));
-            co_return;
-        }
     } else {
         if (server.serverType == ServerType::plex) {
             co_await switchPlexHomeUser(user);
@@ -186,23 +169,26 @@ QCoro::Task<void> ServerScreenViewModel::handleTap(MergedUser user)
             }
             if (!self)
                 co_return;
-            if (result && result->kind == LoginState::Kind::Authenticated) {
-                bool switched = false;
-                try {
-                    switched = co_await services_.sessions->switchCurrentSession(server.id, result->userId);
-                } catch (...) {
-                }
-                if (!self)
-                    co_return;
-                if (switched) {
-                    services_.navigate(QStringLiteral("/home"));
-                    co_return;
-                }
-            }
+            if (result && result->kind == LoginState::Kind::Authenticated
+                && (co_await openSession(server.id, result->userId) || !self))
+                co_return;
         }
     }
     if (self)
         services_.navigate(userLoginRoute(server.id, user, false));
+}
+
+QCoro::Task<bool> ServerScreenViewModel::openSession(QString serverId, QString userId)
+{
+    QPointer<ServerScreenViewModel> self(this);
+    bool switched = false;
+    try {
+        switched = co_await services_.sessions->switchCurrentSession(serverId, userId);
+    } catch (...) {
+    }
+    if (switched && self)
+        services_.navigate(QStringLiteral("/home"));
+    co_return switched;
 }
 
 QCoro::Task<void> ServerScreenViewModel::switchPlexHomeUser(MergedUser user)
@@ -226,11 +212,11 @@ QCoro::Task<void> ServerScreenViewModel::switchPlexHomeUser(MergedUser user)
         services_.navigate(QStringLiteral("/home"));
         co_return;
     }
-    error_ = text("loginFailed");
+    error_ = signInText("loginFailed");
     emit changed();
 }
 
-void ServerScreenViewModel::addUser() { services_.navigate(QStringLiteral("/login?serverId=") + encoded(serverId_)); }
+void ServerScreenViewModel::addUser() { services_.navigate(serverLoginLocation(serverId_)); }
 
 void ServerScreenViewModel::selectServer() { services_.navigate(QStringLiteral("/server-select")); }
 

@@ -59,6 +59,8 @@ private:
     QCoro::Task<void> load();
     QCoro::Task<void> handleTap(MergedUser user);
     QCoro::Task<void> switchPlexHomeUser(MergedUser user);
+    // Opens the user's session and goes home; false when the switch failed (or threw).
+    QCoro::Task<bool> openSession(QString serverId, QString userId);
     QString avatarAddress(const MergedUser& user) const;
 
     SignInServices services_;

@@ -11,15 +11,6 @@
 #include <algorithm>
 
 namespace orvane {
-namespace {
-
-QString serverLocation(const QString& serverId)
-{
-    return QStringLiteral("/server?serverId=") + QString::fromUtf8(QUrl::toPercentEncoding(serverId));
-}
-
-} // namespace
-
 QString serverTypeKey(ServerType type)
 {
     switch (type) {
@@ -218,7 +209,7 @@ void ServerSelectViewModel::dialogPlexSignIn(const QString& address)
     emit changed();
     QUrl url(QStringLiteral("/plex-sign-in"));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("address"), QString::fromUtf8(QUrl::toPercentEncoding(address)));
+    query.addQueryItem(QStringLiteral("address"), urlEncoded(address));
     url.setQuery(query);
     services_.navigate(url.toString(QUrl::FullyEncoded));
 }

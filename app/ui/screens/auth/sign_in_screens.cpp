@@ -8,7 +8,11 @@
 #include "server_screen_view_model.h"
 #include "server_select_view_model.h"
 
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/current_app_locale.h"
+
 #include <QQmlEngine>
+#include <QUrl>
 
 void qml_register_types_Orvane_SignIn();
 
@@ -60,6 +64,14 @@ QObject* SignInScreens::plexSignIn(const QVariantMap& args, QObject* owner)
 QObject* SignInScreens::embyConnect(QObject* owner) { return new EmbyConnectViewModel(services_, owner); }
 
 QObject* SignInScreens::accountSwitcher(QObject* owner) { return new AccountSwitcherViewModel(services_, owner); }
+
+QString signInText(const char* key) { return currentAppLocalizations().tr(QString::fromLatin1(key)); }
+
+QString urlEncoded(const QString& value) { return QString::fromUtf8(QUrl::toPercentEncoding(value)); }
+
+QString serverLocation(const QString& serverId) { return QStringLiteral("/server?serverId=") + urlEncoded(serverId); }
+
+QString serverLoginLocation(const QString& serverId) { return QStringLiteral("/login?serverId=") + urlEncoded(serverId); }
 
 QString interimDescribeError(std::exception_ptr error)
 {

@@ -64,6 +64,14 @@ struct SignInServices {
     Clock* clock = nullptr;                          // none: the default clock
 };
 
+// The catalogue's text of a plain key.
+QString signInText(const char* key);
+// "/server?serverId=<id>" and "/login?serverId=<id>", the id encoded.
+QString serverLocation(const QString& serverId);
+QString serverLoginLocation(const QString& serverId);
+// A value encoded for a URL query or path segment.
+QString urlEncoded(const QString& value);
+
 // A short text for an unexpected failure. Interim: the component kit's error descriptions
 // replace it.
 QString interimDescribeError(std::exception_ptr error);

@@ -148,6 +148,17 @@ TEST_F(LoginViewModelTest, QuickConnectShowsTheCodeAndPollsEveryFiveSecondsUntil
     EXPECT_TRUE(vm.quickConnectCode().isEmpty());
 }
 
+TEST_F(LoginViewModelTest, AServerBelowTenNineGetsNoApprovalAddress)
+{
+    FakeJellyfin older("Older");
+    Server s = SignInWorld::server(QStringLiteral("old"), older.origin());
+    s.version = QStringLiteral("10.8.13");
+    runTask(w.servers->saveServer(s));
+    auto vm = make({{QStringLiteral("serverId"), QStringLiteral("old")}});
+    ASSERT_TRUE(waitUntil([&] { return !vm->quickConnectCode().isEmpty(); }));
+    EXPECT_TRUE(vm->quickConnectApprovalAddress().isEmpty());
+}
+
 TEST_F(LoginViewModelTest, CodesOfOtherLengthsAreShownAsTheyCame)
 {
     EXPECT_EQ(formatQuickConnectCode(QStringLiteral("ABCDE")), QStringLiteral("ABCDE"));
