@@ -35,6 +35,7 @@ FocusScope {
     readonly property real wordPhase: cubic(phase(1.0, 1.45), 0.2, 1.3, 0.4, 1.0)
     readonly property real streakPhase: t >= 1.55 ? easeOut(phase(1.55, 2.25)) : -1
     readonly property real slidePhase: cubic(phase(1.55, 1.91), 0.5, 0.0, 0.3, 1.0)
+    readonly property real splitPhase: cubic(phase(1.8, 2.22), 0.2, 1.5, 0.4, 1.0)
     readonly property real ringPhase: t >= 1.9 ? easeOut(phase(1.9, 2.4)) : -1
     readonly property real shakePhase: phase(1.82, 2.14)
     readonly property var shake: {
@@ -105,19 +106,48 @@ FocusScope {
             }
         }
 
+        // The word mark, faded and scaled in, then split along the streak's line: the lower
+        // slice stays, the upper slice moves up and to the right.
         Image {
             id: word
-            width: screen.w
-            height: screen.h
-            visible: screen.t >= 1.0
+            visible: false
             source: "assets/tarsel_logo_word.svg"
             sourceSize: Qt.size(screen.w * 2, screen.h * 2)
+            onStatusChanged: if (status === Image.Ready) wordCanvas.loadImage(source)
+        }
+        Canvas {
+            id: wordCanvas
+            anchors.fill: parent
+            visible: screen.t >= 1.0
             opacity: screen.clamp01(screen.wordPhase)
-            transform: Scale {
-                origin.x: 0.4466 * screen.w
-                origin.y: 0.5046 * screen.h
-                xScale: 0.2 + 0.8 * screen.wordPhase
-                yScale: 0.2 + 0.8 * screen.wordPhase
+            property real split: screen.splitPhase
+            property real grow: 0.2 + 0.8 * screen.wordPhase
+            onSplitChanged: requestPaint()
+            onGrowChanged: requestPaint()
+            onImageLoaded: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                if (!isImageLoaded(word.source))
+                    return
+                const s = screen.s
+                const ox = 0.4466 * width, oy = 0.5046 * height
+                const slice = function(points, dx, dy) {
+                    ctx.save()
+                    ctx.beginPath()
+                    ctx.moveTo(screen.mapX(points[0][0]), screen.mapY(points[0][1]))
+                    for (let i = 1; i < points.length; ++i)
+                        ctx.lineTo(screen.mapX(points[i][0]), screen.mapY(points[i][1]))
+                    ctx.closePath()
+                    ctx.clip()
+                    ctx.translate(dx + ox, dy + oy)
+                    ctx.scale(grow, grow)
+                    ctx.translate(-ox, -oy)
+                    ctx.drawImage(word.source, 0, 0, width, height)
+                    ctx.restore()
+                }
+                slice([[-100, 660], [5000, 417], [5000, 1400], [-100, 1400]], 0, 0)
+                slice([[-100, -300], [5000, -300], [5000, 417], [-100, 660]], 60 * split * s, -30 * split * s)
             }
         }
 
