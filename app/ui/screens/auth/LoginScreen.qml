@@ -130,8 +130,8 @@ FocusScope {
                     color: scaffold.orvaneTheme ? "#EF4444" : Theme.colors.statusRequested
                     font.pixelSize: 14
                 }
-                SignInButton { visible: screen.vm.offerSelfSigned; text: L10n.tr("settingsAllowSelfSignedCerts") }
-                SignInButton { visible: screen.vm.offerClientCertificate; text: L10n.tr("clientCertAddButton") }
+                SignInButton { visible: screen.vm.offerSelfSigned; text: L10n.tr("settingsAllowSelfSignedCerts"); onClicked: screen.vm.allowSelfSignedAndRetry() }
+                SignInButton { visible: screen.vm.offerClientCertificate; text: L10n.tr("clientCertAddButton"); onClicked: screen.vm.importClientCertificateAndRetry() }
 
                 Flow {
                     anchors.horizontalCenter: parent.horizontalCenter

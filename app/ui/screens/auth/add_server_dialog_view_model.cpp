@@ -6,6 +6,7 @@
 #include "server_select_view_model.h"
 
 #include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -127,14 +128,28 @@ QCoro::Task<void> AddServerDialogViewModel::connectTo(QString address)
 
 void AddServerDialogViewModel::retryUntrusted()
 {
-    if (untrustedAddress_)
-        connectTo(*untrustedAddress_);
+    if (!untrustedAddress_ || !services_.confirmAllowSelfSigned)
+        return;
+    retryAfter(services_.confirmAllowSelfSigned, *untrustedAddress_);
 }
 
 void AddServerDialogViewModel::retryWithClientCertificate()
 {
-    if (clientCertificateAddress_)
-        connectTo(*clientCertificateAddress_);
+    if (!clientCertificateAddress_ || !services_.importClientCertificate)
+        return;
+    const QString address = *clientCertificateAddress_;
+    const QUrl url(address);
+    const QString host = url.isValid() && !url.host().isEmpty() ? url.host() : address;
+    auto import = services_.importClientCertificate;
+    retryAfter([import, host] { return import(host); }, address);
+}
+
+QCoro::Task<void> AddServerDialogViewModel::retryAfter(std::function<QCoro::Task<bool>()> fix, QString address)
+{
+    QPointer<AddServerDialogViewModel> self(this);
+    const bool fixed = co_await fix();
+    if (self && fixed && !closed_)
+        co_await connectTo(address);
 }
 
 void AddServerDialogViewModel::continueWithServer()

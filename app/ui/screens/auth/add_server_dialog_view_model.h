@@ -64,6 +64,7 @@ signals:
 private:
     QCoro::Task<void> connectTo(QString address);
     void fail(const QString& kind);
+    QCoro::Task<void> retryAfter(std::function<QCoro::Task<bool>()> fix, QString address);
     void finish();
 
     SignInServices services_;

@@ -478,6 +478,37 @@ void LoginViewModel::selectPassword()
     emit changed();
 }
 
+void LoginViewModel::allowSelfSignedAndRetry()
+{
+    if (services_.confirmAllowSelfSigned)
+        retryAfter(services_.confirmAllowSelfSigned);
+}
+
+void LoginViewModel::importClientCertificateAndRetry()
+{
+    if (!server_ || !services_.importClientCertificate)
+        return;
+    const QUrl url(server_->address);
+    const QString host = url.isValid() && !url.host().isEmpty() ? url.host() : server_->address;
+    auto import = services_.importClientCertificate;
+    retryAfter([import, host] { return import(host); });
+}
+
+QCoro::Task<void> LoginViewModel::retryAfter(std::function<QCoro::Task<bool>()> fix)
+{
+    QPointer<LoginViewModel> self(this);
+    const bool fixed = co_await fix();
+    if (!self || !fixed)
+        co_return;
+    error_.clear();
+    clearOffers();
+    emit changed();
+    if (quickConnectSelected_ && quickConnectAvailable_)
+        co_await startQuickConnect(false);
+    else
+        co_await login();
+}
+
 void LoginViewModel::back()
 {
     if (!route_.serverId.isEmpty() && server_ && !route_.noUsers && !route_.tenantMode)

@@ -71,6 +71,9 @@ public:
     Q_INVOKABLE void selectQuickConnect();
     Q_INVOKABLE void selectPassword();
     Q_INVOKABLE void back();
+    // The certificate offers: confirm or import, then sign in again.
+    Q_INVOKABLE void allowSelfSignedAndRetry();
+    Q_INVOKABLE void importClientCertificateAndRetry();
 
     bool tenantMode() const { return route_.tenantMode; }
     bool resolving() const { return !route_.tenantMode && !server_; }
@@ -113,6 +116,7 @@ private:
     void showClientCertificateRequired();
     void showUntrustedCertificate();
     void clearOffers();
+    QCoro::Task<void> retryAfter(std::function<QCoro::Task<bool>()> fix);
 
     SignInServices services_;
     LoginRoute route_;

@@ -159,16 +159,20 @@ void ServerSelectViewModel::onAdditionState(const ServerAdditionState& state)
 
 void ServerSelectViewModel::allowSelfSignedAndRetry()
 {
-    // The confirmation (which switches self-signed certificates on) is the screen's; this retries
-    // the candidate address that was not trusted, not the typed one.
-    if (!untrustedAddress_)
+    // Once the user allowed self-signed certificates, the candidate address that was not
+    // trusted is tried again, not the typed one.
+    if (!untrustedAddress_ || !services_.confirmAllowSelfSigned)
         return;
-    const QString address = *untrustedAddress_;
-    connecting_ = true;
-    error_.clear();
-    untrustedAddress_.reset();
-    emit changed();
-    addAddress(address);
+    [](QPointer<ServerSelectViewModel> self, QString address) -> QCoro::Task<void> {
+        const bool allowed = co_await self->services_.confirmAllowSelfSigned();
+        if (!self || !allowed)
+            co_return;
+        self->connecting_ = true;
+        self->error_.clear();
+        self->untrustedAddress_.reset();
+        emit self->changed();
+        co_await self->addAddress(address);
+    }(QPointer<ServerSelectViewModel>(this), *untrustedAddress_);
 }
 
 QString ServerSelectViewModel::removeConfirmation(const QString& serverId) const

@@ -62,6 +62,11 @@ struct SignInServices {
     std::function<void(const QString&)> navigate;    // the router's go
     std::function<std::unique_ptr<ServerDiscoveryService>()> discovery; // none: no LAN discovery
     Clock* clock = nullptr;                          // none: the default clock
+    // The component kit's confirmation that switches self-signed certificates on (true once
+    // allowed) and its client-certificate import for a host (true once one is stored). None
+    // here yet: the offers are shown, but their buttons retry nothing.
+    std::function<QCoro::Task<bool>()> confirmAllowSelfSigned;
+    std::function<QCoro::Task<bool>(QString host)> importClientCertificate;
 };
 
 // The catalogue's text of a plain key.

@@ -9,6 +9,8 @@
 
 #include <QSignalSpy>
 
+#include <fake_http/test_certificates.h>
+
 #include <nlohmann/json.hpp>
 
 namespace orvane {
@@ -131,6 +133,39 @@ TEST_F(AddServerTest, DiscoveredServersAreOfferedUnlessSavedAndConnectOpensTheUs
     EXPECT_EQ(list.removeConfirmation(id), QStringLiteral("Remove \"Den\" from your servers?"));
     list.removeServer(id);
     ASSERT_TRUE(waitUntil([&] { return !w.servers->getServer(id); }));
+}
+
+TEST_F(AddServerTest, AnUntrustedServerIsRetriedOnlyOnceTheUserAllowedIt)
+{
+    FakeHttpServer tls(testing::TestCertificates::get().selfSignedTls());
+    bool allow = false;
+    int asked = 0;
+    SignInServices services = w.services();
+    services.confirmAllowSelfSigned = [&]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return allow;
+    };
+    AddServerDialogViewModel dialog(services);
+    dialog.setAddress(QString::fromStdString(tls.url("", "localhost")));
+    dialog.submit();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.connecting(); }, std::chrono::seconds(30)));
+    ASSERT_EQ(dialog.failure(), QStringLiteral("untrusted"));
+    ASSERT_TRUE(w.servers->lastFailure()->untrustedCertificateAddress);
+
+    QSignalSpy attempts(w.servers.get(), &ServerRepository::additionState);
+    dialog.retryUntrusted(); // declined
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(attempts.count(), 0);
+    allow = true;
+    dialog.retryUntrusted(); // allowed: the untrusted candidate is tried again
+    ASSERT_TRUE(waitUntil([&] { return attempts.count() > 0; }));
+    EXPECT_EQ(asked, 2);
+    ASSERT_TRUE(waitUntil([&] { return !dialog.connecting(); }, std::chrono::seconds(30)));
+    // Without the confirmation (the component kit's) nothing is retried.
+    AddServerDialogViewModel bare(w.services());
+    bare.retryUntrusted();
+    EXPECT_FALSE(bare.connecting());
 }
 
 class ServerScreenTest : public ::testing::Test {
