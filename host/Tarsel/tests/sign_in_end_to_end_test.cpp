@@ -48,15 +48,7 @@ protected:
         qputenv("XDG_CACHE_HOME", dir.filePath("cache").toUtf8());
         qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
         qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir.filePath("no-bus")).toUtf8());
-        // Ann's picture.
-        QImage avatar(96, 96, QImage::Format_RGB32);
-        avatar.fill(QColor(0x3B, 0x82, 0xC4));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        avatar.save(&buffer, "PNG");
-        server.http.on("GET", "/Users/u1/Images/Primary")
-            .respond(orvane::testing::Response::bytes(png.toStdString(), "image/png"));
+        server.serveAvatar("u1", QColor(0x3B, 0x82, 0xC4)); // Ann's picture
         window.setUp();
         engineControl.setMethodCallHandler([](const orvane::MethodCall&, orvane::MethodResultReply reply) {
             reply.notImplemented();

@@ -2,6 +2,9 @@
 // A loopback Jellyfin server for the sign-in tests and the end-to-end run of the program.
 #include <fake_http/fake_http_server.h>
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
 #include <QString>
 
 #include <string>
@@ -36,6 +39,17 @@ public:
             .respond(Response::json(R"({"AccessToken":"tok-qc","User":{"Id":"u1","Name":"Ann","Policy":{}}})"));
     }
     QString origin() const { return QString::fromStdString(http.origin()); }
+    // A plain picture of one colour as the user's primary image.
+    void serveAvatar(const std::string& userId, QColor colour)
+    {
+        QImage avatar(96, 96, QImage::Format_RGB32);
+        avatar.fill(colour);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        avatar.save(&buffer, "PNG");
+        http.on("GET", "/Users/" + userId + "/Images/Primary").respond(Response::bytes(png.toStdString(), "image/png"));
+    }
     std::size_t hits(const std::string& method, const std::string& path) const
     {
         std::size_t n = 0;

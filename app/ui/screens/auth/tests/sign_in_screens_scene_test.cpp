@@ -164,13 +164,7 @@ TEST_F(SignInScenesTest, AccountScreensDialogsAndTheTenantSignIn)
     runTask(w.store->putUser(SignInWorld::user("s1", "u1", "Ann", "tok-ann")));
     runTask(w.store->putUser(SignInWorld::user("s1", "u2", "Kid", "")));
     ASSERT_TRUE(runTask(w.sessions->switchCurrentSession(QStringLiteral("s1"), QStringLiteral("u1"))));
-    QImage avatar(96, 96, QImage::Format_RGB32);
-    avatar.fill(QColor(0xC4, 0x6A, 0x3B));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    avatar.save(&buffer, "PNG");
-    server.http.on("GET", "/Users/u1/Images/Primary").respond(Response::bytes(png.toStdString(), "image/png"));
+    server.serveAvatar("u1", QColor(0xC4, 0x6A, 0x3B));
     QQuickItem* switcher = showWith(QStringLiteral("AccountSwitcherDialog.qml"), {});
     ASSERT_TRUE(switcher);
     QObject* switcherVm = switcher->property("vm").value<QObject*>();
