@@ -1,6 +1,12 @@
 #include "app_main.h"
 
+#include "app/auth/repositories/server_repository.h"
+#include "app/auth/repositories/session_repository.h"
+#include "app/auth/repositories/user_repository.h"
 #include "app/di/service_locator.h"
+#include "app/tarsel/tarsel_panel.h"
+#include "app/ui/screens/auth/server_select_view_model.h"
+#include "app/ui/screens/auth/sign_in_wiring.h"
 #include "app/preference/user_preferences.h"
 #include "app/router/app_shell.h"
 #include "app/router/single_instance.h"
@@ -10,8 +16,12 @@
 
 #include <custom_tv_text_field/tv_keyboard_qml.h>
 
+#include <jellyfin_preference/store/preference_store.h>
+
 #include <QCoroTask>
 #include <QQmlEngine>
+#include <QPointer>
+#include <QQuickItem>
 #include <QQuickView>
 
 #include <cstdio>
@@ -26,15 +36,64 @@ bool forwardToRunningInstance(const QStringList& arguments)
     return SingleInstance().forwardToRunningInstance(links);
 }
 
+namespace {
+
+// The router's session answers, read from the services when asked (signed out until the
+// services are registered).
+RouterSession sessionAnswers()
+{
+    RouterSession session;
+    session.currentUserId = [] {
+        auto sessions = ServiceLocator::instance().tryGet<SessionRepository>();
+        return sessions ? sessions->currentUserId() : std::optional<QString>();
+    };
+    session.isAdministrator = []() -> std::optional<bool> {
+        auto users = ServiceLocator::instance().tryGet<UserRepository>();
+        if (!users || !users->currentUser())
+            return std::nullopt;
+        return users->currentUser()->isAdministrator;
+    };
+    session.tenantPanelAddress = [] {
+        auto preferences = ServiceLocator::instance().tryGet<PreferenceStore>();
+        return preferences ? tarselPanelAddress(*preferences) : QString();
+    };
+    session.storedServerType = [](const QString& serverId) -> std::optional<QString> {
+        auto servers = ServiceLocator::instance().tryGet<ServerRepository>();
+        const auto server = servers ? servers->getServer(serverId) : std::nullopt;
+        if (!server)
+            return std::nullopt;
+        return serverTypeKey(server->serverType);
+    };
+    return session;
+}
+
+// The sign-in screens over the registered services; their navigation goes through the router.
+void wireSignInScreens(AppShell& shell, ServiceLocator& locator)
+{
+    QPointer<AppShell> target(&shell);
+    auto go = [target](const QString& location) {
+        if (target)
+            target->router().go(location);
+    };
+    shell.setScreens(registerSignInScreens(locator, go, &shell));
+}
+
+} // namespace
+
 int appMain(QQuickView& window)
 {
     registerShellQmlTypes();
     // The TV text fields with their on-screen keyboard, and the PIN dialog.
     registerTvKeyboardQmlTypes();
     registerPinQmlTypes();
-    // The session answers come from the sign-in and session services; until they plug them
-    // in, the shell runs signed out.
-    auto* shell = new AppShell(AppShell::Options{}, &window);
+    AppShell::Options options;
+    options.session = sessionAnswers();
+    // A text field that has focus keeps Backspace for itself.
+    options.shortcutHooks.isEditingText = [&window] {
+        QQuickItem* focused = window.activeFocusItem();
+        return focused && focused->flags().testFlag(QQuickItem::ItemAcceptsInputMethod);
+    };
+    auto* shell = new AppShell(std::move(options), &window);
     shell->setObjectName(QStringLiteral("orvaneShell"));
     shell->attachWindow(&window);
     shell->start();
@@ -43,6 +102,7 @@ int appMain(QQuickView& window)
         // Nothing else runs before the start-up sequence has finished: the host shows the
         // window once this returns.
         StartupEnvironment environment;
+        environment.beforeRootScene = [shell](ServiceLocator& locator) { wireSignInScreens(*shell, locator); };
         QCoro::waitFor(runStartup(window, environment));
         shell->restoreAndKeepWindowGeometry(ServiceLocator::instance().get<UserPreferences>());
     } catch (const std::exception& e) {

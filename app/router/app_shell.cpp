@@ -107,4 +107,10 @@ bool AppShell::chromeFree() const
 
 void AppShell::start() { router_->go(QStringLiteral("/")); }
 
+void AppShell::setScreens(QVariantMap screens)
+{
+    screens_ = std::move(screens);
+    emit screensChanged();
+}
+
 } // namespace orvane

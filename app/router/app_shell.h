@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -39,6 +40,7 @@ class AppShell : public QObject {
     Q_PROPERTY(QObject* players READ playersObject CONSTANT)
     Q_PROPERTY(bool chromeFree READ chromeFree NOTIFY chromeFreeChanged)
     Q_PROPERTY(bool tvLayout READ tvLayout CONSTANT)
+    Q_PROPERTY(QVariantMap screens READ screens NOTIFY screensChanged)
 public:
     struct Options {
         RouterSession session;
@@ -87,11 +89,17 @@ public:
     QObject* shortcutsObject() { return shortcuts_.get(); }
     QObject* playersObject() { return players_.get(); }
 
+    // The screens built so far: the router's screen name -> the QML file that shows it. Pages of
+    // other screens show the named placeholder.
+    QVariantMap screens() const { return screens_; }
+    void setScreens(QVariantMap screens);
+
     // The start-up screen: the router's first location.
     Q_INVOKABLE void start();
 
 signals:
     void chromeFreeChanged();
+    void screensChanged();
 
 private:
     RouterSession session_;
@@ -111,6 +119,7 @@ private:
     std::unique_ptr<WindowManager> windowManager_;
     std::unique_ptr<WindowGeometryKeeper> geometryKeeper_;
     QPointer<QQuickWindow> window_;
+    QVariantMap screens_;
 };
 
 } // namespace orvane

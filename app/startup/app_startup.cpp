@@ -232,6 +232,9 @@ QCoro::Task<void> runStartup(QQuickView& window, StartupEnvironment env)
 
     installComponentKit(*window.engine());
     installQmlNetworkAccess(*window.engine());
+    if (env.beforeRootScene)
+        env.beforeRootScene(locator);
+    window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     window.setSource(env.rootScene);
     if (window.status() != QQuickView::Ready || !window.rootObject()) {
         QStringList errors;

@@ -45,6 +45,9 @@ struct StartupEnvironment {
     QUrl rootScene = QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/Main.qml"));
     ImageCacheMaintenance imageCache = ImageCacheMaintenance::diskCache();
     QString imageCacheRoot;              // empty: $XDG_CACHE_HOME/orvane
+    // Runs once the services are registered, just before the root scene loads (the composition
+    // root wires the screens to the services here).
+    std::function<void(ServiceLocator&)> beforeRootScene;
 };
 
 // The artwork timings write to the server log ("artwork") while diagnostic logging is on.

@@ -3,6 +3,8 @@
 #include <orvane_core/clock.h>
 
 #include <QPointer>
+
+#include <memory>
 #include <qcorosignal.h>
 
 namespace orvane {
@@ -12,9 +14,20 @@ QCoro::Task<bool> SignalLatch::waitWithin(Clock& clock, std::chrono::millisecond
     if (released_)
         co_return true;
     QPointer<SignalLatch> self(this);
-    ScopedTimer timer = clock.schedule(limit, this, [this] { emit changed(); });
-    co_await qCoro(this, &SignalLatch::changed);
-    co_return self && released_;
+    auto timedOut = std::make_shared<bool>(false);
+    ScopedTimer timer = clock.schedule(limit, this, [this, timedOut] {
+        *timedOut = true;
+        wake();
+    });
+    ++timedWaits_;
+    while (self && !released_ && !*timedOut) {
+        waiting_ = true;
+        co_await qCoro(this, &SignalLatch::changed);
+    }
+    if (!self)
+        co_return false;
+    --timedWaits_;
+    co_return released_;
 }
 
 } // namespace orvane

@@ -17,8 +17,14 @@ public:
     bool isReleased() const { return released_; }
     void release()
     {
+        if (released_)
+            return;
         released_ = true;
-        emit changed();
+        // Direct awaiters of `changed` hear the release; a timed wait hears it once.
+        if (timedWaits_ == 0)
+            emit changed();
+        else
+            wake();
     }
 
     // True when released within `limit` (or before the call).
@@ -28,7 +34,20 @@ signals:
     void changed();
 
 private:
+    // Emits `changed` once per suspension: the waiters resume from a queued call, and a second
+    // emission before that call ran (release and time-out in one turn) would resume a
+    // finished wait.
+    void wake()
+    {
+        if (!waiting_)
+            return;
+        waiting_ = false;
+        emit changed();
+    }
+
     bool released_ = false;
+    bool waiting_ = false;
+    int timedWaits_ = 0; // waitWithin calls not yet resumed
 };
 
 } // namespace orvane

@@ -24,9 +24,9 @@ TEST(CatalogueTest, EnglishHoldsEveryKey) {
             EXPECT_FALSE(entry.text.isEmpty());
         }
     }
-    EXPECT_EQ(en->entries().size(), 4099);
+    EXPECT_EQ(en->entries().size(), 4100);
     for (const QString& key : en->derivedKeys()) EXPECT_NE(en->find(key), nullptr) << key.toStdString();
-    EXPECT_EQ(messages, 456);
+    EXPECT_EQ(messages, 458);
     // 50 plural messages, plus trackCount, audiobookSleepMinutes and spotlightItemsCount, whose
     // English wording is ours and says "1 track" rather than "1 tracks".
     EXPECT_EQ(plurals, 53);

@@ -10,6 +10,8 @@ FocusScope {
     readonly property QtObject router: shell.router
     readonly property QtObject gate: shell.timesUp
     property color backgroundColor: "#0E1117"
+    // Screen name -> the QML file that shows it; other screens show the named placeholder.
+    readonly property var screens: shell.screens || ({})
     focus: true
 
     Rectangle {
@@ -88,6 +90,14 @@ FocusScope {
         PlaceholderScreen {}
     }
 
+    function pushPage(page, operation) {
+        const url = root.screens[page.screen]
+        if (url)
+            stack.push(url, { page: page }, operation)
+        else
+            stack.push(pageComponent, { page: page }, operation)
+    }
+
     function operation(page) {
         return page.opaque ? StackView.Immediate : StackView.PushTransition
     }
@@ -102,15 +112,18 @@ FocusScope {
         else if (keep < stack.depth)
             stack.pop(stack.get(keep - 1), StackView.Immediate)
         for (let i = keep; i < pages.length; ++i)
-            stack.push(pageComponent, { page: pages[i] }, StackView.Immediate)
+            root.pushPage(pages[i], StackView.Immediate)
     }
 
     Connections {
         target: root.router
         function onReset(pages) { root.showPages(pages) }
-        function onPushed(page) { stack.push(pageComponent, { page: page }, root.operation(page)) }
+        function onPushed(page) { root.pushPage(page, root.operation(page)) }
         function onPopped() { stack.pop() }
-        function onReplaced(page) { stack.replace(pageComponent, { page: page }, StackView.Immediate) }
+        function onReplaced(page) {
+            const url = root.screens[page.screen]
+            stack.replace(url ? url : pageComponent, { page: page }, StackView.Immediate)
+        }
     }
 
     Component.onCompleted: showPages(router.pages)

@@ -1,0 +1,125 @@
+// Emby Connect: the account's name and password, then the linked servers; the only server is
+// connected at once.
+import QtQuick
+import QtQuick.Controls
+import Orvane.Design
+import Orvane.L10n
+import Orvane.SignIn
+
+FocusScope {
+    id: screen
+    property var page: ({})
+    objectName: "page:EmbyConnectScreen"
+    focus: true
+    readonly property QtObject vm: SignInScreens.embyConnect(screen)
+    readonly property bool busy: vm.phase === "authenticating"
+
+    SignInBackScope {
+        current: screen.StackView.status === StackView.Active
+        onBack: screen.vm.back()
+    }
+
+    LoginScaffold {
+        id: scaffold
+        anchors.fill: parent
+        maxWidth: 700
+        logoHeight: 80
+        focus: true
+
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 12
+            ServerTypeIcon { anchors.verticalCenter: parent.verticalCenter; type: "emby"; size: 28; color: "#7BD175" }
+            Text { text: L10n.tr("embyConnect"); textFormat: Text.PlainText; color: scaffold.foreground; font.pixelSize: 24; font.weight: Font.Bold }
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: L10n.tr("embyConnectSignInSubtitle")
+            textFormat: Text.PlainText
+            color: scaffold.fg(0.55)
+        }
+
+        Column {
+            visible: screen.vm.phase === "credentials" || screen.vm.phase === "authenticating"
+            width: parent.width
+            spacing: 16
+            SignInField {
+                id: nameField
+                width: parent.width
+                focus: true
+                label: L10n.tr("emailOrUsername")
+                readOnly: screen.busy
+                text: screen.vm.name
+                input.onTextEdited: screen.vm.name = nameField.text
+                onAccepted: passwordField.forceActiveFocus()
+                KeyNavigation.down: passwordField
+            }
+            SignInField {
+                id: passwordField
+                width: parent.width
+                label: L10n.tr("password")
+                password: true
+                readOnly: screen.busy
+                text: screen.vm.password
+                input.onTextEdited: screen.vm.password = passwordField.text
+                onAccepted: screen.vm.signIn()
+                KeyNavigation.up: nameField
+            }
+            Text {
+                visible: screen.vm.errorText !== ""
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: screen.vm.errorText
+                textFormat: Text.PlainText
+                color: scaffold.orvaneTheme ? "#EF4444" : Theme.colors.statusRequested
+            }
+            Row {
+                width: parent.width
+                spacing: 12
+                SignInButton { width: (parent.width - 12) / 2; text: L10n.tr("back"); enabled: !screen.busy; onClicked: screen.vm.leave() }
+                SignInButton { width: (parent.width - 12) / 2; text: L10n.tr("signIn"); busy: screen.busy; enabled: !screen.busy; onClicked: screen.vm.signIn() }
+            }
+        }
+        Column {
+            visible: screen.vm.phase === "serverList"
+            width: parent.width
+            spacing: 6
+            Text { text: L10n.tr("selectAServer"); textFormat: Text.PlainText; color: scaffold.foreground; font.weight: Font.Bold; font.pixelSize: 17 }
+            Repeater {
+                model: screen.vm.servers
+                delegate: ServerTile {
+                    required property var modelData
+                    required property int index
+                    width: parent ? parent.width : 0
+                    type: "emby"
+                    name: modelData.name
+                    detail: modelData.detail
+                    onActivated: screen.vm.connectTo(index)
+                }
+            }
+            Text {
+                visible: screen.vm.errorText !== ""
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: screen.vm.errorText
+                textFormat: Text.PlainText
+                color: scaffold.orvaneTheme ? "#EF4444" : Theme.colors.statusRequested
+            }
+            Row {
+                width: parent.width
+                spacing: 12
+                SignInButton { width: (parent.width - 12) / 2; text: L10n.tr("back"); onClicked: screen.vm.leave() }
+                SignInButton { width: (parent.width - 12) / 2; text: L10n.tr("tryAgain"); onClicked: screen.vm.retry() }
+            }
+        }
+        Column {
+            visible: screen.vm.phase === "connectingToServer"
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 10
+            BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; width: 28; height: 28; running: parent.visible }
+            Text { text: L10n.tr("connectingToServerEllipsis"); textFormat: Text.PlainText; color: scaffold.fg(0.6) }
+        }
+    }
+}

@@ -1,0 +1,188 @@
+// Plex sign-in: the link code to approve on another device (or the password form), then the
+// account's servers; the only server is connected at once.
+import QtQuick
+import QtQuick.Controls
+import Orvane.Design
+import Orvane.L10n
+import Orvane.SignIn
+
+FocusScope {
+    id: screen
+    property var page: ({})
+    objectName: "page:PlexSignInScreen"
+    focus: true
+    readonly property QtObject vm: SignInScreens.plexSignIn(page.args || {}, screen)
+
+    SignInBackScope {
+        current: screen.StackView.status === StackView.Active
+        onBack: screen.vm.back()
+    }
+
+    LoginScaffold {
+        id: scaffold
+        anchors.fill: parent
+        maxWidth: 700
+        logoHeight: 80
+        focus: true
+
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 12
+            ServerTypeIcon { anchors.verticalCenter: parent.verticalCenter; type: "plex"; size: 28; color: "#F2BC45" }
+            Text { text: L10n.tr("signInWithPlex"); textFormat: Text.PlainText; color: scaffold.foreground; font.pixelSize: 24; font.weight: Font.Bold }
+        }
+
+        Text {
+            visible: screen.vm.view === "error"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: screen.vm.errorText
+            textFormat: Text.PlainText
+            color: scaffold.orvaneTheme ? "#EF4444" : Theme.colors.statusRequested
+        }
+        Column {
+            visible: screen.vm.view === "connecting" || screen.vm.view === "progress"
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 10
+            BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; width: 28; height: 28; running: parent.visible }
+            Text { visible: screen.vm.view === "connecting"; text: L10n.tr("connectingToServerEllipsis"); textFormat: Text.PlainText; color: scaffold.fg(0.6) }
+        }
+        // The link code.
+        Column {
+            visible: screen.vm.view === "pin"
+            width: parent.width
+            spacing: 14
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: L10n.message("plexLinkInstructions", ["plex.tv/link"])
+                textFormat: Text.PlainText
+                color: scaffold.fg(0.6)
+            }
+            Text {
+                objectName: "plexCode"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: screen.vm.code
+                textFormat: Text.PlainText
+                color: scaffold.foreground
+                font.pixelSize: 44
+                font.weight: Font.Bold
+                font.letterSpacing: 8
+            }
+            SignInButton {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: L10n.message("plexOpenLink", ["plex.tv/link"])
+                onClicked: Qt.openUrlExternally(screen.vm.linkAddress)
+            }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 8
+                BusyIndicator { width: 16; height: 16; running: parent.visible }
+                Text { text: L10n.tr("plexWaitingForApproval"); textFormat: Text.PlainText; color: scaffold.fg(0.6) }
+            }
+            SignInButton {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: L10n.tr("plexSignInWithPassword")
+                onClicked: screen.vm.showPasswordForm()
+            }
+        }
+        // The password form.
+        Column {
+            visible: screen.vm.view === "password"
+            width: parent.width
+            spacing: 16
+            SignInField {
+                id: login
+                width: parent.width
+                label: L10n.tr("emailOrUsername")
+                readOnly: screen.vm.formLoading
+                text: screen.vm.login
+                input.onTextEdited: screen.vm.login = login.text
+                onAccepted: plexPassword.forceActiveFocus()
+                KeyNavigation.down: plexPassword
+            }
+            SignInField {
+                id: plexPassword
+                width: parent.width
+                label: L10n.tr("password")
+                password: true
+                readOnly: screen.vm.formLoading
+                text: screen.vm.password
+                input.onTextEdited: screen.vm.password = plexPassword.text
+                onAccepted: if (!screen.vm.codeAsked) screen.vm.signInWithPassword()
+                KeyNavigation.up: login
+                KeyNavigation.down: screen.vm.codeAsked ? codeField : null
+            }
+            SignInField {
+                id: codeField
+                visible: screen.vm.codeAsked
+                width: parent.width
+                label: L10n.tr("plexVerificationCode")
+                readOnly: screen.vm.formLoading
+                text: screen.vm.verificationCode
+                input.onTextEdited: screen.vm.verificationCode = codeField.text
+                onAccepted: screen.vm.signInWithPassword()
+                KeyNavigation.up: plexPassword
+            }
+            Text {
+                visible: screen.vm.formError !== ""
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: screen.vm.formError
+                textFormat: Text.PlainText
+                color: scaffold.orvaneTheme ? "#EF4444" : Theme.colors.statusRequested
+            }
+            SignInButton {
+                width: parent.width
+                text: L10n.tr("signIn")
+                busy: screen.vm.formLoading
+                enabled: !screen.vm.formLoading
+                onClicked: screen.vm.signInWithPassword()
+            }
+        }
+        Text {
+            visible: screen.vm.view === "noServers"
+            text: L10n.tr("plexNoServers")
+            textFormat: Text.PlainText
+            color: scaffold.fg(0.6)
+        }
+        Column {
+            visible: screen.vm.view === "servers"
+            width: parent.width
+            spacing: 6
+            Text { text: L10n.tr("selectAServer"); textFormat: Text.PlainText; color: scaffold.foreground; font.weight: Font.Bold; font.pixelSize: 17 }
+            Repeater {
+                model: screen.vm.servers
+                delegate: ServerTile {
+                    required property var modelData
+                    required property int index
+                    width: parent ? parent.width : 0
+                    type: "plex"
+                    name: modelData.name
+                    detail: modelData.detail
+                    onActivated: screen.vm.connectTo(index)
+                }
+            }
+        }
+        Row {
+            width: parent.width
+            spacing: 12
+            SignInButton {
+                width: screen.vm.view === "error" ? (parent.width - 12) / 2 : parent.width
+                text: L10n.tr("back")
+                onClicked: screen.vm.back()
+            }
+            SignInButton {
+                visible: screen.vm.view === "error"
+                width: (parent.width - 12) / 2
+                text: L10n.tr("tryAgain")
+                onClicked: screen.vm.retry()
+            }
+        }
+    }
+
+    Component.onCompleted: vm.start()
+}
