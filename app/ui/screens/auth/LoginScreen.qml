@@ -76,7 +76,7 @@ FocusScope {
                         visible: !screen.qrBeside && screen.vm.quickConnectApprovalAddress !== ""
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 8
-                        Components.SignInQrCode { width: 140; height: 140; anchors.horizontalCenter: parent.horizontalCenter; text: screen.vm.quickConnectApprovalAddress }
+                        Components.SignInQrCodeFrame { size: 120; anchors.horizontalCenter: parent.horizontalCenter; text: screen.vm.quickConnectApprovalAddress }
                         Text { width: 260; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: L10n.tr("quickConnectTapOrScanHint"); textFormat: Text.PlainText; color: scaffold.fg(0.5); font.pixelSize: 12 }
                     }
                     Row {
@@ -158,7 +158,7 @@ FocusScope {
                 visible: screen.qrBeside
                 width: 200
                 spacing: 8
-                Components.SignInQrCode { width: 200; height: 200; text: screen.qrBeside ? screen.vm.quickConnectApprovalAddress : "" }
+                Components.SignInQrCodeFrame { size: 180; text: screen.qrBeside ? screen.vm.quickConnectApprovalAddress : "" }
                 Text { width: 220; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: L10n.tr("quickConnectTapOrScanHint"); textFormat: Text.PlainText; color: scaffold.fg(0.5); font.pixelSize: 12 }
             }
         }
