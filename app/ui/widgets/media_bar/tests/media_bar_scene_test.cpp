@@ -1,0 +1,276 @@
+// The media bar in an offscreen scene: slides made from a loopback server's item records, with
+// their artwork downloaded from it; focus leaves the bar to the rows below and the navigation
+// bar above by the arrow keys; each style is drawn and grabbed under the build folder.
+#include "app/data/models/aggregated_item.h"
+#include "app/l10n/app_localizations_qml.h"
+#include "app/ui/widgets/media_bar/media_bar_qml.h"
+#include "app/ui/widgets/media_bar/media_bar_state.h"
+#include "server_core/client/media_browser_image_api.h"
+
+#include <fake_http/fake_http_server.h>
+#include <orvane/testing/wait_until.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFont>
+#include <QImage>
+#include <QLinearGradient>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace orvane;
+using orvane::testing::FakeHttpServer;
+using orvane::testing::waitUntil;
+using orvane::testing::RecordedRequest;
+using orvane::testing::Response;
+
+namespace {
+
+const char* kItems = R"json({"Items":[
+ {"Id":"m1","ServerId":"srv","Name":"Harbour Lights","Type":"Movie","ProductionYear":2023,"OfficialRating":"PG-13",
+  "CommunityRating":7.8,"RunTimeTicks":67800000000,"Genres":["Drama","Mystery","Crime","Noir"],
+  "Overview":"A lighthouse keeper finds a ship's log that predicts the next storm, and the one after it.",
+  "BackdropImageTags":["bk1"],"ImageTags":{"Logo":"lg1","Primary":"pr1","Banner":"bn1"},"DateCreated":"2099-01-01T00:00:00Z"},
+ {"Id":"s2","ServerId":"srv","Name":"The Quiet Orbit","Type":"Series","ProductionYear":2019,"OfficialRating":"TV-14",
+  "CommunityRating":8.4,"Genres":["Science Fiction"],"Overview":"Six strangers wake on a station that drifts between two moons.",
+  "BackdropImageTags":["bk2"],"ImageTags":{"Primary":"pr2"}},
+ {"Id":"m3","ServerId":"srv","Name":"Copper Valley","Type":"Movie","ProductionYear":2015,"RunTimeTicks":27000000000,
+  "Genres":["Western"],"Overview":"Two sisters drive cattle through a valley nobody has mapped.",
+  "BackdropImageTags":["bk3"],"ImageTags":{"Logo":"lg3","Primary":"pr3"}},
+ {"Id":"m4","ServerId":"srv","Name":"Paper Moons","Type":"Movie","ProductionYear":2021,
+  "BackdropImageTags":["bk4"],"ImageTags":{"Primary":"pr4"}},
+ {"Id":"m5","ServerId":"srv","Name":"Glass Harvest","Type":"Movie","ProductionYear":2024,"CommunityRating":6.9,
+  "BackdropImageTags":["bk5"],"ImageTags":{"Primary":"pr5"}}
+]})json";
+
+std::string png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+const QColor kHues[] = {QColor("#1f5f8b"), QColor("#7a3b69"), QColor("#a0522d"), QColor("#2e7d32"), QColor("#6d4c41")};
+
+int indexOf(const std::string& path)
+{
+    for (int i = 0; i < 5; ++i)
+        if (path.find("/Items/" + std::string(1, "msmmm"[i]) + std::to_string(i + 1) + "/") == 0)
+            return i;
+    return 0;
+}
+
+// Artwork for a request path: a painted scene for backdrops and banners, a poster, a logo text.
+Response artwork(const RecordedRequest& request)
+{
+    const int i = indexOf(request.path);
+    const QColor hue = kHues[i];
+    if (request.path.find("/Logo") != std::string::npos) {
+        QImage image(600, 200, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        QFont font;
+        font.setPixelSize(84);
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(QColor("#f5e6b8"));
+        p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("LOGO %1").arg(i + 1));
+        return Response::bytes(png(image), "image/png");
+    }
+    const bool poster = request.path.find("/Primary") != std::string::npos;
+    QImage image(poster ? 400 : 1280, poster ? 600 : 720, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, image.width(), image.height());
+    g.setColorAt(0, hue.lighter(160));
+    g.setColorAt(1, hue.darker(200));
+    p.fillRect(image.rect(), g);
+    p.setPen(QPen(hue.lighter(200), 6));
+    for (int k = 0; k < 8; ++k)
+        p.drawEllipse(QPoint(image.width() * 2 / 3, image.height() / 3), 40 + k * 50, 40 + k * 50);
+    return Response::bytes(png(image), "image/png");
+}
+
+QByteArray fetch(const QString& url)
+{
+    QNetworkAccessManager nam;
+    std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(QUrl(url))));
+    waitUntil([&] { return reply->isFinished(); }, std::chrono::seconds(10));
+    return reply->readAll();
+}
+
+std::vector<MediaBarSlideItem> slidesFrom(FakeHttpServer& server)
+{
+    const QString origin = QString::fromStdString(server.origin());
+    MediaBrowserImageApi images([origin] { return origin; }, [] { return std::optional<QString>(); });
+    const auto body = nlohmann::ordered_json::parse(fetch(origin + QStringLiteral("/Users/u/Items")).toStdString());
+    std::vector<MediaBarSlideItem> slides;
+    for (const auto& item : body.at("Items"))
+        slides.push_back(MediaBarSlideItem::fromItem(AggregatedItem::fromServer(item, QStringLiteral("srv")), images));
+    return slides;
+}
+
+void registerL10nOnce()
+{
+    static auto* l10n = [] {
+        auto* instance = new AppLocalizationsQml(lookupAppLocalizations(AppLocale::fromName(QStringLiteral("en"))));
+        registerAppLocalizationsQml(instance);
+        return instance;
+    }();
+    (void)l10n;
+}
+
+constexpr const char* kScene = R"qml(
+import QtQuick
+import Orvane.Design
+import Orvane.MediaBar
+
+Window {
+    width: 1280; height: 720
+    color: Theme.colors.background
+    property string barMode: "orvane"
+    property var log: []
+    Rectangle {
+        id: navbar
+        objectName: "navbar"
+        width: parent.width; height: 48
+        color: activeFocus ? "#444" : "#222"
+        focus: false
+        Keys.onDownPressed: mediaBar.forceActiveFocus()
+    }
+    HomeMediaBar {
+        id: mediaBar
+        objectName: "mediaBar"
+        y: 48
+        width: parent.width
+        barHeight: 540
+        rowPeekExtent: 60
+        mode: barMode
+        autoAdvance: false
+        onMoveDown: { log.push("down"); row.forceActiveFocus() }
+        onMoveUp: { log.push("up"); navbar.forceActiveFocus() }
+        onExitLeft: { log.push("left"); navbar.forceActiveFocus() }
+        onOpenItem: (route) => log.push("open " + route)
+        onPlayItem: (route) => log.push("play " + route)
+    }
+    Rectangle {
+        id: row
+        objectName: "row"
+        y: 48 + 540 - 60
+        width: parent.width; height: 180
+        color: activeFocus ? "#335" : "#223"
+        Keys.onUpPressed: mediaBar.forceActiveFocus()
+        Row {
+            x: 48; y: 20; spacing: 16
+            Repeater { model: 8; Rectangle { width: 100; height: 150; radius: 8; color: "#2c2c34" } }
+        }
+    }
+}
+)qml";
+
+struct Scene {
+    FakeHttpServer server;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    MediaBarState* bar = nullptr;
+    QQuickItem* mediaBar = nullptr;
+
+    Scene()
+    {
+        server.on("GET", "/Users/u/Items").respond(Response::json(kItems));
+        server.onPrefix("GET", "/Items/").handle(artwork);
+        registerL10nOnce();
+        installMediaBar(engine);
+        QQmlComponent component(&engine);
+        component.setData(kScene, QUrl(QStringLiteral("file:///media_bar_scene.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        if (!window) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return;
+        }
+        window->show();
+        waitUntil([&] { return window->isExposed(); });
+        mediaBar = window->contentItem()->findChild<QQuickItem*>(QStringLiteral("mediaBar"));
+        bar = mediaBar->property("bar").value<MediaBarState*>();
+        bar->setSlides(slidesFrom(server));
+    }
+    QStringList log() const { return window->property("log").toStringList(); }
+    QQuickItem* item(const char* name) const { return window->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name)); }
+};
+
+} // namespace
+
+TEST(MediaBarScene, ArrowKeysHandFocusToTheRowsAndTheNavigationBar)
+{
+    Scene scene;
+    ASSERT_TRUE(scene.window && scene.bar);
+    ASSERT_EQ(scene.bar->count(), 5);
+    scene.mediaBar->forceActiveFocus();
+    ASSERT_TRUE(waitUntil([&] { return scene.mediaBar->hasActiveFocus(); }));
+
+    // Right moves on; down hands focus to the row; up from the row comes back; up hands it to
+    // the navigation bar; down from there returns.
+    QTest::keyClick(scene.window.get(), Qt::Key_Right);
+    EXPECT_EQ(scene.bar->currentIndex(), 1);
+    QTest::keyClick(scene.window.get(), Qt::Key_Down);
+    EXPECT_TRUE(scene.item("row")->hasActiveFocus());
+    QTest::keyClick(scene.window.get(), Qt::Key_Up);
+    EXPECT_TRUE(scene.mediaBar->hasActiveFocus());
+    QTest::keyClick(scene.window.get(), Qt::Key_Up);
+    EXPECT_TRUE(scene.item("navbar")->hasActiveFocus());
+    QTest::keyClick(scene.window.get(), Qt::Key_Down);
+    EXPECT_TRUE(scene.mediaBar->hasActiveFocus());
+
+    // Left goes back a slide, then, on the first slide, leaves to the navigation bar.
+    QTest::keyClick(scene.window.get(), Qt::Key_Left);
+    EXPECT_EQ(scene.bar->currentIndex(), 0);
+    EXPECT_TRUE(scene.mediaBar->hasActiveFocus());
+    QTest::keyClick(scene.window.get(), Qt::Key_Left);
+    EXPECT_TRUE(scene.item("navbar")->hasActiveFocus());
+    EXPECT_EQ(scene.log(), (QStringList{"down", "up", "left"}));
+
+    // Enter opens the current slide's item route.
+    scene.mediaBar->forceActiveFocus();
+    QTest::qWait(400); // past the guard for the key that moved focus here
+    QTest::keyClick(scene.window.get(), Qt::Key_Return);
+    EXPECT_EQ(scene.log().last(), "open /item/m1?serverId=srv");
+}
+
+TEST(MediaBarScene, EveryStyleDrawsTheServersSlides)
+{
+    const QString dir = QStringLiteral(MEDIA_BAR_GRAB_DIR);
+    QDir().mkpath(dir);
+    for (const char* mode : {"orvane", "pellow", "bookshelf", "gallery", "zembla", "banner"}) {
+        SCOPED_TRACE(mode);
+        Scene scene;
+        ASSERT_TRUE(scene.window && scene.bar);
+        scene.window->setProperty("barMode", QString::fromLatin1(mode));
+        EXPECT_EQ(scene.bar->style(), QString::fromLatin1(mode));
+        scene.bar->goToPage(0);
+        scene.mediaBar->forceActiveFocus();
+        QQuickItem* loader = scene.item("mediaBarStyle");
+        ASSERT_TRUE(loader);
+        ASSERT_TRUE(waitUntil([&] { return loader->property("status").toInt() == 1; }));
+        // Let the artwork download and decode, then grab.
+        QTest::qWait(1500);
+        const QImage grab = scene.window->grabWindow();
+        ASSERT_FALSE(grab.isNull());
+        EXPECT_TRUE(grab.save(dir + QStringLiteral("/media_bar_%1.png").arg(QString::fromLatin1(mode))));
+        // The artwork came from the loopback server.
+        EXPECT_FALSE(scene.server.requestsTo("/Items/m1/Images/Primary").empty() && scene.server.requestsTo("/Items/m1/Images/Backdrop/0").empty()
+                     && scene.server.requestsTo("/Items/m1/Images/Banner").empty());
+    }
+}
