@@ -176,6 +176,7 @@ Item {
                     color: "#47FFFFFF"
                     anchors.verticalCenter: parent.verticalCenter
                     Rectangle {
+                        id: fillBar
                         objectName: parent.current ? "progressFill" : ""
                         visible: parent.current
                         height: parent.height
@@ -195,8 +196,8 @@ Item {
                         }
                         Connections {
                             target: root.bar
-                            function onCurrentIndexChanged() { parent.restart() }
-                            function onProgressRunningChanged() { parent.restart() }
+                            function onCurrentIndexChanged() { fillBar.restart() }
+                            function onProgressRunningChanged() { fillBar.restart() }
                         }
                         Component.onCompleted: restart()
                     }

@@ -3,6 +3,7 @@
 // bar above by the arrow keys; each style is drawn and grabbed under the build folder.
 #include "app/data/models/aggregated_item.h"
 #include "app/l10n/app_localizations_qml.h"
+#include "app/ui/components/image_cache_manager.h"
 #include "app/ui/widgets/media_bar/media_bar_qml.h"
 #include "app/ui/widgets/media_bar/media_bar_state.h"
 #include "server_core/client/media_browser_image_api.h"
@@ -25,6 +26,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -123,6 +125,16 @@ std::vector<MediaBarSlideItem> slidesFrom(FakeHttpServer& server)
     return slides;
 }
 
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
 void registerL10nOnce()
 {
     static auto* l10n = [] {
@@ -183,6 +195,8 @@ Window {
 
 struct Scene {
     FakeHttpServer server;
+    QTemporaryDir cacheRoot;
+    ImageDiskCache cache{DevicePerformanceTier::standard, cacheRoot.path()};
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     MediaBarState* bar = nullptr;
@@ -192,6 +206,7 @@ struct Scene {
     {
         server.on("GET", "/Users/u/Items").respond(Response::json(kItems));
         server.onPrefix("GET", "/Items/").handle(artwork);
+        setDefaultImageCacheManager(&cache.manager());
         registerL10nOnce();
         installMediaBar(engine);
         QQmlComponent component(&engine);
@@ -203,12 +218,21 @@ struct Scene {
         }
         window->show();
         waitUntil([&] { return window->isExposed(); });
-        mediaBar = window->contentItem()->findChild<QQuickItem*>(QStringLiteral("mediaBar"));
+        mediaBar = findItem(window->contentItem(), QStringLiteral("mediaBar"));
+        if (!mediaBar) {
+            ADD_FAILURE() << "no media bar";
+            return;
+        }
         bar = mediaBar->property("bar").value<MediaBarState*>();
         bar->setSlides(slidesFrom(server));
     }
+    ~Scene()
+    {
+        window.reset();
+        setDefaultImageCacheManager(nullptr);
+    }
     QStringList log() const { return window->property("log").toStringList(); }
-    QQuickItem* item(const char* name) const { return window->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name)); }
+    QQuickItem* item(const char* name) const { return findItem(window->contentItem(), QString::fromLatin1(name)); }
 };
 
 } // namespace
