@@ -19,6 +19,11 @@ FocusScope {
     property real rowPeekExtent: 80
     property real leftInset: 48
     property bool showNavArrows: true
+    // The sidebar sits on the left edge: only the next arrow is drawn.
+    property bool navbarAtLeft: false
+    // "mediaBarOverlayColor" resolved to a colour and "mediaBarOverlayOpacity" / 100 (pellow).
+    property color overlayColor: "#808080"
+    property real overlayOpacity: 0.5
     property string status: "ready"   // "ready", "loading", "error", "disabled"
     property string errorText
     // The preview player's seam: a trailer layer drawn over the backdrop of the default style.

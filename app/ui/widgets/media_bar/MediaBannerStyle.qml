@@ -11,6 +11,8 @@ Item {
     id: root
     property MediaBarState bar
     property Item host
+    // Rounded clipping and glows need shaders; the software renderer draws square corners.
+    readonly property bool effects: GraphicsInfo.api !== GraphicsInfo.Software
     readonly property int total: bar ? bar.count : 0
     readonly property int index: total > 0 ? Math.min(bar.currentIndex, total - 1) : 0
     readonly property var slide: total > 0 ? bar.slides[index] : null
@@ -32,13 +34,15 @@ Item {
         Item {
             id: art
             anchors.fill: parent
-            visible: false
+            visible: !root.effects
             Rectangle { anchors.fill: parent; color: Theme.colors.surface }
             BoundedNetworkImage {
                 anchors.fill: parent
                 visible: root.useBanner
                 url: root.useBanner ? root.slide.bannerUrl : ""
-                blurSigma: 24
+                // Without shaders the cover layer is dimmed instead of blurred.
+                blurSigma: root.effects ? 24 : 0
+                opacity: root.effects ? 1 : 0.35
                 explicitDecodeWidth: 640
             }
             BoundedNetworkImage {
@@ -58,7 +62,7 @@ Item {
             }
         }
         Rectangle { id: mask; anchors.fill: parent; radius: 14; visible: false }
-        OpacityMask { anchors.fill: parent; source: art; maskSource: mask }
+        OpacityMask { anchors.fill: parent; visible: root.effects; source: art; maskSource: mask }
         Rectangle {
             anchors.fill: parent; radius: 16; color: "transparent"
             border.width: 2.5

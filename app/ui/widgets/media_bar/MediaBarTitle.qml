@@ -20,7 +20,7 @@ Item {
         maximumLineCount: 2
         wrapMode: Text.WordWrap
         elide: Text.ElideRight
-        layer.enabled: true
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: DropShadow {
             radius: 4
             samples: 9

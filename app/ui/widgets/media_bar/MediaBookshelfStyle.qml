@@ -35,9 +35,12 @@ Item {
             GradientStop { position: 1; color: "#5c3b1e" }
         }
     }
+    // The current book stands in the middle; the spines before it to its left.
+    readonly property int spinesBefore: bar ? Math.min(bar.currentIndex, visibleSpines) : 0
     Row {
         id: books
-        anchors.horizontalCenter: parent.horizontalCenter
+        x: root.width / 2 - root.bookHeight * 0.34 - root.spinesBefore * (root.spineWidth + spacing)
+        Behavior on x { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
         anchors.bottom: board.top
         spacing: 6
         Repeater {
@@ -94,18 +97,22 @@ Item {
             }
         }
     }
-    Text {
-        objectName: "bookTitle"
+    Column {
         anchors { left: parent.left; leftMargin: root.host ? root.host.leftInset : 48; top: parent.top; topMargin: 24 }
-        width: (parent.width - books.width) / 2 - 48
-        text: root.bar && root.bar.currentSlide.name !== undefined ? root.bar.currentSlide.name : ""
-        color: "#f3e2c0"; font.pixelSize: 30; font.weight: Font.ExtraBold
-        wrapMode: Text.WordWrap; maximumLineCount: 3; elide: Text.ElideRight
-    }
-    Text {
-        anchors { left: parent.left; leftMargin: root.host ? root.host.leftInset : 48; top: parent.top; topMargin: 24 + 110 }
-        width: (parent.width - books.width) / 2 - 48
-        text: root.bar && root.bar.currentSlide.details !== undefined ? root.bar.currentSlide.details : ""
-        color: "#d8c8a8"; font.pixelSize: 16; wrapMode: Text.WordWrap
+        width: root.width / 2 - root.bookHeight * 0.34 - root.spinesBefore * (root.spineWidth + 6) - 2 * anchors.leftMargin
+        spacing: 10
+        visible: width > 120
+        Text {
+            objectName: "bookTitle"
+            width: parent.width
+            text: root.bar && root.bar.currentSlide.name !== undefined ? root.bar.currentSlide.name : ""
+            color: "#f3e2c0"; font.pixelSize: 30; font.weight: Font.ExtraBold
+            wrapMode: Text.WordWrap; maximumLineCount: 3; elide: Text.ElideRight
+        }
+        Text {
+            width: parent.width
+            text: root.bar && root.bar.currentSlide.details !== undefined ? root.bar.currentSlide.details : ""
+            color: "#d8c8a8"; font.pixelSize: 16; wrapMode: Text.WordWrap
+        }
     }
 }

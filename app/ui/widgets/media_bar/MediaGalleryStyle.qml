@@ -40,8 +40,6 @@ Item {
                     anchors.fill: parent
                     url: panel.slide ? panel.slide.backdropUrl : ""
                     explicitDecodeWidth: root.bar.backdropDecodeWidth
-                    layer.enabled: true
-                    layer.effect: null
                 }
                 Rectangle {
                     anchors.fill: parent; radius: 16

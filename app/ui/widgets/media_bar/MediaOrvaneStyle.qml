@@ -2,7 +2,6 @@
 // bottom; on the left the NEW badge and type, the logo or title, the details line, the
 // overview and one progress segment per slide (the current one filling over the interval).
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Orvane.Design
 import Orvane.L10n
 import Orvane.MediaBar
@@ -35,45 +34,29 @@ Item {
             anchors.fill: parent
             url: root.hasSlide ? root.slide.backdropUrl : ""
             decodeWidth: root.bar ? root.bar.backdropDecodeWidth : 1280
-            visible: false
         }
-        Item {
-            id: fadeMask
+        // The edge fades: over the page colour a shade toward the left and the bottom edge looks
+        // the same as masking the image, and needs no shader.
+        Rectangle {
+            objectName: "leftFade"
             anchors.fill: parent
-            visible: false
-            layer.enabled: true
-            // bottom fade (stops 0, 0.06, 0.3, 0.55 from the bottom) times left fade (0, 0.1, 0.34, 0.62 from the left)
-            Rectangle {
-                id: bottomFade
-                anchors.fill: parent
-                visible: false
-                gradient: Gradient {
-                    GradientStop { position: 1.0; color: "transparent" }
-                    GradientStop { position: 0.94; color: "transparent" }
-                    GradientStop { position: 0.70; color: "#80000000" }
-                    GradientStop { position: 0.45; color: "black" }
-                }
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0.0; color: Theme.colors.background }
+                GradientStop { position: 0.10; color: Theme.colors.background }
+                GradientStop { position: 0.34; color: Qt.rgba(Theme.colors.background.r, Theme.colors.background.g, Theme.colors.background.b, 0.5) }
+                GradientStop { position: 0.62; color: Qt.rgba(Theme.colors.background.r, Theme.colors.background.g, Theme.colors.background.b, 0) }
             }
-            Rectangle {
-                id: leftFade
-                anchors.fill: parent
-                visible: false
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0.0; color: "transparent" }
-                    GradientStop { position: 0.10; color: "transparent" }
-                    GradientStop { position: 0.34; color: "#80000000" }
-                    GradientStop { position: 0.62; color: "black" }
-                }
-            }
-            OpacityMask { anchors.fill: parent; source: bottomFade; maskSource: leftFade }
         }
-        OpacityMask {
-            objectName: "maskedBackdrop"
+        Rectangle {
+            objectName: "bottomFade"
             anchors.fill: parent
-            source: backdrop
-            maskSource: fadeMask
-            opacity: 1
+            gradient: Gradient {
+                GradientStop { position: 1.0; color: Theme.colors.background }
+                GradientStop { position: 0.94; color: Theme.colors.background }
+                GradientStop { position: 0.70; color: Qt.rgba(Theme.colors.background.r, Theme.colors.background.g, Theme.colors.background.b, 0.5) }
+                GradientStop { position: 0.45; color: Qt.rgba(Theme.colors.background.r, Theme.colors.background.g, Theme.colors.background.b, 0) }
+            }
         }
         // The preview player's trailer layer goes here (drawn over the backdrop).
         Loader {
@@ -215,6 +198,7 @@ Item {
     }
 
     MediaBarNavArrows {
+        hideLeftArrow: root.host ? root.host.navbarAtLeft : false
         anchors.fill: parent
         bar: root.bar
         bottomInset: root.peek

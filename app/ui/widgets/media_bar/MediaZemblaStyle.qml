@@ -11,6 +11,8 @@ Item {
     id: root
     property MediaBarState bar
     property Item host
+    // Rounded clipping and glows need shaders; the software renderer draws square corners.
+    readonly property bool effects: GraphicsInfo.api !== GraphicsInfo.Software
     readonly property bool lifted: (host && host.activeFocus) || (bar && bar.hovered)
     readonly property var slide: bar ? bar.currentSlide : ({})
     readonly property bool hasSlide: slide && slide.id !== undefined
@@ -30,7 +32,7 @@ Item {
         Item {
             id: content
             anchors.fill: parent
-            visible: false
+            visible: !root.effects
             Rectangle { anchors.fill: parent; color: Theme.colors.background }
             MediaBarBackdrop {
                 anchors.fill: parent
@@ -46,7 +48,7 @@ Item {
             }
         }
         Rectangle { id: cardMask; anchors.fill: parent; radius: 24; visible: false }
-        OpacityMask { anchors.fill: parent; source: content; maskSource: cardMask }
+        OpacityMask { anchors.fill: parent; visible: root.effects; source: content; maskSource: cardMask }
         Rectangle {
             anchors.fill: parent; radius: 24; color: "transparent"
             border.width: root.lifted ? 3 : 0

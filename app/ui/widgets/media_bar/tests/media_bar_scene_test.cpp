@@ -90,7 +90,22 @@ Response artwork(const RecordedRequest& request)
         font.setBold(true);
         p.setFont(font);
         p.setPen(QColor("#f5e6b8"));
-        p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("LOGO %1").arg(i + 1));
+        p.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("LOGO %1").arg(i + 1));
+        return Response::bytes(png(image), "image/png");
+    }
+    if (request.path.find("/Banner") != std::string::npos) {
+        QImage image(1000, 185, QImage::Format_RGB32);
+        QPainter p(&image);
+        QLinearGradient g(0, 0, image.width(), 0);
+        g.setColorAt(0, hue.darker(250));
+        g.setColorAt(1, hue.lighter(130));
+        p.fillRect(image.rect(), g);
+        QFont font;
+        font.setPixelSize(72);
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(QColor("#f5e6b8"));
+        p.drawText(image.rect().adjusted(0, 0, -40, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("BANNER %1").arg(i + 1));
         return Response::bytes(png(image), "image/png");
     }
     const bool poster = request.path.find("/Primary") != std::string::npos;
@@ -169,7 +184,7 @@ Window {
         y: 48
         width: parent.width
         barHeight: 540
-        rowPeekExtent: 60
+        rowPeekExtent: barMode === "banner" ? 0 : 60
         mode: barMode
         autoAdvance: false
         onMoveDown: { log.push("down"); row.forceActiveFocus() }
@@ -181,7 +196,7 @@ Window {
     Rectangle {
         id: row
         objectName: "row"
-        y: 48 + 540 - 60
+        y: 48 + 540 - mediaBar.rowPeekExtent
         width: parent.width; height: 180
         color: activeFocus ? "#335" : "#223"
         Keys.onUpPressed: mediaBar.forceActiveFocus()
@@ -283,7 +298,9 @@ TEST(MediaBarScene, EveryStyleDrawsTheServersSlides)
         ASSERT_TRUE(scene.window && scene.bar);
         scene.window->setProperty("barMode", QString::fromLatin1(mode));
         EXPECT_EQ(scene.bar->style(), QString::fromLatin1(mode));
-        scene.bar->goToPage(0);
+        // The shelf and the panels show neighbours on both sides from the third slide.
+        const bool middle = std::string_view(mode) == "bookshelf" || std::string_view(mode) == "gallery";
+        scene.bar->goToPage(middle ? 2 : 0);
         scene.mediaBar->forceActiveFocus();
         QQuickItem* loader = scene.item("mediaBarStyle");
         ASSERT_TRUE(loader);
