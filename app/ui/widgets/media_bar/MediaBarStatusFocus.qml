@@ -57,7 +57,15 @@ FocusScope {
                     font.pixelSize: 13
                 }
             }
-            Button { text: L10n.tr("retry"); flat: true; focusPolicy: Qt.NoFocus; onClicked: root.selected(); anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                objectName: "retryButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: L10n.tr("retry")
+                color: Theme.colors.accent
+                font.pixelSize: 15; font.weight: Font.DemiBold
+                padding: 8
+                TapHandler { onTapped: root.selected() }
+            }
         }
     }
 }

@@ -192,6 +192,7 @@ Window {
         onExitLeft: { log.push("left"); navbar.forceActiveFocus() }
         onOpenItem: (route) => log.push("open " + route)
         onPlayItem: (route) => log.push("play " + route)
+        onRetry: log.push("retry")
     }
     Rectangle {
         id: row
@@ -286,6 +287,42 @@ TEST(MediaBarScene, ArrowKeysHandFocusToTheRowsAndTheNavigationBar)
     QTest::qWait(400); // past the guard for the key that moved focus here
     QTest::keyClick(scene.window.get(), Qt::Key_Return);
     EXPECT_EQ(scene.log().last(), "open /item/m1?serverId=srv");
+}
+
+TEST(MediaBarScene, TheErrorPanelHandsFocusOnAndRetries)
+{
+    Scene scene;
+    ASSERT_TRUE(scene.window && scene.bar);
+    scene.mediaBar->setProperty("status", QStringLiteral("error"));
+    scene.mediaBar->setProperty("errorText", QStringLiteral("The server did not answer"));
+    QQuickItem* panel = scene.item("mediaBarStatus");
+    ASSERT_TRUE(panel && panel->isVisible());
+    EXPECT_FALSE(scene.item("mediaBarFrame")->isVisible());
+
+    // Each key from the focused panel: enter retries, the arrows hand focus on, right stays.
+    const struct {
+        Qt::Key key;
+        const char* logged;
+        const char* focused;
+    } keys[] = {{Qt::Key_Return, "retry", "mediaBarStatus"}, {Qt::Key_Right, nullptr, "mediaBarStatus"},
+                {Qt::Key_Down, "down", "row"}, {Qt::Key_Up, "up", "navbar"}, {Qt::Key_Left, "left", "navbar"}};
+    for (const auto& k : keys) {
+        scene.mediaBar->forceActiveFocus();
+        ASSERT_TRUE(panel->hasActiveFocus());
+        const qsizetype before = scene.log().size();
+        QTest::keyClick(scene.window.get(), k.key);
+        if (k.logged) {
+            ASSERT_EQ(scene.log().size(), before + 1) << k.logged;
+            EXPECT_EQ(scene.log().last(), QString::fromLatin1(k.logged));
+        } else {
+            EXPECT_EQ(scene.log().size(), before);
+        }
+        EXPECT_TRUE(scene.item(k.focused)->hasActiveFocus()) << k.focused;
+    }
+    QTest::qWait(50);
+    const QImage grab = scene.window->grabWindow();
+    QDir().mkpath(QStringLiteral(MEDIA_BAR_GRAB_DIR));
+    EXPECT_TRUE(grab.save(QStringLiteral(MEDIA_BAR_GRAB_DIR "/media_bar_error.png")));
 }
 
 TEST(MediaBarScene, EveryStyleDrawsTheServersSlides)
