@@ -2,7 +2,7 @@
 // their artwork downloaded from it; focus leaves the bar to the rows below and the navigation
 // bar above by the arrow keys; each style is drawn and grabbed under the build folder.
 #include "app/data/models/aggregated_item.h"
-#include "app/l10n/app_localizations_qml.h"
+#include "app/ui/components/tests/component_test_support.h"
 #include "app/ui/components/image_cache_manager.h"
 #include "app/ui/widgets/media_bar/media_bar_qml.h"
 #include "app/ui/widgets/media_bar/media_bar_state.h"
@@ -35,6 +35,8 @@
 using namespace orvane;
 using orvane::testing::FakeHttpServer;
 using orvane::testing::waitUntil;
+using orvane::testing::findItem;
+using orvane::testing::registerL10nOnce;
 using orvane::testing::RecordedRequest;
 using orvane::testing::Response;
 
@@ -138,26 +140,6 @@ std::vector<MediaBarSlideItem> slidesFrom(FakeHttpServer& server)
     for (const auto& item : body.at("Items"))
         slides.push_back(MediaBarSlideItem::fromItem(AggregatedItem::fromServer(item, QStringLiteral("srv")), images));
     return slides;
-}
-
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-void registerL10nOnce()
-{
-    static auto* l10n = [] {
-        auto* instance = new AppLocalizationsQml(lookupAppLocalizations(AppLocale::fromName(QStringLiteral("en"))));
-        registerAppLocalizationsQml(instance);
-        return instance;
-    }();
-    (void)l10n;
 }
 
 constexpr const char* kScene = R"qml(
