@@ -42,6 +42,8 @@ FocusScope {
     width: parent ? parent.width : 1280
     height: status === "disabled" || (status === "ready" && state.count === 0) ? 0 : barHeight
 
+    onStyleChanged: styleLoader.load()
+    Component.onCompleted: styleLoader.load()
     onSlidesChanged: if (slides && slides.length !== undefined) state.setSlideMaps(slides)
 
     MediaBarState {
@@ -83,10 +85,14 @@ FocusScope {
             objectName: "mediaBarStyle"
             anchors.fill: parent
             active: frame.visible
-            source: "Media" + root.style.charAt(0).toUpperCase() + root.style.slice(1) + "Style.qml"
             onLoaded: {
-                item.bar = state
-                item.host = root
+                // The style is created with these (setSource); a re-activated loader needs them again.
+                if (item.bar !== state) item.bar = state
+                if (item.host !== root) item.host = root
+            }
+            function load() {
+                setSource("Media" + root.style.charAt(0).toUpperCase() + root.style.slice(1) + "Style.qml",
+                          {bar: state, host: root})
             }
         }
     }

@@ -9,20 +9,25 @@ Item {
     property real bottomInset: 0
     property real nextRightInset: 0
     property bool hideLeftArrow: false
+    readonly property bool rtl: bar && bar.rightToLeft
+    readonly property real leftX: 0
+    readonly property real rightX: width - 64 - nextRightInset
 
     MediaBarNavArrow {
         objectName: "previousArrow"
-        visible: !root.hideLeftArrow
-        icon: "chevron_left"
+        // The previous arrow sits on the leading edge: hidden there when the sidebar is on the left.
+        visible: root.rtl || !root.hideLeftArrow
+        icon: root.rtl ? "chevron_right" : "chevron_left"
         enabledAction: root.bar && root.bar.currentIndex >= 1
-        x: 0
+        x: root.rtl ? root.rightX : root.leftX
         y: (root.height - root.bottomInset - height) / 2
         onTapped: root.bar.previous()
     }
     MediaBarNavArrow {
         objectName: "nextArrow"
-        icon: "chevron_right"
-        x: root.width - width - root.nextRightInset
+        visible: !root.rtl || !root.hideLeftArrow
+        icon: root.rtl ? "chevron_left" : "chevron_right"
+        x: root.rtl ? root.leftX : root.rightX
         y: (root.height - root.bottomInset - height) / 2
         onTapped: root.bar.next()
     }

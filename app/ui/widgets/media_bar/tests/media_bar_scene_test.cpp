@@ -8,6 +8,7 @@
 #include "app/ui/widgets/media_bar/media_bar_state.h"
 #include "server_core/client/media_browser_image_api.h"
 
+#include <clock/virtual_clock.h>
 #include <fake_http/fake_http_server.h>
 #include <orvane/testing/wait_until.h>
 
@@ -142,6 +143,27 @@ std::vector<MediaBarSlideItem> slidesFrom(FakeHttpServer& server)
     return slides;
 }
 
+// Every image under `root` has loaded or failed, at least one has loaded, and no backdrop is
+// half-way through its cross-fade.
+bool imagesSettled(QQuickItem* root)
+{
+    int ready = 0;
+    bool pending = false;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->inherits("QQuickImage") && !item->property("source").toUrl().isEmpty()) {
+            const int status = item->property("status").toInt(); // 1 ready, 2 loading, 3 error
+            ready += status == 1;
+            pending = pending || status == 2;
+        }
+        if (item->objectName().startsWith(QLatin1String("backdrop")) && item->opacity() > 0 && item->opacity() < 1)
+            pending = true;
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return ready > 0 && !pending;
+}
+
 constexpr const char* kScene = R"qml(
 import QtQuick
 import Orvane.Design
@@ -198,6 +220,7 @@ struct Scene {
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     MediaBarState* bar = nullptr;
+    orvane::testing::VirtualClock clock;
     QQuickItem* mediaBar = nullptr;
 
     Scene()
@@ -222,6 +245,7 @@ struct Scene {
             return;
         }
         bar = mediaBar->property("bar").value<MediaBarState*>();
+        bar->setClock(clock);
         bar->setSlides(slidesFrom(server));
     }
     ~Scene()
@@ -266,7 +290,7 @@ TEST(MediaBarScene, ArrowKeysHandFocusToTheRowsAndTheNavigationBar)
 
     // Enter opens the current slide's item route.
     scene.mediaBar->forceActiveFocus();
-    QTest::qWait(400); // past the guard for the key that moved focus here
+    scene.clock.advance(std::chrono::milliseconds(400)); // past the guard for the key that moved focus here
     QTest::keyClick(scene.window.get(), Qt::Key_Return);
     EXPECT_EQ(scene.log().last(), "open /item/m1?serverId=srv");
 }
@@ -301,7 +325,6 @@ TEST(MediaBarScene, TheErrorPanelHandsFocusOnAndRetries)
         }
         EXPECT_TRUE(scene.item(k.focused)->hasActiveFocus()) << k.focused;
     }
-    QTest::qWait(50);
     const QImage grab = scene.window->grabWindow();
     QDir().mkpath(QStringLiteral(MEDIA_BAR_GRAB_DIR));
     EXPECT_TRUE(grab.save(QStringLiteral(MEDIA_BAR_GRAB_DIR "/media_bar_error.png")));
@@ -325,10 +348,30 @@ TEST(MediaBarScene, EveryStyleDrawsTheServersSlides)
         ASSERT_TRUE(loader);
         ASSERT_TRUE(waitUntil([&] { return loader->property("status").toInt() == 1; }));
         // Let the artwork download and decode, then grab.
-        QTest::qWait(1500);
+        ASSERT_TRUE(waitUntil([&] { return imagesSettled(loader); }));
         const QImage grab = scene.window->grabWindow();
         ASSERT_FALSE(grab.isNull());
         EXPECT_TRUE(grab.save(dir + QStringLiteral("/media_bar_%1.png").arg(QString::fromLatin1(mode))));
+        if (std::string_view(mode) == "orvane") {
+            QQuickItem* root = scene.window->contentItem();
+            EXPECT_TRUE(findItem(root, "newBadge")->isVisible()); // created in the future: new
+            EXPECT_EQ(findItem(root, "details")->property("text").toString(),
+                      QString::fromUtf8("2023 · PG-13 · ★ 7.8 · 1h 53m · Drama, Mystery, Crime"));
+            EXPECT_EQ(findItem(root, "counter")->property("text").toString(), "1 / 5");
+            // A playing trailer hides the badges and the overview.
+            scene.bar->setTrailerPlaying(true);
+            EXPECT_FALSE(findItem(root, "badgeRow")->isVisible());
+            EXPECT_FALSE(findItem(root, "overview")->isVisible());
+            scene.bar->setTrailerPlaying(false);
+            EXPECT_TRUE(findItem(root, "overview")->isVisible());
+            // A slide without a creation date is not new; a series shows no runtime.
+            scene.bar->goToPage(1);
+            EXPECT_FALSE(findItem(root, "newBadge")->isVisible());
+            EXPECT_EQ(findItem(root, "details")->property("text").toString(),
+                      QString::fromUtf8("2019 · TV-14 · ★ 8.4 · Science Fiction"));
+            EXPECT_EQ(findItem(root, "typeLabel")->property("text").toString(), "Series");
+            EXPECT_EQ(findItem(root, "counter")->property("text").toString(), "2 / 5");
+        }
         // The artwork came from the loopback server.
         EXPECT_FALSE(scene.server.requestsTo("/Items/m1/Images/Primary").empty() && scene.server.requestsTo("/Items/m1/Images/Backdrop/0").empty()
                      && scene.server.requestsTo("/Items/m1/Images/Banner").empty());
