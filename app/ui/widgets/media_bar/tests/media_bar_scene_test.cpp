@@ -295,6 +295,34 @@ TEST(MediaBarScene, ArrowKeysHandFocusToTheRowsAndTheNavigationBar)
     EXPECT_EQ(scene.log().last(), "open /item/m1?serverId=srv");
 }
 
+TEST(MediaBarScene, TheBackdropWaitsForItsArtworkAndSkipsASlidePassedOver)
+{
+    Scene scene;
+    ASSERT_TRUE(scene.window && scene.bar);
+    // The second slide's backdrop never arrives.
+    scene.server.on("GET", "/Items/s2/Images/Backdrop/0").respond(Response::stall());
+    QQuickItem* backdrop = scene.item("backdrop");
+    ASSERT_TRUE(backdrop);
+    const auto shownUrl = [&] {
+        for (const char* name : {"backdropA", "backdropB"}) {
+            QQuickItem* layer = findItem(backdrop, QString::fromLatin1(name));
+            if (layer->property("current").toBool())
+                return layer->property("url").toString();
+        }
+        return QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownUrl().contains("/Items/m1/") && imagesSettled(backdrop); }));
+
+    scene.bar->goToPage(1);
+    ASSERT_TRUE(scene.server.waitForRequests(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return !scene.server.requestsTo("/Items/s2/Images/Backdrop/0").empty(); }));
+    EXPECT_TRUE(shownUrl().contains("/Items/m1/")); // still loading: the old backdrop stays
+
+    scene.bar->goToPage(2);
+    ASSERT_TRUE(waitUntil([&] { return shownUrl().contains("/Items/m3/"); }));
+    scene.server.releaseStalls();
+}
+
 TEST(MediaBarScene, TheErrorPanelHandsFocusOnAndRetries)
 {
     Scene scene;
