@@ -64,6 +64,8 @@ Item {
         Rectangle { id: mask; anchors.fill: parent; radius: 14; visible: false }
         OpacityMask { anchors.fill: parent; visible: root.effects; source: art; maskSource: mask }
         Rectangle {
+            objectName: "focusRing"
+            readonly property real ringAlpha: border.color.a
             anchors.fill: parent; radius: 16; color: "transparent"
             border.width: 2.5
             border.color: root.focused ? Theme.colors.accent : "transparent"

@@ -377,6 +377,8 @@ TEST(MediaBarScene, EveryStyleDrawsTheServersSlides)
         ASSERT_TRUE(waitUntil([&] { return loader->property("status").toInt() == 1; }));
         // Let the artwork download and decode, then grab.
         ASSERT_TRUE(waitUntil([&] { return imagesSettled(loader); }));
+        if (QQuickItem* ring = findItem(loader, QStringLiteral("focusRing"))) // the focused card's ring has faded in
+            ASSERT_TRUE(waitUntil([&] { return ring->property("ringAlpha").toDouble() >= 1.0; }));
         const QImage grab = scene.window->grabWindow();
         ASSERT_FALSE(grab.isNull());
         EXPECT_TRUE(grab.save(dir + QStringLiteral("/media_bar_%1.png").arg(QString::fromLatin1(mode))));
