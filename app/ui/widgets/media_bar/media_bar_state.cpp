@@ -105,14 +105,7 @@ void MediaBarState::setPaused(bool paused)
         return;
     paused_ = paused;
     emit pausedChanged();
-    if (paused) {
-        autoAdvanceTimer_.cancel();
-        emit trailerCancelRequested();
-    } else {
-        startAutoAdvance();
-        if (homeRouteActive_ && currentIndex_ >= 0 && currentIndex_ < count())
-            emit trailerScheduleRequested(slides_[std::size_t(currentIndex_)].id);
-    }
+    holdChanged(paused);
     emitProgress();
 }
 
@@ -135,14 +128,19 @@ void MediaBarState::setHomeRouteActive(bool active)
         return;
     homeRouteActive_ = active;
     emit homeRouteActiveChanged();
-    if (!active) {
+    holdChanged(!active);
+}
+
+void MediaBarState::holdChanged(bool holding)
+{
+    if (holding) {
         autoAdvanceTimer_.cancel();
         emit trailerCancelRequested();
-    } else {
-        startAutoAdvance();
-        if (currentIndex_ >= 0 && currentIndex_ < count())
-            emit trailerScheduleRequested(slides_[std::size_t(currentIndex_)].id);
+        return;
     }
+    startAutoAdvance();
+    if (homeRouteActive_ && currentIndex_ >= 0 && currentIndex_ < count())
+        emit trailerScheduleRequested(slides_[std::size_t(currentIndex_)].id);
 }
 
 void MediaBarState::setAppInBackground(bool background)

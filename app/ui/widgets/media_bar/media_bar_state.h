@@ -145,6 +145,8 @@ signals:
 
 private:
     void startAutoAdvance();
+    // The host's pause or leaving home holds the slideshow (true) or lets it go on.
+    void holdChanged(bool holding);
     void onTick();
     void onPageChanged(int index);
     void prefetchAround(int index);
