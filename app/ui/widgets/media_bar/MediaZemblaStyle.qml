@@ -32,10 +32,31 @@ Item {
         Item {
             id: content
             anchors.fill: parent
+            clip: true
             visible: !root.effects
             Rectangle { anchors.fill: parent; color: Theme.colors.background }
             MediaBarBackdrop {
+                id: zemblaBackdrop
+                objectName: "zemblaBackdrop"
                 anchors.fill: parent
+                // The depth move while lifted: a quick push-in, then a slow drift back.
+                transformOrigin: Item.Center
+                SequentialAnimation {
+                    id: depth
+                    NumberAnimation { target: zemblaBackdrop; property: "scale"; to: 1.012; duration: 320; easing.type: Easing.OutCubic }
+                    NumberAnimation { target: zemblaBackdrop; property: "scale"; to: 1.0; duration: 8000; easing.type: Easing.InOutSine }
+                }
+                Connections {
+                    target: root
+                    function onLiftedChanged() {
+                        depth.stop()
+                        if (root.lifted) depth.start(); else zemblaBackdrop.scale = 1.0
+                    }
+                }
+                Connections {
+                    target: root.bar
+                    function onCurrentIndexChanged() { if (root.lifted) depth.restart() }
+                }
                 url: root.hasSlide ? root.slide.backdropUrl : ""
                 decodeWidth: root.bar ? root.bar.backdropDecodeWidth : 1280
             }
