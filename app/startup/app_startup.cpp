@@ -3,6 +3,7 @@
 #include "app/l10n/app_localizations_qml.h"
 #include "app/l10n/current_app_locale.h"
 #include "app/ui/components/component_kit.h"
+#include "app/ui/widgets/media_bar/media_bar_qml.h"
 #include "app/ui/components/decoded_image_cache.h"
 #include "app/ui/components/image_cache_manager.h"
 
@@ -231,6 +232,7 @@ QCoro::Task<void> runStartup(QQuickView& window, StartupEnvironment env)
     });
 
     installComponentKit(*window.engine());
+    installMediaBar(*window.engine());
     installQmlNetworkAccess(*window.engine());
     if (env.beforeRootScene)
         env.beforeRootScene(locator);

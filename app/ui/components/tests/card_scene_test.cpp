@@ -31,6 +31,7 @@ namespace {
 
 using testing::FakeHttpServer;
 using testing::findItem;
+using testing::registerL10nOnce;
 using testing::waitUntil;
 
 constexpr const char* kCardScene = R"qml(
@@ -298,16 +299,6 @@ MessageMarkdown {
     EXPECT_EQ(spy.at(0).at(0).toString(), "site");
     EXPECT_EQ(spy.at(0).at(1).toString(), "https://example.org/x");
     EXPECT_EQ(spy.at(1).at(0).toString(), "https://example.org/bare"); // no text: the address itself
-}
-
-void registerL10nOnce()
-{
-    static auto* l10n = [] {
-        auto* instance = new AppLocalizationsQml(lookupAppLocalizations(AppLocale::fromName(QStringLiteral("en"))));
-        registerAppLocalizationsQml(instance);
-        return instance;
-    }();
-    (void)l10n;
 }
 
 constexpr const char* kLinkScene = R"qml(

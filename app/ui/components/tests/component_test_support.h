@@ -1,6 +1,8 @@
 #pragma once
-// Helpers the component kit's tests share: artwork bytes, what a folder holds on disk, file
-// modes, and items found through the visual tree.
+// Helpers the component kit's tests (and the scenes built on the kit) share: artwork bytes, what
+// a folder holds on disk, file modes, items found through the visual tree, the English catalogue.
+#include "app/l10n/app_localizations_qml.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
@@ -61,6 +63,17 @@ inline QQuickItem* findItem(QQuickItem* item, const QString& name)
         if (QQuickItem* found = findItem(child, name))
             return found;
     return nullptr;
+}
+
+// Installs the English catalogue for QML's L10n once per process.
+inline void registerL10nOnce()
+{
+    static auto* l10n = [] {
+        auto* instance = new AppLocalizationsQml(lookupAppLocalizations(AppLocale::fromName(QStringLiteral("en"))));
+        registerAppLocalizationsQml(instance);
+        return instance;
+    }();
+    (void)l10n;
 }
 
 } // namespace orvane::testing

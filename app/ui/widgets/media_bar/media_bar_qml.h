@@ -1,0 +1,10 @@
+#pragma once
+// Makes the media bar available to a QML engine: the Orvane.MediaBar module (with the component
+// kit it draws with).
+class QQmlEngine;
+
+namespace orvane {
+
+void installMediaBar(QQmlEngine& engine);
+
+} // namespace orvane
