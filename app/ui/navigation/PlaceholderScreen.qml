@@ -13,7 +13,14 @@ Item {
         color: screen.page.opaque ? "black" : "transparent"
     }
 
+    WebDiagnosticsScreen {
+        anchors.fill: parent
+        visible: screen.shown.screen === "WebDiagnosticsScreen"
+        page: screen.shown
+    }
+
     Column {
+        visible: screen.shown.screen !== "WebDiagnosticsScreen"
         anchors.centerIn: parent
         spacing: 10
         width: Math.min(parent.width - 64, 720)

@@ -10,6 +10,9 @@ FocusScope {
     readonly property QtObject router: shell.router
     readonly property QtObject gate: shell.timesUp
     property color backgroundColor: "#0E1117"
+    // The navigation chrome (NavigationLayoutController) drawn around the shell's pages; none: no chrome.
+    property QtObject chromeLayout: null
+    readonly property var topPage: stack.currentItem ? stack.currentItem.page : null
     focus: true
 
     Rectangle {
@@ -24,11 +27,22 @@ FocusScope {
         enabled: !root.gate.showing
         focus: !root.gate.showing
 
-        StackView {
-            id: stack
-            objectName: "pageStack"
+        NavigationChrome {
+            id: chrome
             anchors.fill: parent
             focus: true
+            layout: root.chromeLayout
+            showNavigation: root.topPage !== null && root.topPage.shell === true && !root.shell.chromeFree
+            onBackRequested: root.router.pop()
+
+            StackView {
+                id: stack
+                objectName: "pageStack"
+                anchors.fill: parent
+                focus: true
+                onCurrentItemChanged: if (root.chromeLayout && currentItem && currentItem.page)
+                    root.chromeLayout.setCurrentPath(currentItem.shown.location ? currentItem.shown.location.split("?")[0] : "")
+            }
         }
 
         Column {

@@ -1,0 +1,51 @@
+// The frame of a top-level page: the chosen chrome (top toolbar or left sidebar) around the page
+// content. The content stays the same item whichever chrome shows, so it keeps its state.
+import QtQuick
+
+FocusScope {
+    id: frame
+    objectName: "navigationChrome"
+    // The controller: kind ("toolbar", "sidebar" or "bottomBar"), toolbar and sidebar states.
+    property QtObject layout: null
+    property bool showNavigation: true
+    property bool showBackButton: false
+    property real windowHeight: height
+    default property alias content: contentArea.data
+    readonly property bool toolbarShown: showNavigation && layout !== null && layout.kind === "toolbar"
+    readonly property bool sidebarShown: showNavigation && layout !== null && layout.kind === "sidebar"
+    readonly property Item contentArea: contentArea
+    signal backRequested()
+
+    FocusScope {
+        id: contentArea
+        objectName: "navigationContent"
+        anchors.fill: parent
+        anchors.topMargin: frame.toolbarShown ? toolbarLoader.height : 0
+        anchors.leftMargin: frame.sidebarShown ? 72 : 0
+        focus: true
+    }
+
+    Loader {
+        id: toolbarLoader
+        active: frame.toolbarShown
+        width: parent.width
+        height: item ? item.height : 0
+        sourceComponent: TopToolbar {
+            chrome: frame.layout.toolbar
+            contentTarget: contentArea
+            windowHeight: frame.windowHeight
+            onBackRequested: frame.backRequested()
+        }
+    }
+
+    Loader {
+        id: sidebarLoader
+        active: frame.sidebarShown
+        height: parent.height
+        sourceComponent: LeftSidebar {
+            height: frame.height
+            chrome: frame.layout.sidebar
+            contentTarget: contentArea
+        }
+    }
+}

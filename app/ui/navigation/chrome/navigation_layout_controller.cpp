@@ -1,0 +1,29 @@
+#include "navigation_layout_controller.h"
+
+namespace orvane {
+
+NavigationLayoutController::NavigationLayoutController(ChromeIdiom idiom, ChromeDataFeed::Sources sources, ChromeHooks hooks,
+                                                       QObject* parent)
+    : QObject(parent), idiom_(idiom), position_(sanitizeNavbarPosition(sources.settings().navbarPosition, idiom))
+{
+    toolbar_ = std::make_unique<TopToolbarState>(idiom, sources, hooks);
+    sidebar_ = std::make_unique<LeftSidebarState>(idiom, sources, hooks);
+}
+
+bool NavigationLayoutController::setPosition(NavbarPosition position)
+{
+    const ChromeKind before = kind();
+    position_ = sanitizeNavbarPosition(position, idiom_);
+    if (kind() == before)
+        return false;
+    emit kindChanged();
+    return true;
+}
+
+void NavigationLayoutController::setCurrentPath(const QString& path)
+{
+    toolbar_->setCurrentPath(path);
+    sidebar_->setCurrentPath(path);
+}
+
+} // namespace orvane
