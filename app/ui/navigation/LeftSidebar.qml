@@ -36,10 +36,15 @@ FocusScope {
         if (entry.action === "libraries") { chrome.librariesOpen = !chrome.librariesOpen; return }
         if (chrome.activate(entry.key) === "content") exitToContent()
     }
+    function holds(item) {
+        for (let p = item; p; p = p.parent)
+            if (p === sidebar) return true
+        return false
+    }
     function walk(down) {
         const from = sidebar.Window.activeFocusItem
         const next = from ? from.nextItemInFocusChain(down) : null
-        if (next && sidebar.isAncestorOf(next)) next.forceActiveFocus()
+        if (next && next !== sidebar && holds(next)) next.forceActiveFocus()
     }
 
     onActiveFocusChanged: {
@@ -47,12 +52,13 @@ FocusScope {
         if (todo === "content") Qt.callLater(exitToContent)
         else if (todo === "home") Qt.callLater(() => {
             const f = sidebar.Window.activeFocusItem
-            if (!f || f === sidebar || !sidebar.isAncestorOf(f)) focusHome()
+            if (!f || f === sidebar || !holds(f)) focusHome()
         })
     }
     Connections {
         target: sidebar.Window.window
-        function onActiveFocusItemChanged() { sidebar.chrome.focusMoved() }
+        // After the rail's own focus handling of the same change, which still sees the flag.
+        function onActiveFocusItemChanged() { Qt.callLater(sidebar.chrome.focusMoved) }
     }
 
     Keys.onPressed: (event) => {

@@ -16,6 +16,21 @@ FocusScope {
     readonly property Item contentArea: contentArea
     signal backRequested()
 
+    // Moves focus onto the chrome's first entry (pages call it at their top or left edge).
+    function focusNavbar() {
+        if (toolbarLoader.item) {
+            toolbarLoader.item.focusHome()
+            return true
+        }
+        if (sidebarLoader.item) {
+            if (layout.sidebar.idiom !== "phone")
+                layout.sidebar.expand()
+            sidebarLoader.item.focusHome()
+            return true
+        }
+        return false
+    }
+
     FocusScope {
         id: contentArea
         objectName: "navigationContent"

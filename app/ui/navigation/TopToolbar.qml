@@ -25,6 +25,9 @@ FocusScope {
     implicitHeight: height
 
     function focusables() {
+        // Positions as laid out now, even when the row has not been polished since it changed.
+        start.forceLayout()
+        centre.forceLayout()
         let out = []
         const walk = (item) => {
             for (let i = 0; i < item.children.length; ++i) {
@@ -57,6 +60,11 @@ FocusScope {
     }
     function restoreFocusBelow() {
         if (toolbar.contentTarget) toolbar.contentTarget.forceActiveFocus()
+    }
+    function chooseLibrary(id) {
+        librariesOpen = false
+        if (menu.anchorButton) menu.anchorButton.forceActiveFocus()
+        chrome.openLibrary(id)
     }
     function run(entry) {
         if (entry.action === "libraries") { librariesOpen = !librariesOpen; if (librariesOpen) dropdown.currentIndex = 0; return }
@@ -199,6 +207,7 @@ FocusScope {
             anchors.fill: parent
             anchors.margins: 6
             clip: true
+            objectName: "librariesList"
             model: toolbar.chrome.navLibraries
             keyNavigationEnabled: false
             delegate: Rectangle {
@@ -219,7 +228,7 @@ FocusScope {
                     color: parent.lit ? Theme.colors.accent : "white"
                     font.pixelSize: 15; font.weight: Font.Medium
                 }
-                MouseArea { anchors.fill: parent; onClicked: { toolbar.librariesOpen = false; toolbar.chrome.openLibrary(parent.modelData.id) } }
+                MouseArea { anchors.fill: parent; onClicked: toolbar.chooseLibrary(parent.modelData.id) }
             }
             Keys.onPressed: (event) => {
                 if (event.key === Qt.Key_Up) {
@@ -229,9 +238,7 @@ FocusScope {
                 } else if (event.key === Qt.Key_Down) {
                     if (currentIndex < count - 1) { currentIndex += 1; event.accepted = true }
                 } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Select) {
-                    const lib = toolbar.chrome.navLibraries[currentIndex]
-                    toolbar.librariesOpen = false
-                    toolbar.chrome.openLibrary(lib.id)
+                    toolbar.chooseLibrary(toolbar.chrome.navLibraries[currentIndex].id)
                     event.accepted = true
                 } else if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
                     toolbar.librariesOpen = false; menu.anchorButton.forceActiveFocus(); event.accepted = true

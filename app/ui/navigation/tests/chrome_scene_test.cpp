@@ -1,1 +1,397 @@
-// placeholder
+// The navigation chrome in an offscreen window over an empty page: the toolbar's and the
+// sidebar's D-pad walks (synthetic key presses; the sidebar's focus gate on a virtual clock),
+// the libraries dropdown, pictures of both layouts in two built-in themes under the build
+// folder's screenshots/chrome, and the Quick Connect dialog typing and authorising a code against
+// the loopback server. Any QML warning fails the test.
+#include "app/ui/navigation/chrome/navigation_layout_controller.h"
+#include "app/ui/navigation/chrome/quick_connect_code.h"
+#include "app/ui/navigation/shell_qml.h"
+#include "app/auth/repositories/user_repository.h"
+#include "app/l10n/app_localizations_qml.h"
+#include "app/l10n/current_app_locale.h"
+#include "app/data/tests/signed_in_client.h"
+
+#include <orvane_design/theme_registry.h>
+
+#include <clock/virtual_clock.h>
+#include <orvane/testing/qt_message_capture.h>
+#include <orvane/testing/wait_until.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeHttpServer;
+using testing::Response;
+
+constexpr const char* kScene = R"(
+import QtQuick
+import Orvane.Shell
+import Orvane.Design
+
+Window {
+    id: window
+    width: 1440
+    height: 810
+    visible: true
+    color: Theme.colors.background
+    property QtObject chromeLayout
+    property QtObject quickConnect
+    property alias frame: frame
+
+    NavigationChrome {
+        id: frame
+        focus: true
+        anchors.fill: parent
+        layout: window.chromeLayout
+        windowHeight: window.height
+
+        // An empty page with one focusable card; its top and left edges hand focus to the bar.
+        FocusScope {
+            objectName: "page"
+            anchors.fill: parent
+            focus: true
+            Rectangle {
+                objectName: "pageCard"
+                x: 48; y: 40
+                width: 320; height: 180
+                radius: 12
+                focus: true
+                activeFocusOnTab: true
+                color: Theme.colors.surfaceVariant
+                border.width: activeFocus ? 3 : 0
+                border.color: Theme.borders.focusBorder.color
+                Keys.onUpPressed: frame.focusNavbar()
+                Keys.onLeftPressed: frame.focusNavbar()
+            }
+        }
+    }
+
+    QuickConnectCodeDialog {
+        objectName: "quickConnectDialog"
+        anchors.centerIn: parent
+        model: window.quickConnect
+    }
+}
+)";
+
+class ChromeSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ThemeRegistry::resetForTesting();
+        server.on("GET", "/UserViews")
+            .respond(Response::json(R"({"Items":[
+              {"Id":"lib-movies","Name":"Movies","CollectionType":"movies"},
+              {"Id":"lib-shows","Name":"Shows","CollectionType":"tvshows"},
+              {"Id":"lib-music","Name":"Music","CollectionType":"music"},
+              {"Id":"lib-live","Name":"Live TV","CollectionType":"livetv"}],"TotalRecordCount":4})"));
+        server.on("GET", "/Users/u1").respond(Response::json(R"({"Id":"u1","Name":"Ada","Configuration":{}})"));
+        server.on("POST", "/QuickConnect/Authorize").respond(Response::json("true"));
+        client = testing::signedInJellyfin(server);
+        views = std::make_unique<UserViewsRepository>(client);
+        PrivateUser user;
+        user.id = QStringLiteral("u1");
+        user.name = QStringLiteral("Ada Lovelace");
+        users.setCurrentUser(user);
+        static AppLocalizationsQml* l10n = [] {
+            auto* instance = new AppLocalizationsQml(currentAppLocalizations());
+            registerAppLocalizationsQml(instance);
+            return instance;
+        }();
+        (void)l10n;
+        registerShellQmlTypes();
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (layout)
+            ASSERT_TRUE(testing::waitUntil([&] { return layout->toolbar().feed().loadsEnded() >= 1 && layout->sidebar().feed().loadsEnded() >= 1; }));
+        EXPECT_TRUE(messages.warnings().empty()) << messages.warnings().front();
+    }
+
+    void show(NavbarPosition position)
+    {
+        ChromeDataFeed::Sources s;
+        s.views = views.get();
+        s.users = &users;
+        s.client = [this] { return std::shared_ptr<MediaServerClient>(client); };
+        ChromeSettings settings;
+        settings.navbarPosition = position;
+        s.settings = [settings] { return settings; };
+        s.clock = &clock;
+        layout = std::make_unique<NavigationLayoutController>(ChromeIdiom::desktop, s, hooks());
+        layout->setCurrentPath(QStringLiteral("/home"));
+        quickConnect = std::make_unique<QuickConnectCodeDialog>(QuickConnectCodeDialog::Sources{
+            [this] { return std::shared_ptr<MediaServerClient>(client); }, [] { return std::optional<QString>(QStringLiteral("u1")); }});
+        QQmlComponent component(&engine);
+        component.setData(kScene, QUrl(QStringLiteral("qrc:/chrome_scene_test.qml")));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        QObject* created = component.createWithInitialProperties(
+            {{QStringLiteral("chromeLayout"), QVariant::fromValue<QObject*>(layout.get())},
+             {QStringLiteral("quickConnect"), QVariant::fromValue<QObject*>(quickConnect.get())}});
+        window.reset(qobject_cast<QQuickWindow*>(created));
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->requestActivate();
+        // The first frame delivers a hover at the window's corner; the pointer then moves away.
+        settle(100);
+        QTest::mouseMove(window.get(), QPoint(900, 500)); // two moves: the same spot as last time sends nothing
+        QTest::mouseMove(window.get(), QPoint(1000, 600));
+        settle(50);
+        ASSERT_TRUE(testing::waitUntil([&] { return layout->toolbar().feed().libraries().size() == 4 && layout->sidebar().feed().libraries().size() == 4; }));
+        ASSERT_TRUE(testing::waitUntil([&] { return focused() == "pageCard"; }, 3s)) << "focus on " << focused();
+    }
+    ChromeHooks hooks()
+    {
+        ChromeHooks h;
+        h.navigateTopLevel = [this](const QString& l) { navigated << l; };
+        h.go = [this](const QString& l) { navigated << l; };
+        return h;
+    }
+
+    static QQuickItem* findIn(QQuickItem* item, const QString& name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = findIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem* find(const QString& name) const { return findIn(window->contentItem(), name); }
+    std::string focused() const
+    {
+        QQuickItem* item = window ? window->activeFocusItem() : nullptr;
+        return item ? item->objectName().toStdString() : std::string();
+    }
+    void press(Qt::Key key) { QTest::keyClick(window.get(), key); }
+    void settle(int ms = 350)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QString save(const QString& name)
+    {
+        settle();
+        const QImage image = window->grabWindow();
+        EXPECT_FALSE(image.isNull());
+        QDir().mkpath(QStringLiteral(ORVANE_SCREENSHOT_DIR));
+        const QString path = QStringLiteral(ORVANE_SCREENSHOT_DIR "/") + name;
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    struct Step {
+        Qt::Key key;
+        const char* focus;
+    };
+    void walk(const std::vector<Step>& steps)
+    {
+        int i = 0;
+        for (const Step& s : steps) {
+            press(s.key);
+            EXPECT_EQ(focused(), s.focus) << "step " << i << " key " << QKeySequence(s.key).toString().toStdString();
+            ++i;
+        }
+    }
+
+    testing::QtMessageCapture messages;
+    testing::VirtualClock clock;
+    FakeHttpServer server;
+    std::shared_ptr<JellyfinMediaServerClient> client;
+    std::unique_ptr<UserViewsRepository> views;
+    UserRepository users;
+    QQmlEngine engine;
+    std::unique_ptr<NavigationLayoutController> layout;
+    std::unique_ptr<QuickConnectCodeDialog> quickConnect;
+    std::unique_ptr<QQuickWindow> window;
+    QStringList navigated;
+};
+
+TEST_F(ChromeSceneTest, ToolbarWalksAlongTheBarAndDownIntoThePage)
+{
+    show(NavbarPosition::top);
+    ASSERT_TRUE(find(QStringLiteral("topToolbar")));
+    EXPECT_FALSE(find(QStringLiteral("leftSidebar")));
+    walk({
+        {Qt::Key_Up, "toolbar_home"},             // the page's top edge hands focus to the bar
+        {Qt::Key_Right, "toolbar_search"},
+        {Qt::Key_Right, "toolbar_genres"},
+        {Qt::Key_Right, "toolbar_favorites"},
+        {Qt::Key_Right, "toolbar_livetv"},
+        {Qt::Key_Right, "toolbar_tarsel_requests"},
+        {Qt::Key_Right, "toolbar_libraries"},
+        {Qt::Key_Right, "toolbar_settings"},
+        {Qt::Key_Right, "toolbar_settings"},      // never leaves the bar sideways
+        {Qt::Key_Up, "toolbar_settings"},
+        {Qt::Key_Down, "pageCard"},               // down hands focus back to the page
+        {Qt::Key_Up, "toolbar_home"},
+        {Qt::Key_Left, "toolbarAvatar"},
+        {Qt::Key_Left, "toolbarAvatar"},
+        {Qt::Key_Right, "toolbar_home"},
+    });
+
+    // The libraries dropdown: the three non-live libraries; up on the first closes it.
+    for (int i = 0; i < 6; ++i)
+        press(Qt::Key_Right);
+    ASSERT_EQ(focused(), "toolbar_libraries");
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), "libraryEntry:lib-movies"); // the first entry, one press later
+    QQuickItem* list = find(QStringLiteral("librariesList"));
+    EXPECT_EQ(list->property("count").toInt(), 3);
+    save(QStringLiteral("toolbar_libraries_dropdown.png"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), "libraryEntry:lib-music");
+    press(Qt::Key_Down); // the last entry: left to the toolbar, which hands focus to the page
+    EXPECT_EQ(focused(), "pageCard");
+    EXPECT_FALSE(find(QStringLiteral("librariesDropdown"))->isVisible());
+    press(Qt::Key_Up);
+    for (int i = 0; i < 6; ++i)
+        press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 1);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_EQ(focused(), "toolbar_libraries"); // up on the first entry closes the menu
+    EXPECT_FALSE(find(QStringLiteral("librariesDropdown"))->isVisible());
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return); // the second library opens
+    EXPECT_EQ(navigated, QStringList{"/library/lib-shows"});
+    EXPECT_FALSE(find(QStringLiteral("librariesDropdown"))->isVisible());
+
+    // Activating Favorites navigates; Search on its own page does nothing.
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    ASSERT_EQ(focused(), "toolbar_favorites");
+    press(Qt::Key_Return);
+    EXPECT_EQ(navigated.last(), "/favorites");
+}
+
+TEST_F(ChromeSceneTest, SidebarWalksItsEntriesBehindTheFocusGate)
+{
+    show(NavbarPosition::left);
+    ASSERT_TRUE(find(QStringLiteral("leftSidebar")));
+    QQuickItem* sidebar = find(QStringLiteral("leftSidebar"));
+    // Focus that lands in the rail while it is being set up does not widen it.
+    ASSERT_FALSE(layout->sidebar().expanded());
+    ASSERT_FALSE(layout->sidebar().focusGateOpen());
+    QMetaObject::invokeMethod(sidebar, "focusHome");
+    EXPECT_EQ(focused(), "sidebar-home");
+    EXPECT_FALSE(layout->sidebar().expanded());
+    press(Qt::Key_Right);
+    EXPECT_EQ(focused(), "pageCard");
+    clock.advance(600ms); // the gate opens
+    walk({{Qt::Key_Left, "sidebar-home"}});
+    EXPECT_TRUE(layout->sidebar().expanded());
+    clock.advance(100ms);
+    EXPECT_TRUE(layout->sidebar().labelsVisible());
+    walk({
+        {Qt::Key_Down, "sidebar-search"},
+        {Qt::Key_Down, "sidebar-genres"},
+        {Qt::Key_Down, "sidebar-favorites"},
+        {Qt::Key_Down, "sidebar-livetv"},
+        {Qt::Key_Down, "sidebar-tarsel-requests"},
+        {Qt::Key_Down, "sidebar-libraries"},
+        {Qt::Key_Down, "sidebar-settings"},
+        {Qt::Key_Down, "sidebar-settings"},        // the last entry: stays in the rail
+        {Qt::Key_Up, "sidebar-libraries"},
+        {Qt::Key_Return, "sidebar-libraries"},     // opens the group
+        {Qt::Key_Down, "sidebar-library:lib-movies"},
+        {Qt::Key_Down, "sidebar-library:lib-shows"},
+        {Qt::Key_Down, "sidebar-library:lib-music"},
+        {Qt::Key_Down, "sidebar-settings"},
+        {Qt::Key_Up, "sidebar-library:lib-music"},
+    });
+    EXPECT_TRUE(layout->sidebar().librariesOpen());
+    save(QStringLiteral("sidebar_expanded_libraries.png"));
+    for (int i = 0; i < 9; ++i)
+        press(Qt::Key_Up);
+    EXPECT_EQ(focused(), "sidebar-home");
+    walk({
+        {Qt::Key_Up, "sidebarProfile"},           // up on Home reaches the user section
+        {Qt::Key_Down, "sidebar-home"},
+        {Qt::Key_Left, "sidebar-home"},           // left never leaves the rail
+        {Qt::Key_Right, "pageCard"},              // right leaves it and narrows it
+    });
+    EXPECT_FALSE(layout->sidebar().expanded());
+    EXPECT_FALSE(layout->sidebar().librariesOpen());
+
+    // Opening a library from the rail, then coming back: returning focus goes to the page.
+    walk({{Qt::Key_Left, "sidebar-home"}, {Qt::Key_Down, "sidebar-search"}, {Qt::Key_Down, "sidebar-genres"}});
+    press(Qt::Key_Return);
+    EXPECT_EQ(navigated.last(), "/genres");
+    press(Qt::Key_Right);
+    layout->sidebar().returnedToPage();
+    QMetaObject::invokeMethod(sidebar, "focusHome");
+    settle(50);
+    EXPECT_EQ(focused(), "pageCard");
+    EXPECT_FALSE(layout->sidebar().expanded());
+}
+
+TEST_F(ChromeSceneTest, ScreenshotsOfBothLayoutsInTwoThemes)
+{
+    for (const char* theme : {"orvane", "neon_pulse"}) {
+        ThemeRegistry::setActiveById(QString::fromLatin1(theme));
+        show(NavbarPosition::top);
+        const QString name = QString::fromLatin1(theme);
+        press(Qt::Key_Up);
+        press(Qt::Key_Right);
+        save(QStringLiteral("toolbar_%1.png").arg(name));
+        window.reset();
+        show(NavbarPosition::left);
+        save(QStringLiteral("sidebar_collapsed_%1.png").arg(name));
+        clock.advance(600ms);
+        press(Qt::Key_Left);
+        clock.advance(100ms);
+        press(Qt::Key_Down);
+        save(QStringLiteral("sidebar_expanded_%1.png").arg(name));
+        window.reset();
+    }
+}
+
+TEST_F(ChromeSceneTest, QuickConnectDialogAuthorisesATypedCode)
+{
+    show(NavbarPosition::top);
+    QQuickItem* dialog = find(QStringLiteral("quickConnectDialog"));
+    ASSERT_TRUE(dialog);
+    QString shown;
+    QObject::connect(quickConnect.get(), &QuickConnectCodeDialog::finished, [&](const QString& m) { shown = m; });
+    QMetaObject::invokeMethod(dialog, "open");
+    ASSERT_EQ(focused(), "quickConnectCode");
+    press(Qt::Key_Return); // empty: stays open, nothing sent
+    EXPECT_TRUE(dialog->isVisible());
+    for (char c : std::string("12-34 5678 90"))
+        QTest::keyClick(window.get(), c);
+    EXPECT_EQ(find(QStringLiteral("quickConnectCode"))->property("text").toString(), "12345678"); // digits only, at most 8
+    save(QStringLiteral("quick_connect_dialog.png"));
+    server.clearRequests();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(testing::waitUntil([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown, "Quick Connect request authorized.");
+    EXPECT_FALSE(dialog->isVisible());
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/QuickConnect/Authorize?code=12345678&userId=u1");
+}
+
+} // namespace
+} // namespace orvane
