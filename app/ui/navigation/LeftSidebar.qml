@@ -88,6 +88,15 @@ FocusScope {
     }
 
     Rectangle {
+        visible: sidebar.expanded && !Theme.isGlass
+        x: 264; width: 16; height: parent.height
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.5) }
+            GradientStop { position: 1; color: "transparent" }
+        }
+    }
+    Rectangle {
         visible: sidebar.expanded
         width: 264; height: parent.height
         color: Theme.isGlass ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.5)
@@ -167,6 +176,7 @@ FocusScope {
                             entry: slot.modelData
                             showLabel: sidebar.labels
                             tvLayout: sidebar.tvLayout
+                            focusColor: sidebar.chrome.focusColor
                             trailing: slot.modelData.action === "libraries" ? arrow : null
                             onActivated: sidebar.run(slot.modelData)
                         }
@@ -182,6 +192,7 @@ FocusScope {
                                     label: modelData.name
                                     showLabel: sidebar.labels
                                     tvLayout: sidebar.tvLayout
+                                    focusColor: sidebar.chrome.focusColor
                                     accent: Theme.navColorForSlot(slot.modelData.accentSlot)
                                     onActivated: sidebar.chrome.openLibrary(modelData.id)
                                 }

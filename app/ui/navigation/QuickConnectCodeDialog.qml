@@ -16,6 +16,28 @@ Rectangle {
     radius: Theme.dialogRadius
     color: Qt.rgba(Qt.color(Theme.colors.surface).r, Qt.color(Theme.colors.surface).g, Qt.color(Theme.colors.surface).b, 0.9)
 
+    component DialogButton: Button {
+        id: button
+        property bool filled: false
+        contentItem: Text {
+            text: button.text
+            textFormat: Text.PlainText
+            color: button.filled ? Theme.colors.onAccent : Theme.colors.onSurface
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            implicitWidth: 96
+            implicitHeight: 40
+            radius: 20
+            color: button.filled ? Theme.colors.accent : "transparent"
+            border.width: button.activeFocus ? 2 : 0
+            border.color: Theme.borders.focusBorder.color
+        }
+    }
+
     function open() { field.text = ""; visible = true; field.forceActiveFocus() }
     function submit() { if (model.authorize(field.text)) { visible = false; closed() } }
 
@@ -39,13 +61,24 @@ Rectangle {
             maximumLength: 8
             validator: RegularExpressionValidator { regularExpression: /[0-9]{0,8}/ }
             color: Theme.colors.onSurface
+            placeholderTextColor: Qt.rgba(Qt.color(Theme.colors.onSurface).r, Qt.color(Theme.colors.onSurface).g, Qt.color(Theme.colors.onSurface).b, 0.5)
+            font.pixelSize: 18
+            font.letterSpacing: 2
+            leftPadding: 12
+            background: Rectangle {
+                implicitHeight: 44
+                radius: 8
+                color: Qt.rgba(Qt.color(Theme.colors.onSurface).r, Qt.color(Theme.colors.onSurface).g, Qt.color(Theme.colors.onSurface).b, 0.06)
+                border.width: field.activeFocus ? 2 : 1
+                border.color: field.activeFocus ? Theme.colors.accent : Qt.rgba(1, 1, 1, 0.2)
+            }
             onAccepted: dialog.submit()
         }
         Row {
             anchors.right: parent.right
             spacing: 8
-            Button { objectName: "quickConnectCancel"; text: L10n.tr("cancel"); onClicked: { dialog.visible = false; dialog.closed() } }
-            Button { objectName: "quickConnectAuthorize"; text: L10n.tr("quickConnectAuthorize"); highlighted: true; onClicked: dialog.submit() }
+            DialogButton { objectName: "quickConnectCancel"; text: L10n.tr("cancel"); onClicked: { dialog.visible = false; dialog.closed() } }
+            DialogButton { objectName: "quickConnectAuthorize"; text: L10n.tr("quickConnectAuthorize"); filled: true; onClicked: dialog.submit() }
         }
     }
 }

@@ -10,7 +10,7 @@ FocusScope {
     readonly property QtObject router: shell.router
     readonly property QtObject gate: shell.timesUp
     property color backgroundColor: "#0E1117"
-    // The navigation chrome (NavigationLayoutController) drawn around the shell's pages; none: no chrome.
+    // The navigation chrome (NavigationLayoutController) drawn around the pages; none: no chrome.
     property QtObject chromeLayout: null
     readonly property var topPage: stack.currentItem ? stack.currentItem.page : null
     focus: true
@@ -32,7 +32,10 @@ FocusScope {
             anchors.fill: parent
             focus: true
             layout: root.chromeLayout
-            showNavigation: root.topPage !== null && root.topPage.shell === true && !root.shell.chromeFree
+            // The pages the chrome frames; the administration shell has its own navigation.
+            showNavigation: root.chromeLayout !== null && root.topPage !== null && !root.shell.chromeFree
+                            && root.topPage.shell !== true && root.topPage.opaque !== true
+                            && root.chromeLayout.framesPage(root.router.path)
             onBackRequested: root.router.pop()
 
             StackView {

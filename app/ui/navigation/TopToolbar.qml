@@ -21,7 +21,8 @@ FocusScope {
     property bool librariesOpen: false
     signal backRequested()
 
-    height: metrics.height + metrics.verticalInset * 2
+    // The content height holds both vertical insets around the button row.
+    height: metrics.height
     implicitHeight: height
 
     function focusables() {
@@ -67,7 +68,16 @@ FocusScope {
         chrome.openLibrary(id)
     }
     function run(entry) {
-        if (entry.action === "libraries") { librariesOpen = !librariesOpen; if (librariesOpen) dropdown.currentIndex = 0; return }
+        if (entry.action === "libraries") {
+            librariesOpen = !librariesOpen
+            if (librariesOpen) {
+                // Under the button, held inside the window.
+                const at = buttonFor(entry.key).mapToItem(toolbar, 0, 0).x
+                menu.x = Math.max(12, Math.min(at, toolbar.width - menu.width - 12))
+                dropdown.currentIndex = 0
+            }
+            return
+        }
         const after = chrome.activate(entry.key)
         if (after === "content") restoreFocusBelow()
     }
@@ -194,7 +204,6 @@ FocusScope {
         objectName: "librariesDropdown"
         readonly property Item anchorButton: toolbar.buttonFor("toolbar_libraries")
         visible: toolbar.librariesOpen && anchorButton !== null
-        x: anchorButton ? Math.min(anchorButton.mapToItem(toolbar, 0, 0).x, toolbar.width - width - 12) : 0
         y: bar.y + bar.height + 6
         width: 240
         height: Math.min(dropdown.contentHeight + 12, 320)
@@ -218,14 +227,14 @@ FocusScope {
                 height: 40
                 radius: 8
                 readonly property bool lit: ListView.isCurrentItem && dropdown.activeFocus
-                color: lit ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
+                color: lit ? Qt.rgba(toolbar.chrome.focusColor.r, toolbar.chrome.focusColor.g, toolbar.chrome.focusColor.b, 0.12) : "transparent"
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     x: 20; width: parent.width - 40
                     text: parent.modelData.name
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: parent.lit ? Theme.colors.accent : "white"
+                    color: parent.lit ? toolbar.chrome.focusColor : "white"
                     font.pixelSize: 15; font.weight: Font.Medium
                 }
                 MouseArea { anchors.fill: parent; onClicked: toolbar.chooseLibrary(parent.modelData.id) }

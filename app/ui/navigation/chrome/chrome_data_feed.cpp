@@ -1,3 +1,4 @@
+#include "app/data/repositories/user_views_repository.h"
 #include "chrome_data_feed.h"
 
 #include "app/auth/repositories/user_repository.h"

@@ -8,6 +8,7 @@
 #include <orvane_core/clock.h>
 
 #include <QObject>
+#include <QCoroTask>
 #include <QPointer>
 
 #include <functional>

@@ -1,3 +1,4 @@
+#include "app/data/repositories/user_views_repository.h"
 #include "chrome_host_state.h"
 
 namespace orvane {

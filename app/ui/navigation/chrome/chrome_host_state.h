@@ -5,6 +5,7 @@
 // not own are asked for with actionRequested).
 #include "chrome_data_feed.h"
 
+#include <QColor>
 #include <QObject>
 #include <QVariantList>
 
@@ -30,6 +31,7 @@ class ChromeHostState : public QObject {
     Q_PROPERTY(QString idiom READ idiomName CONSTANT)
     Q_PROPERTY(bool alwaysExpanded READ alwaysExpanded NOTIFY entriesChanged)
     Q_PROPERTY(QVariantList navLibraries READ navLibrariesVariant NOTIFY entriesChanged)
+    Q_PROPERTY(QColor focusColor READ focusColor NOTIFY entriesChanged)
 public:
     ChromeHostState(ChromeHost host, ChromeIdiom idiom, ChromeDataFeed::Sources sources, ChromeHooks hooks,
                     QObject* parent = nullptr);
@@ -46,6 +48,7 @@ public:
     QString userImageUrl() const { return feed_->userImageUrl().value_or(QString()); }
     bool showClock() const;
     bool alwaysExpanded() const { return settings_.navbarAlwaysExpanded; }
+    QColor focusColor() const { return QColor::fromRgba(settings_.focusColor); }
     ChromeIdiom idiom() const { return idiom_; }
     QString idiomName() const { return chromeIdiomName(idiom_); }
     bool isActive(const QString& path) const;

@@ -1,5 +1,6 @@
 #include "chrome_model.h"
 
+#include "app/data/repositories/user_views_repository.h"
 #include "app/preference/user_preferences.h"
 #include "app/router/destinations.h"
 

@@ -4,7 +4,6 @@
 // measures, and the ordered navigation entries of the toolbar and the sidebar with their accent
 // navSlots. Everything here is a pure function of its inputs; the QML chrome draws the result.
 #include "app/preference_constants/preference_constants.h"
-#include "app/data/repositories/user_views_repository.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -15,6 +14,9 @@
 namespace orvane {
 
 class UserPreferences;
+// One library view (app/data/repositories/user_views_repository.h). Declared only, so that the
+// chrome's headers stay clear of the server models.
+struct AggregatedLibrary;
 
 enum class ChromeIdiom { desktop, phone, tv };
 enum class ChromeKind { toolbar, sidebar, bottomBar };

@@ -1,5 +1,7 @@
 #include "navigation_layout_controller.h"
 
+#include "app/router/global_redirect.h"
+
 namespace orvane {
 
 NavigationLayoutController::NavigationLayoutController(ChromeIdiom idiom, ChromeDataFeed::Sources sources, ChromeHooks hooks,
@@ -18,6 +20,12 @@ bool NavigationLayoutController::setPosition(NavbarPosition position)
         return false;
     emit kindChanged();
     return true;
+}
+
+bool NavigationLayoutController::framesPage(const QString& path) const
+{
+    return !GlobalRedirect::isPublicPath(path) && !path.startsWith(QLatin1String("/player/")) &&
+           path != QLatin1String("/live-tv/player");
 }
 
 void NavigationLayoutController::setCurrentPath(const QString& path)

@@ -26,6 +26,9 @@ public:
     LeftSidebarState& sidebar() { return *sidebar_; }
     QObject* toolbarObject() { return toolbar_.get(); }
     QObject* sidebarObject() { return sidebar_.get(); }
+    // Whether a page at `path` is framed by the chrome: not the screens reachable signed out
+    // (they have their own bars) and not the players.
+    Q_INVOKABLE bool framesPage(const QString& path) const;
     // Follows the page shown: the path marks the active entry.
     Q_INVOKABLE void setCurrentPath(const QString& path);
 

@@ -3,6 +3,7 @@
 // the libraries dropdown, pictures of both layouts in two built-in themes under the build
 // folder's screenshots/chrome, and the Quick Connect dialog typing and authorising a code against
 // the loopback server. Any QML warning fails the test.
+#include "app/data/repositories/user_views_repository.h"
 #include "app/ui/navigation/chrome/navigation_layout_controller.h"
 #include "app/ui/navigation/chrome/quick_connect_code.h"
 #include "app/ui/navigation/shell_qml.h"
@@ -111,7 +112,6 @@ protected:
         }();
         (void)l10n;
         registerShellQmlTypes();
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     }
     void TearDown() override
     {
@@ -215,7 +215,17 @@ protected:
     std::shared_ptr<JellyfinMediaServerClient> client;
     std::unique_ptr<UserViewsRepository> views;
     UserRepository users;
-    QQmlEngine engine;
+    // One engine for every test: the catalogue singleton is an instance bound to one engine.
+    static QQmlEngine& sharedEngine()
+    {
+        static QQmlEngine* engine = [] {
+            auto* e = new QQmlEngine;
+            e->addImportPath(QStringLiteral("qrc:/qt/qml"));
+            return e;
+        }();
+        return *engine;
+    }
+    QQmlEngine& engine = sharedEngine();
     std::unique_ptr<NavigationLayoutController> layout;
     std::unique_ptr<QuickConnectCodeDialog> quickConnect;
     std::unique_ptr<QQuickWindow> window;

@@ -2,6 +2,7 @@
 // the entries for the settings and libraries, the libraries fed from a loopback Jellyfin server,
 // the sidebar's focus gate on a virtual clock, and the Quick Connect code authorised against the
 // loopback server with the user's messages for each outcome.
+#include "app/data/repositories/user_views_repository.h"
 #include "app/ui/navigation/chrome/navigation_layout_controller.h"
 #include "app/ui/navigation/chrome/quick_connect_code.h"
 #include "app/auth/repositories/user_repository.h"

@@ -3,6 +3,9 @@
 // under the build folder's screenshots/shell; any QML warning fails the test.
 #include "app/router/app_shell.h"
 #include "app/ui/navigation/shell_qml.h"
+#include "app/ui/navigation/chrome/navigation_layout_controller.h"
+#include "app/l10n/app_localizations_qml.h"
+#include "app/l10n/current_app_locale.h"
 
 #include <orvane/testing/wait_until.h>
 
@@ -25,12 +28,14 @@ import QtQuick
 import Orvane.Shell
 
 Window {
+    id: window
     width: 1440
     height: 810
     visible: true
     color: "black"
     property QtObject appShell
-    RootShell { anchors.fill: parent; shell: appShell }
+    property QtObject chromeLayout: null
+    RootShell { anchors.fill: parent; shell: appShell; chromeLayout: window.chromeLayout }
 }
 )";
 
@@ -38,14 +43,26 @@ class RootShellTest : public ::testing::Test {
 protected:
     std::optional<QString> userId = QStringLiteral("u1");
     bool allowed = true;
-    QQmlEngine engine;
+    // One engine for every test: the catalogue singleton is an instance bound to one engine.
+    static QQmlEngine& sharedEngine()
+    {
+        static QQmlEngine* engine = [] {
+            auto* instance = new AppLocalizationsQml(currentAppLocalizations());
+            registerAppLocalizationsQml(instance);
+            auto* e = new QQmlEngine;
+            e->addImportPath(QStringLiteral("qrc:/qt/qml"));
+            return e;
+        }();
+        return *engine;
+    }
+    QQmlEngine& engine = sharedEngine();
+    std::unique_ptr<NavigationLayoutController> chrome;
     std::unique_ptr<AppShell> shell;
     std::unique_ptr<QQuickWindow> window;
 
     void SetUp() override
     {
         registerShellQmlTypes();
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         AppShell::Options options;
         options.session.currentUserId = [this] { return userId; };
         options.timesUp.status = [this] {
@@ -56,7 +73,12 @@ protected:
         QQmlComponent component(&engine);
         component.setData(kScene, QUrl(QStringLiteral("qrc:/root_shell_test.qml")));
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        QObject* created = component.createWithInitialProperties({{QStringLiteral("appShell"), QVariant::fromValue<QObject*>(shell.get())}});
+        ChromeDataFeed::Sources sources;
+        sources.settings = [] { return ChromeSettings{}; };
+        chrome = std::make_unique<NavigationLayoutController>(ChromeIdiom::desktop, sources, ChromeHooks{});
+        QObject* created = component.createWithInitialProperties(
+            {{QStringLiteral("appShell"), QVariant::fromValue<QObject*>(shell.get())},
+             {QStringLiteral("chromeLayout"), QVariant::fromValue<QObject*>(chrome.get())}});
         window.reset(qobject_cast<QQuickWindow*>(created));
         ASSERT_TRUE(window);
         shell->attachWindow(window.get());
@@ -146,6 +168,25 @@ TEST_F(RootShellTest, TimesUpScreenCoversTheApplication)
     QCoreApplication::sendEvent(window.get(), &escape);
     EXPECT_EQ(shell->router().currentPath(), QStringLiteral("/home"));
     EXPECT_FALSE(shell->exitConfirmation().showing());
+}
+
+TEST_F(RootShellTest, ShellPagesShowTheChromeAndTheDiagnosticsPageShowsItsCards)
+{
+    settle();
+    QQuickItem* toolbar = find("topToolbar");
+    ASSERT_TRUE(toolbar); // "/home" is a page with chrome
+    EXPECT_TRUE(toolbar->isVisible());
+    EXPECT_EQ(chrome->toolbar().currentPath(), QStringLiteral("/home"));
+    save("root_home_with_toolbar.png");
+
+    shell->router().go(QStringLiteral("/_diag?reason=CORS&url=http://media.example:8096&detail=preflight%20blocked"));
+    ASSERT_TRUE(testing::waitUntil([&] { return topScreen() == QLatin1String("page:WebDiagnosticsScreen"); }));
+    settle();
+    EXPECT_FALSE(find("topToolbar")); // reachable signed out: no chrome
+    QQuickItem* card = find("diagFailureCard");
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isVisible());
+    save("root_web_diagnostics.png");
 }
 
 } // namespace
