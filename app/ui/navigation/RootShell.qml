@@ -87,6 +87,17 @@ FocusScope {
         anchors.horizontalCenter: parent.horizontalCenter
     }
 
+    Loader {
+        anchors.fill: parent
+        active: root.shell.shortcuts.shortcutsShowing && root.chromeLayout !== null
+        sourceComponent: KeyboardShortcutsDialog {
+            focus: true
+            sections: root.chromeLayout.keyboardShortcuts(root.shell.shortcuts.shortcutsContext)
+            onCloseRequested: root.shell.shortcuts.keyboardShortcutsClosed()
+        }
+        onLoaded: item.forceActiveFocus()
+    }
+
     ExitConfirmationDialog {
         anchors.fill: parent
         dialog: root.shell.exitConfirmation

@@ -1,5 +1,8 @@
 #include "navigation_layout_controller.h"
 
+#include "keyboard_shortcuts.h"
+
+#include "app/l10n/current_app_locale.h"
 #include "app/router/global_redirect.h"
 
 namespace orvane {
@@ -26,6 +29,17 @@ bool NavigationLayoutController::framesPage(const QString& path) const
 {
     return !GlobalRedirect::isPublicPath(path) && !path.startsWith(QLatin1String("/player/")) &&
            path != QLatin1String("/live-tv/player");
+}
+
+QVariantList NavigationLayoutController::keyboardShortcuts(const QString& context) const
+{
+    KeyboardShortcutOptions options;
+    options.desktop = idiom_ == ChromeIdiom::desktop;
+    options.context = context == QLatin1String("settings") ? KeyboardShortcutContext::settings
+                      : context == QLatin1String("player") ? KeyboardShortcutContext::player
+                      : context == QLatin1String("reader") ? KeyboardShortcutContext::reader
+                                                           : KeyboardShortcutContext::browse;
+    return keyboardShortcutSectionsVariant(keyboardShortcutSections(currentAppLocalizations(), options));
 }
 
 void NavigationLayoutController::setCurrentPath(const QString& path)

@@ -29,6 +29,8 @@ public:
     // Whether a page at `path` is framed by the chrome: not the screens reachable signed out
     // (they have their own bars) and not the players.
     Q_INVOKABLE bool framesPage(const QString& path) const;
+    // The keyboard shortcut reference for a context ("settings", "player", "reader", "browse").
+    Q_INVOKABLE QVariantList keyboardShortcuts(const QString& context) const;
     // Follows the page shown: the path marks the active entry.
     Q_INVOKABLE void setCurrentPath(const QString& path);
 

@@ -4,6 +4,7 @@
 // loopback server with the user's messages for each outcome.
 #include "app/data/repositories/user_views_repository.h"
 #include "app/ui/navigation/chrome/navigation_layout_controller.h"
+#include "app/ui/navigation/chrome/keyboard_shortcuts.h"
 #include "app/ui/navigation/chrome/quick_connect_code.h"
 #include "app/auth/repositories/user_repository.h"
 #include "app/l10n/app_localizations.h"
@@ -311,6 +312,71 @@ TEST_F(ChromeFeedTest, QuickConnectCodeAgainstTheServer)
     ASSERT_TRUE(testing::waitUntil([&] { return !shown.isEmpty(); }));
     EXPECT_EQ(shown, "Quick Connect request authorized.");
     EXPECT_NE(server.requests()[0].target.find("code=987654"), std::string::npos);
+}
+
+const KeyboardShortcut* findShortcut(const std::vector<KeyboardShortcutSection>& sections, const QString& description)
+{
+    for (const auto& s : sections)
+        for (const auto& g : s.groups)
+            for (const auto& k : g)
+                if (k.description == description)
+                    return &k;
+    return nullptr;
+}
+
+TEST(KeyboardShortcuts, SectionsByContextAndLayout)
+{
+    const AppLocalizations l10n = currentAppLocalizations();
+    struct Case {
+        KeyboardShortcutContext context;
+        bool desktop;
+        int sections;
+        bool showShortcutsRow;
+        bool fullscreenRow;
+    };
+    const Case cases[] = {
+        {KeyboardShortcutContext::settings, true, 3, true, true},
+        {KeyboardShortcutContext::browse, true, 1, false, true},
+        {KeyboardShortcutContext::player, true, 2, false, true},
+        {KeyboardShortcutContext::reader, true, 2, false, true},
+        {KeyboardShortcutContext::settings, false, 2, true, false}, // TV or phone: no reader, no full screen
+        {KeyboardShortcutContext::reader, false, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(keyboardShortcutContextName(c.context).toStdString() + (c.desktop ? " desktop" : " tv"));
+        KeyboardShortcutOptions o;
+        o.context = c.context;
+        o.desktop = c.desktop;
+        const auto sections = keyboardShortcutSections(l10n, o);
+        EXPECT_EQ(int(sections.size()), c.sections);
+        EXPECT_EQ(findShortcut(sections, "Show this list") != nullptr, c.showShortcutsRow);
+        EXPECT_EQ(findShortcut(sections, "Fullscreen on or off") != nullptr, c.fullscreenRow);
+    }
+
+    KeyboardShortcutOptions o;
+    auto sections = keyboardShortcutSections(l10n, o);
+    // Labels come from the player's key table, each once, in first-seen order.
+    EXPECT_EQ(findShortcut(sections, "Play or pause")->keys, (QStringList{"Space", "K", "⏯"}));
+    EXPECT_EQ(findShortcut(sections, "Seek back (hold for bigger jumps)")->keys, (QStringList{"←", "J", "⏪"}));
+    EXPECT_EQ(findShortcut(sections, "Previous item")->keys, (QStringList{"⏮", "Shift+P"}));
+    EXPECT_EQ(findShortcut(sections, "Skip intro or credits when offered")->keys, (QStringList{"S", "Enter"}));
+    EXPECT_EQ(findShortcut(sections, "Slow down")->keys, QStringList{","});
+    EXPECT_EQ(findShortcut(sections, "Exit fullscreen, or stop if not fullscreen")->keys, QStringList{"Esc"});
+    EXPECT_EQ(findShortcut(sections, "Zoom in or out (comics)")->keys, (QStringList{"+", "−", "⌘+Scroll wheel"}));
+    EXPECT_EQ(findShortcut(sections, "Fullscreen on or off")->keys, (QStringList{"F11", "⌥+Enter"}));
+    // Groups after the first start with their own group; the TV escape row reads "Stop playback".
+    EXPECT_EQ(sections[1].groups.size(), 4u);
+    o.desktop = false;
+    sections = keyboardShortcutSections(l10n, o);
+    int stops = 0;
+    for (const auto& k : sections[1].groups[0])
+        stops += k.description == QLatin1String("Stop playback");
+    EXPECT_EQ(stops, 2);
+
+    // A key without a label of its own is an empty cap; a shifted one carries the Shift name.
+    EXPECT_EQ(keyBindingLabel({0, false}, l10n), "");
+    EXPECT_EQ(keyBindingLabel({Qt::Key_N, true}, l10n), "Shift+N");
+    EXPECT_EQ(keyBindingLabel({Qt::Key_Period, false}, l10n), ".");
 }
 
 } // namespace

@@ -23,6 +23,8 @@
 namespace orvane {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr const char* kScene = R"(
 import QtQuick
 import Orvane.Shell
@@ -187,6 +189,24 @@ TEST_F(RootShellTest, ShellPagesShowTheChromeAndTheDiagnosticsPageShowsItsCards)
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->isVisible());
     save("root_web_diagnostics.png");
+}
+
+TEST_F(RootShellTest, HelpKeyShowsTheShortcutReference)
+{
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &f1);
+    settle();
+    QQuickItem* dialog = find("keyboardShortcutsDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    save("root_keyboard_shortcuts.png");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &escape);
+    EXPECT_FALSE(shell->shortcuts().shortcutsShowing());
+    EXPECT_FALSE(shell->exitConfirmation().showing());
+    ASSERT_TRUE(testing::waitUntil([&] { return !find("keyboardShortcutsDialog"); }, 2s));
+    EXPECT_FALSE(shell->shortcuts().shortcutsShowing());
+    EXPECT_EQ(shell->router().currentPath(), QStringLiteral("/home")); // the dialog took the key
 }
 
 } // namespace
