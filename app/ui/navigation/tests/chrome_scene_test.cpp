@@ -403,5 +403,82 @@ TEST_F(ChromeSceneTest, QuickConnectDialogAuthorisesATypedCode)
     EXPECT_EQ(requests[0].target, "/QuickConnect/Authorize?code=12345678&userId=u1");
 }
 
+constexpr const char* kMusicScene = R"(
+import QtQuick
+import Orvane.Shell
+import Orvane.Design
+
+Window {
+    id: musicWindow
+    width: 720
+    height: 420
+    visible: true
+    color: Theme.colors.background
+    property string syncState: "idle"
+    property var log: []
+
+    Column {
+        x: 24; y: 24; width: 420; spacing: 10
+        MusicTrackTile { objectName: "bareTile"; width: parent.width; name: "Intro"; focus: true
+                         onNavigate: (key) => log = log.concat(["tile:" + key]) }
+        MusicTrackTile { objectName: "currentTile"; width: parent.width; name: "Second song"; subtitle: "Artist · Album"
+                         numberText: "2"; current: true; trailingText: "3:41" }
+        Row {
+            spacing: 10
+            MusicPillButton { objectName: "playPill"; icon: "play_arrow"; label: "Play"; primary: true }
+            MusicPillButton { objectName: "roundPill"; icon: "shuffle"; label: ""; size: 44 }
+            MusicChip { objectName: "chip"; label: "Albums"; selected: true }
+            MusicChip { label: "Artists" }
+        }
+        MusicRailItem { objectName: "railItem"; width: 240; label: "Playlists"; icon: "queue_music"
+                        onFocusSidebarRequested: log = log.concat(["sidebar"]) }
+        Row {
+            spacing: 8
+            Text { text: "Sync"; color: "white" }
+            SyncIndicator { objectName: "sync"; syncState: musicWindow.syncState }
+        }
+    }
+}
+)";
+
+TEST_F(ChromeSceneTest, MusicTilesChipsAndTheSyncIndicator)
+{
+    QQmlComponent component(&engine);
+    component.setData(kMusicScene, QUrl(QStringLiteral("qrc:/music_scene_test.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    window.reset(qobject_cast<QQuickWindow*>(component.create()));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->requestActivate();
+    ASSERT_TRUE(testing::waitUntil([&] { return focused() == "bareTile"; }));
+
+    // Neither artwork nor number: the music-note placeholder; a number without artwork: the number.
+    EXPECT_TRUE(find(QStringLiteral("bareTile"))->findChild<QQuickItem*>(QStringLiteral("trackArt"))->isVisible());
+    QQuickItem* current = find(QStringLiteral("currentTile"));
+    EXPECT_FALSE(current->findChild<QQuickItem*>(QStringLiteral("trackArt"))->isVisible());
+    QQuickItem* number = current->findChild<QQuickItem*>(QStringLiteral("trackNumber"));
+    EXPECT_TRUE(number->property("font").value<QFont>().bold());
+    // A pill without a label is round: as wide as its size.
+    EXPECT_EQ(find(QStringLiteral("roundPill"))->width(), 44);
+    EXPECT_GT(find(QStringLiteral("playPill"))->width(), 44);
+    EXPECT_EQ(find(QStringLiteral("chip"))->height(), 36);
+
+    // Directions go to the page's callbacks; left on a rail item asks for the sidebar.
+    press(Qt::Key_Down);
+    QMetaObject::invokeMethod(find(QStringLiteral("railItem")), "forceActiveFocus");
+    press(Qt::Key_Left);
+    EXPECT_EQ(window->property("log").toStringList(), (QStringList{QStringLiteral("tile:%1").arg(int(Qt::Key_Down)), "sidebar"}));
+
+    // The sync indicator: nothing while idle, an 18-point icon otherwise.
+    QQuickItem* sync = find(QStringLiteral("sync"));
+    EXPECT_EQ(sync->width(), 0);
+    for (const char* state : {"syncing", "done", "error"}) {
+        window->setProperty("syncState", QString::fromLatin1(state));
+        EXPECT_EQ(sync->width(), 18) << state;
+    }
+    window->setProperty("syncState", QStringLiteral("syncing"));
+    save(QStringLiteral("music_tiles_chips_sync.png"));
+}
+
 } // namespace
 } // namespace orvane
