@@ -6,7 +6,7 @@
 #include "app/data/repositories/user_views_repository.h"
 #include "app/ui/navigation/chrome/navigation_layout_controller.h"
 #include "app/ui/navigation/chrome/quick_connect_code.h"
-#include "app/ui/navigation/shell_qml.h"
+#include "chrome_test_support.h"
 #include "app/auth/repositories/user_repository.h"
 #include "app/l10n/app_localizations_qml.h"
 #include "app/l10n/current_app_locale.h"
@@ -91,13 +91,7 @@ protected:
     void SetUp() override
     {
         ThemeRegistry::resetForTesting();
-        server.on("GET", "/UserViews")
-            .respond(Response::json(R"({"Items":[
-              {"Id":"lib-movies","Name":"Movies","CollectionType":"movies"},
-              {"Id":"lib-shows","Name":"Shows","CollectionType":"tvshows"},
-              {"Id":"lib-music","Name":"Music","CollectionType":"music"},
-              {"Id":"lib-live","Name":"Live TV","CollectionType":"livetv"}],"TotalRecordCount":4})"));
-        server.on("GET", "/Users/u1").respond(Response::json(R"({"Id":"u1","Name":"Ada","Configuration":{}})"));
+        testing::serveLibraries(server);
         server.on("POST", "/QuickConnect/Authorize").respond(Response::json("true"));
         client = testing::signedInJellyfin(server);
         views = std::make_unique<UserViewsRepository>(client);
@@ -105,13 +99,6 @@ protected:
         user.id = QStringLiteral("u1");
         user.name = QStringLiteral("Ada Lovelace");
         users.setCurrentUser(user);
-        static AppLocalizationsQml* l10n = [] {
-            auto* instance = new AppLocalizationsQml(currentAppLocalizations());
-            registerAppLocalizationsQml(instance);
-            return instance;
-        }();
-        (void)l10n;
-        registerShellQmlTypes();
     }
     void TearDown() override
     {
@@ -161,38 +148,18 @@ protected:
         return h;
     }
 
-    static QQuickItem* findIn(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    QQuickItem* find(const QString& name) const { return findIn(window->contentItem(), name); }
+    QQuickItem* find(const QString& name) const { return testing::findItem(window->contentItem(), name); }
     std::string focused() const
     {
         QQuickItem* item = window ? window->activeFocusItem() : nullptr;
         return item ? item->objectName().toStdString() : std::string();
     }
     void press(Qt::Key key) { QTest::keyClick(window.get(), key); }
-    void settle(int ms = 350)
-    {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    void settle(int ms = 350) { testing::settleFor(ms); }
     QString save(const QString& name)
     {
         settle();
-        const QImage image = window->grabWindow();
-        EXPECT_FALSE(image.isNull());
-        QDir().mkpath(QStringLiteral(ORVANE_SCREENSHOT_DIR));
-        const QString path = QStringLiteral(ORVANE_SCREENSHOT_DIR "/") + name;
-        EXPECT_TRUE(image.save(path));
-        return path;
+        return testing::saveGrab(*window, QStringLiteral(ORVANE_SCREENSHOT_DIR), name);
     }
 
     struct Step {
@@ -215,17 +182,7 @@ protected:
     std::shared_ptr<JellyfinMediaServerClient> client;
     std::unique_ptr<UserViewsRepository> views;
     UserRepository users;
-    // One engine for every test: the catalogue singleton is an instance bound to one engine.
-    static QQmlEngine& sharedEngine()
-    {
-        static QQmlEngine* engine = [] {
-            auto* e = new QQmlEngine;
-            e->addImportPath(QStringLiteral("qrc:/qt/qml"));
-            return e;
-        }();
-        return *engine;
-    }
-    QQmlEngine& engine = sharedEngine();
+    QQmlEngine& engine = testing::sharedShellEngine();
     std::unique_ptr<NavigationLayoutController> layout;
     std::unique_ptr<QuickConnectCodeDialog> quickConnect;
     std::unique_ptr<QQuickWindow> window;

@@ -10,6 +10,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/current_app_locale.h"
 #include "app/data/tests/signed_in_client.h"
+#include "chrome_test_support.h"
 
 #include <clock/virtual_clock.h>
 #include <orvane/testing/run_task.h>
@@ -154,13 +155,7 @@ class ChromeFeedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server.on("GET", "/UserViews")
-            .respond(Response::json(R"({"Items":[
-              {"Id":"lib-movies","Name":"Movies","CollectionType":"movies"},
-              {"Id":"lib-shows","Name":"Shows","CollectionType":"tvshows"},
-              {"Id":"lib-music","Name":"Music","CollectionType":"music"},
-              {"Id":"lib-live","Name":"Live TV","CollectionType":"livetv"}],"TotalRecordCount":4})"));
-        server.on("GET", "/Users/u1").respond(Response::json(R"({"Id":"u1","Name":"Ada","Configuration":{"MyMediaExcludes":[]}})"));
+        testing::serveLibraries(server);
         client = testing::signedInJellyfin(server);
         views = std::make_unique<UserViewsRepository>(client);
         PrivateUser user;

@@ -4,8 +4,7 @@
 #include "app/router/app_shell.h"
 #include "app/ui/navigation/shell_qml.h"
 #include "app/ui/navigation/chrome/navigation_layout_controller.h"
-#include "app/l10n/app_localizations_qml.h"
-#include "app/l10n/current_app_locale.h"
+#include "chrome_test_support.h"
 
 #include <orvane/testing/wait_until.h>
 
@@ -45,26 +44,13 @@ class RootShellTest : public ::testing::Test {
 protected:
     std::optional<QString> userId = QStringLiteral("u1");
     bool allowed = true;
-    // One engine for every test: the catalogue singleton is an instance bound to one engine.
-    static QQmlEngine& sharedEngine()
-    {
-        static QQmlEngine* engine = [] {
-            auto* instance = new AppLocalizationsQml(currentAppLocalizations());
-            registerAppLocalizationsQml(instance);
-            auto* e = new QQmlEngine;
-            e->addImportPath(QStringLiteral("qrc:/qt/qml"));
-            return e;
-        }();
-        return *engine;
-    }
-    QQmlEngine& engine = sharedEngine();
+    QQmlEngine& engine = testing::sharedShellEngine();
     std::unique_ptr<NavigationLayoutController> chrome;
     std::unique_ptr<AppShell> shell;
     std::unique_ptr<QQuickWindow> window;
 
     void SetUp() override
     {
-        registerShellQmlTypes();
         AppShell::Options options;
         options.session.currentUserId = [this] { return userId; };
         options.timesUp.status = [this] {
@@ -87,38 +73,18 @@ protected:
         ASSERT_TRUE(testing::waitUntil([&] { return window->isExposed(); }));
     }
 
-    static QQuickItem* findIn(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    QQuickItem* find(const char* name) const { return findIn(window->contentItem(), QString::fromLatin1(name)); }
+    QQuickItem* find(const char* name) const { return testing::findItem(window->contentItem(), QString::fromLatin1(name)); }
     QString topScreen() const
     {
         auto* stack = find("pageStack");
         auto* top = stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
         return top ? top->objectName() : QString();
     }
-    void settle()
-    {
-        // Lets the entrance animations finish before a grab.
-        QEventLoop loop;
-        QTimer::singleShot(450, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    // Lets the entrance animations finish before a grab.
+    void settle() { testing::settleFor(450); }
     QString save(const char* name)
     {
-        const QImage image = window->grabWindow();
-        EXPECT_FALSE(image.isNull());
-        QDir().mkpath(QStringLiteral(ORVANE_SCREENSHOT_DIR));
-        const QString path = QStringLiteral(ORVANE_SCREENSHOT_DIR "/") + QLatin1String(name);
-        EXPECT_TRUE(image.save(path));
-        return path;
+        return testing::saveGrab(*window, QStringLiteral(ORVANE_SCREENSHOT_DIR), QString::fromLatin1(name));
     }
 };
 
