@@ -11,6 +11,7 @@ FocusScope {
     id: sidebar
     objectName: "leftSidebar"
     required property QtObject chrome
+    property QtObject nowPlaying: null
     property Item contentTarget: null
     readonly property bool tvLayout: chrome.idiom === "tv"
     readonly property bool expanded: chrome.expanded
@@ -61,10 +62,30 @@ FocusScope {
         function onActiveFocusItemChanged() { Qt.callLater(sidebar.chrome.focusMoved) }
     }
 
+    // Inside the music card, left and right move along its buttons first.
+    function moveInCard(right) {
+        const focus = sidebar.Window.activeFocusItem
+        let inCard = false
+        for (let p = focus; p; p = p.parent)
+            if (p === musicCard) inCard = true
+        if (!inCard) return false
+        const row = focus.parent
+        const items = []
+        for (let i = 0; i < row.children.length; ++i)
+            if (row.children[i].activeFocusOnTab && row.children[i].visible) items.push(row.children[i])
+        const at = items.indexOf(focus)
+        const to = at < 0 ? -1 : right ? at + 1 : at - 1
+        if (to < 0 || to >= items.length) return false
+        items[to].forceActiveFocus()
+        return true
+    }
+
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Right) {
-            exitToContent(); event.accepted = true
+            if (!moveInCard(true)) exitToContent()
+            event.accepted = true
         } else if (event.key === Qt.Key_Left) {
+            moveInCard(false)
             event.accepted = true
         } else if (event.key === Qt.Key_Up) {
             const home = entryItem("sidebar-home")
@@ -156,7 +177,7 @@ FocusScope {
         Flickable {
             id: list
             width: parent.width
-            height: parent.height - profile.height - clockBox.height
+            height: parent.height - profile.height - clockBox.height - musicCard.height
             contentHeight: Math.max(entryColumn.implicitHeight + 8, height)
             clip: true
             Column {
@@ -200,6 +221,18 @@ FocusScope {
                         }
                     }
                 }
+            }
+        }
+
+        Loader {
+            id: musicCard
+            width: parent.width
+            active: sidebar.nowPlaying !== null
+            height: item ? item.implicitHeight : 0
+            sourceComponent: SidebarMusicCard {
+                width: musicCard.width
+                nowPlaying: sidebar.nowPlaying
+                expanded: sidebar.labels
             }
         }
 

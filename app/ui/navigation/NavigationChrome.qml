@@ -47,6 +47,7 @@ FocusScope {
         height: item ? item.height : 0
         sourceComponent: TopToolbar {
             chrome: frame.layout.toolbar
+            nowPlaying: frame.layout.nowPlaying
             contentTarget: contentArea
             windowHeight: frame.windowHeight
             onBackRequested: frame.backRequested()
@@ -60,6 +61,7 @@ FocusScope {
         sourceComponent: LeftSidebar {
             height: frame.height
             chrome: frame.layout.sidebar
+            nowPlaying: frame.layout.nowPlaying
             contentTarget: contentArea
         }
     }

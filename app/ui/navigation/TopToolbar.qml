@@ -11,6 +11,8 @@ FocusScope {
     id: toolbar
     objectName: "topToolbar"
     required property QtObject chrome
+    // The now-playing state (NowPlayingState); the music bar shows under the row while audio is current.
+    property QtObject nowPlaying: null
     // The page below; down moves focus into it.
     property Item contentTarget: null
     property real windowWidth: width
@@ -25,7 +27,13 @@ FocusScope {
     height: metrics.height
     implicitHeight: height
 
-    function focusables() {
+    function inMusicBar(item) {
+        for (let p = item; p; p = p.parent)
+            if (p === musicBarLoader) return true
+        return false
+    }
+    // The focusable controls of one bar (the main row, or the music bar), left to right.
+    function focusables(root) {
         // Positions as laid out now, even when the row has not been polished since it changed.
         start.forceLayout()
         centre.forceLayout()
@@ -38,12 +46,13 @@ FocusScope {
                 else walk(c)
             }
         }
-        walk(bar)
+        walk(root)
         out.sort((a, b) => a.mapToItem(toolbar, 0, 0).x - b.mapToItem(toolbar, 0, 0).x)
         return out
     }
     function moveWithin(right) {
-        const list = focusables()
+        const focus = toolbar.Window.activeFocusItem
+        const list = focusables(focus && inMusicBar(focus) ? musicBarLoader : bar)
         let at = -1
         for (let i = 0; i < list.length; ++i)
             if (list[i].activeFocus) at = i
@@ -89,8 +98,18 @@ FocusScope {
             event.accepted = true
         } else if (event.key === Qt.Key_Down) {
             toolbar.librariesOpen = false
-            restoreFocusBelow()
+            const focus = toolbar.Window.activeFocusItem
+            if (musicBarLoader.item && musicBarLoader.item.visible && !(focus && inMusicBar(focus)))
+                musicBarLoader.item.focusFirst()
+            else
+                restoreFocusBelow()
             event.accepted = true
+        } else if (event.key === Qt.Key_Up) {
+            const focus = toolbar.Window.activeFocusItem
+            if (focus && inMusicBar(focus)) {
+                focusHome()
+                event.accepted = true
+            }
         }
     }
 
@@ -195,6 +214,19 @@ FocusScope {
             color: Theme.isNeonPulse ? Theme.colors.onSurface : Qt.rgba(1, 1, 1, 0.9)
             font.pixelSize: 22
             font.weight: Font.Medium
+        }
+    }
+
+    Loader {
+        id: musicBarLoader
+        active: toolbar.nowPlaying !== null
+        x: bar.x
+        y: bar.y + bar.height + 8
+        width: bar.width
+        height: item ? item.implicitHeight : 0
+        sourceComponent: TopMusicBar {
+            nowPlaying: toolbar.nowPlaying
+            phoneLayout: toolbar.chrome.idiom === "phone"
         }
     }
 

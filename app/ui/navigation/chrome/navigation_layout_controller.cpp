@@ -8,11 +8,16 @@
 namespace orvane {
 
 NavigationLayoutController::NavigationLayoutController(ChromeIdiom idiom, ChromeDataFeed::Sources sources, ChromeHooks hooks,
-                                                       QObject* parent)
+                                                       NowPlayingState::Hooks playback, QObject* parent)
     : QObject(parent), idiom_(idiom), position_(sanitizeNavbarPosition(sources.settings().navbarPosition, idiom))
 {
     toolbar_ = std::make_unique<TopToolbarState>(idiom, sources, hooks);
     sidebar_ = std::make_unique<LeftSidebarState>(idiom, sources, hooks);
+    nowPlaying_ = std::make_unique<NowPlayingState>(std::move(playback));
+    // The toolbar grows by the music bar while an audio item is current.
+    auto follow = [this] { toolbar_->setAudioCurrent(nowPlaying_->shown()); };
+    connect(nowPlaying_.get(), &NowPlayingState::changed, this, follow);
+    follow();
 }
 
 bool NavigationLayoutController::setPosition(NavbarPosition position)

@@ -4,6 +4,7 @@
 // draws. The position follows setPosition (the app-wide position notifier's role); a bottom
 // position where no bottom bar is allowed becomes top.
 #include "left_sidebar_state.h"
+#include "now_playing_state.h"
 #include "top_toolbar_state.h"
 
 namespace orvane {
@@ -13,9 +14,10 @@ class NavigationLayoutController : public QObject {
     Q_PROPERTY(QString kind READ kindName NOTIFY kindChanged)
     Q_PROPERTY(QObject* toolbar READ toolbarObject CONSTANT)
     Q_PROPERTY(QObject* sidebar READ sidebarObject CONSTANT)
+    Q_PROPERTY(QObject* nowPlaying READ nowPlayingObject CONSTANT)
 public:
     NavigationLayoutController(ChromeIdiom idiom, ChromeDataFeed::Sources sources, ChromeHooks hooks,
-                               QObject* parent = nullptr);
+                               NowPlayingState::Hooks playback = {}, QObject* parent = nullptr);
 
     ChromeKind kind() const { return chooseChrome(idiom_, position_); }
     QString kindName() const { return chromeKindName(kind()); }
@@ -26,6 +28,8 @@ public:
     LeftSidebarState& sidebar() { return *sidebar_; }
     QObject* toolbarObject() { return toolbar_.get(); }
     QObject* sidebarObject() { return sidebar_.get(); }
+    NowPlayingState& nowPlaying() { return *nowPlaying_; }
+    QObject* nowPlayingObject() { return nowPlaying_.get(); }
     // Whether a page at `path` is framed by the chrome: not the screens reachable signed out
     // (they have their own bars) and not the players.
     Q_INVOKABLE bool framesPage(const QString& path) const;
@@ -42,6 +46,7 @@ private:
     NavbarPosition position_;
     std::unique_ptr<TopToolbarState> toolbar_;
     std::unique_ptr<LeftSidebarState> sidebar_;
+    std::unique_ptr<NowPlayingState> nowPlaying_;
 };
 
 } // namespace orvane

@@ -6,6 +6,7 @@
 #include "app/data/repositories/user_views_repository.h"
 #include "app/ui/navigation/chrome/navigation_layout_controller.h"
 #include "app/ui/navigation/chrome/quick_connect_code.h"
+#include "app/data/models/aggregated_item.h"
 #include "chrome_test_support.h"
 #include "app/auth/repositories/user_repository.h"
 #include "app/l10n/app_localizations_qml.h"
@@ -118,7 +119,13 @@ protected:
         settings.navbarPosition = position;
         s.settings = [settings] { return settings; };
         s.clock = &clock;
-        layout = std::make_unique<NavigationLayoutController>(ChromeIdiom::desktop, s, hooks());
+        NowPlayingState::Hooks playback;
+        playback.queue = [this] { return std::vector<const AggregatedItem*>{queueItem.get()}; };
+        playback.currentIndex = [] { return 0; };
+        playback.playing = [] { return true; };
+        playback.pause = [this] { navigated << QStringLiteral("pause"); };
+        playback.openAudioPlayer = [this] { navigated << QStringLiteral("/player/audio"); };
+        layout = std::make_unique<NavigationLayoutController>(ChromeIdiom::desktop, s, hooks(), playback);
         layout->setCurrentPath(QStringLiteral("/home"));
         quickConnect = std::make_unique<QuickConnectCodeDialog>(QuickConnectCodeDialog::Sources{
             [this] { return std::shared_ptr<MediaServerClient>(client); }, [] { return std::optional<QString>(QStringLiteral("u1")); }});
@@ -187,6 +194,7 @@ protected:
     std::unique_ptr<QuickConnectCodeDialog> quickConnect;
     std::unique_ptr<QQuickWindow> window;
     QStringList navigated;
+    std::unique_ptr<AggregatedItem> queueItem; // the play queue's current item, when set
 };
 
 TEST_F(ChromeSceneTest, ToolbarWalksAlongTheBarAndDownIntoThePage)
@@ -332,6 +340,50 @@ TEST_F(ChromeSceneTest, ScreenshotsOfBothLayoutsInTwoThemes)
         save(QStringLiteral("sidebar_expanded_%1.png").arg(name));
         window.reset();
     }
+}
+
+TEST_F(ChromeSceneTest, MusicBarAndCardWhileATrackPlays)
+{
+    queueItem = std::make_unique<AggregatedItem>(AggregatedItem::fromServer(
+        Json::parse(R"({"Id":"t1","Name":"Clair de lune","Type":"Audio","Artists":["Debussy"]})"), QStringLiteral("s1")));
+    show(NavbarPosition::top);
+    ASSERT_TRUE(find(QStringLiteral("topMusicBar"))->isVisible());
+    EXPECT_EQ(find(QStringLiteral("topToolbar"))->height(), 134);
+    walk({
+        {Qt::Key_Up, "toolbar_home"},
+        {Qt::Key_Down, "musicTitle"},       // down from the row reaches the music bar first
+        {Qt::Key_Right, "musicPrevious"},
+        {Qt::Key_Right, "musicPlayPause"},
+        {Qt::Key_Right, "musicNext"},
+        {Qt::Key_Right, "musicStop"},
+        {Qt::Key_Right, "musicStop"},       // the bar's end: stays
+        {Qt::Key_Left, "musicNext"},
+        {Qt::Key_Left, "musicPlayPause"},
+        {Qt::Key_Return, "musicPlayPause"},
+        {Qt::Key_Up, "toolbar_home"},       // up leaves the music bar for Home
+        {Qt::Key_Down, "musicTitle"},
+        {Qt::Key_Return, "musicTitle"},
+        {Qt::Key_Down, "pageCard"},         // down from the music bar: the page
+    });
+    EXPECT_EQ(navigated, (QStringList{"pause", "/player/audio"}));
+    press(Qt::Key_Up);
+    press(Qt::Key_Down);
+    save(QStringLiteral("toolbar_music_bar.png"));
+    window.reset();
+
+    show(NavbarPosition::left);
+    ASSERT_TRUE(find(QStringLiteral("sidebarMusicCard"))->isVisible());
+    save(QStringLiteral("sidebar_music_card_collapsed.png"));
+    clock.advance(600ms);
+    press(Qt::Key_Left);
+    clock.advance(100ms);
+    settle(50);
+    QMetaObject::invokeMethod(find(QStringLiteral("cardPlayPause")), "forceActiveFocus");
+    walk({{Qt::Key_Right, "cardNext"}, {Qt::Key_Right, "cardStop"}, {Qt::Key_Left, "cardNext"}});
+    save(QStringLiteral("sidebar_music_card_expanded.png"));
+    press(Qt::Key_Right);
+    press(Qt::Key_Right); // past the card's last button: leaves the rail
+    EXPECT_EQ(focused(), "pageCard");
 }
 
 TEST_F(ChromeSceneTest, QuickConnectDialogAuthorisesATypedCode)

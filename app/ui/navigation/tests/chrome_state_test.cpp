@@ -5,6 +5,7 @@
 #include "app/data/repositories/user_views_repository.h"
 #include "app/ui/navigation/chrome/navigation_layout_controller.h"
 #include "app/ui/navigation/chrome/keyboard_shortcuts.h"
+#include "app/data/models/aggregated_item.h"
 #include "app/ui/navigation/chrome/quick_connect_code.h"
 #include "app/auth/repositories/user_repository.h"
 #include "app/l10n/app_localizations.h"
@@ -307,6 +308,66 @@ TEST_F(ChromeFeedTest, QuickConnectCodeAgainstTheServer)
     ASSERT_TRUE(testing::waitUntil([&] { return !shown.isEmpty(); }));
     EXPECT_EQ(shown, "Quick Connect request authorized.");
     EXPECT_NE(server.requests()[0].target.find("code=987654"), std::string::npos);
+}
+
+AggregatedItem track(const char* raw)
+{
+    return AggregatedItem::fromServer(Json::parse(raw), QStringLiteral("s1"));
+}
+
+TEST(NowPlaying, MusicBarFollowsTheQueueAndThePlayer)
+{
+    const AggregatedItem song = track(R"({"Id":"a","Name":"Song","Type":"Audio","Artists":["A","B"]})");
+    const AggregatedItem albumArtist = track(R"({"Id":"b","Name":"Tune","Type":"Audio","Artists":[],"AlbumArtist":"Band"})");
+    const AggregatedItem bare = track(R"({"Id":"c","Name":"Alone","Type":"Audio"})");
+    const AggregatedItem book = track(R"({"Id":"d","Name":"Chapter","Type":"AudioBook"})");
+    const AggregatedItem movie = track(R"({"Id":"e","Name":"Film","Type":"Movie","MediaType":"Video"})");
+    std::vector<const AggregatedItem*> queue{&song, &albumArtist, &bare, &book, &movie, nullptr};
+    int index = 0;
+    bool playing = true;
+    QStringList calls;
+    NowPlayingState::Hooks hooks;
+    hooks.queue = [&] { return queue; };
+    hooks.currentIndex = [&] { return index; };
+    hooks.playing = [&] { return playing; };
+    hooks.pause = [&] { calls << "pause"; };
+    hooks.resume = [&] { calls << "resume"; };
+    hooks.stop = [&](bool user) { calls << (user ? "stop:user" : "stop"); };
+    ChromeDataFeed::Sources sources;
+    NavigationLayoutController layout(ChromeIdiom::desktop, sources, {}, hooks);
+    NowPlayingState& now = layout.nowPlaying();
+
+    struct Case {
+        int index;
+        bool shown;
+        const char* title;
+    };
+    const Case cases[] = {
+        {0, true, "Song - A, B"}, {1, true, "Tune - Band"}, {2, true, "Alone"}, {3, true, "Chapter"},
+        {4, false, ""},  // a video hides the bar even while it plays
+        {5, false, ""},  // an entry that is not a library item
+        {6, false, ""},  // past the end of the queue
+        {-1, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        index = c.index;
+        now.refresh();
+        EXPECT_EQ(now.shown(), c.shown);
+        EXPECT_EQ(now.barTitle(), c.title);
+        // The toolbar is 54 taller on the desktop while the bar shows.
+        EXPECT_EQ(layout.toolbar().metrics(1440, 810).height(), c.shown ? 134 : 80);
+    }
+
+    index = 0;
+    now.refresh();
+    now.playPause();
+    playing = false;
+    now.refresh();
+    EXPECT_FALSE(now.playing());
+    now.playPause();
+    now.stop();
+    EXPECT_EQ(calls, (QStringList{"pause", "resume", "stop:user"}));
 }
 
 const KeyboardShortcut* findShortcut(const std::vector<KeyboardShortcutSection>& sections, const QString& description)
