@@ -2,10 +2,16 @@
 
 #include "app/di/service_locator.h"
 #include "app/preference/user_preferences.h"
+#include "app/auth/repositories/user_repository.h"
 #include "app/router/app_shell.h"
+#include "app/router/home_refresh_bus.h"
 #include "app/router/single_instance.h"
 #include "app/startup/app_startup.h"
+#include "app/startup/platform_detection.h"
+#include "app/ui/navigation/chrome/navigation_layout_controller.h"
 #include "app/ui/navigation/shell_qml.h"
+
+#include <QQuickItem>
 
 #include <QCoroTask>
 #include <QQmlEngine>
@@ -23,6 +29,37 @@ bool forwardToRunningInstance(const QStringList& arguments)
     return SingleInstance().forwardToRunningInstance(links);
 }
 
+namespace {
+
+// The navigation chrome around the pages: its settings follow the preferences, its entries
+// navigate through the shell's router.
+void installNavigationChrome(QQuickView& window, AppShell& shell)
+{
+    ServiceLocator& locator = ServiceLocator::instance();
+    auto& prefs = locator.get<UserPreferences>();
+    const ChromeIdiom idiom = PlatformDetection::isTV()              ? ChromeIdiom::tv
+                              : PlatformDetection::hasMobileFormFactor() ? ChromeIdiom::phone
+                                                                         : ChromeIdiom::desktop;
+    ChromeDataFeed::Sources sources;
+    sources.users = locator.isRegistered<UserRepository>() ? &locator.get<UserRepository>() : nullptr;
+    sources.settings = [&prefs] { return ChromeSettings::read(prefs); };
+    ChromeHooks hooks;
+    hooks.navigateTopLevel = [&shell](const QString& location) { shell.router().push(location); };
+    hooks.go = [&shell](const QString& location) { shell.router().go(location); };
+    hooks.refreshHome = [](bool newMediaBar) { HomeRefreshBus::instance().request(newMediaBar); };
+    hooks.refreshHomeAfterNavigation = [] { HomeRefreshBus::instance().requestAfterNavigation(); };
+    auto* chrome = new NavigationLayoutController(idiom, std::move(sources), std::move(hooks), {}, &window);
+    prefs.addListener([chrome, &prefs] {
+        chrome->setPosition(prefs.get(UserPreferences::navbarPosition()));
+        chrome->toolbar().refresh();
+        chrome->sidebar().refresh();
+    });
+    if (QQuickItem* root = window.rootObject())
+        root->setProperty("chromeLayout", QVariant::fromValue<QObject*>(chrome));
+}
+
+} // namespace
+
 int appMain(QQuickView& window)
 {
     registerShellQmlTypes();
@@ -39,6 +76,7 @@ int appMain(QQuickView& window)
         StartupEnvironment environment;
         QCoro::waitFor(runStartup(window, environment));
         shell->restoreAndKeepWindowGeometry(ServiceLocator::instance().get<UserPreferences>());
+        installNavigationChrome(window, *shell);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvane: start-up failed: %s\n", e.what());
         return 1;
