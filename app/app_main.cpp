@@ -49,8 +49,17 @@ void installNavigationChrome(QQuickView& window, AppShell& shell)
     hooks.refreshHome = [](bool newMediaBar) { HomeRefreshBus::instance().request(newMediaBar); };
     hooks.refreshHomeAfterNavigation = [] { HomeRefreshBus::instance().requestAfterNavigation(); };
     auto* chrome = new NavigationLayoutController(idiom, std::move(sources), std::move(hooks), {}, &window);
-    prefs.addListener([chrome, &prefs] {
-        chrome->setPosition(prefs.get(UserPreferences::navbarPosition()));
+    // A stored bottom bar where none is allowed is rewritten to the top.
+    auto followPosition = [chrome, &prefs, idiom] {
+        const NavbarPosition stored = prefs.get(UserPreferences::navbarPosition());
+        const NavbarPosition sanitized = sanitizeNavbarPosition(stored, idiom);
+        if (sanitized != stored)
+            prefs.set(UserPreferences::navbarPosition(), sanitized);
+        chrome->setPosition(sanitized);
+    };
+    followPosition();
+    prefs.addListener([chrome, followPosition] {
+        followPosition();
         chrome->toolbar().refresh();
         chrome->sidebar().refresh();
     });
