@@ -14,7 +14,11 @@ FocusScope {
     readonly property bool toolbarShown: showNavigation && layout !== null && layout.kind === "toolbar"
     readonly property bool sidebarShown: showNavigation && layout !== null && layout.kind === "sidebar"
     readonly property Item contentArea: contentArea
+    // The stored accounts the user menu lists: [{serverId, userId, name, serverName, current}].
+    property var accounts: []
     signal backRequested()
+    // Actions of the user menu for the session services.
+    signal userMenuAction(string action, string serverId, string userId)
 
     // Moves focus onto the chrome's first entry (pages call it at their top or left edge).
     function focusNavbar() {
@@ -54,6 +58,15 @@ FocusScope {
         }
     }
 
+    Connections {
+        target: frame.layout ? frame.layout.toolbar : null
+        function onActionRequested(action) { if (action === "userMenu") userMenu.open() }
+    }
+    Connections {
+        target: frame.layout ? frame.layout.sidebar : null
+        function onActionRequested(action) { if (action === "userMenu") userMenu.open() }
+    }
+
     Loader {
         id: sidebarLoader
         active: frame.sidebarShown
@@ -64,5 +77,20 @@ FocusScope {
             nowPlaying: frame.layout.nowPlaying
             contentTarget: contentArea
         }
+    }
+
+    UserMenu {
+        id: userMenu
+        anchors.fill: parent
+        z: 20
+        accounts: frame.accounts
+        tvLayout: frame.layout !== null && frame.layout.toolbar.idiom === "tv"
+        bottomBarLayout: frame.layout !== null && frame.layout.kind === "bottomBar"
+        onSwitchAccount: (serverId, userId) => frame.userMenuAction("switch", serverId, userId)
+        onAddUser: frame.userMenuAction("addUser", "", "")
+        onSignOut: frame.userMenuAction("signOut", "", "")
+        onSignOutAll: frame.userMenuAction("signOutAll", "", "")
+        onOpenSettings: frame.userMenuAction("settings", "", "")
+        onOpenRemoteControl: frame.userMenuAction("remoteControl", "", "")
     }
 }

@@ -87,6 +87,18 @@ Window {
 }
 )";
 
+// Records the user menu's actions.
+class ActionSpy : public QObject {
+    Q_OBJECT
+public:
+    QStringList calls;
+public slots:
+    void record(const QString& action, const QString& serverId, const QString& userId)
+    {
+        calls << (action + QLatin1Char(' ') + serverId + QLatin1Char(' ') + userId);
+    }
+};
+
 class ChromeSceneTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -195,6 +207,7 @@ protected:
     std::unique_ptr<QQuickWindow> window;
     QStringList navigated;
     std::unique_ptr<AggregatedItem> queueItem; // the play queue's current item, when set
+    ActionSpy actionSpy;
 };
 
 TEST_F(ChromeSceneTest, ToolbarWalksAlongTheBarAndDownIntoThePage)
@@ -386,6 +399,26 @@ TEST_F(ChromeSceneTest, MusicBarAndCardWhileATrackPlays)
     EXPECT_EQ(focused(), "pageCard");
 }
 
+TEST_F(ChromeSceneTest, AvatarOpensTheUserMenu)
+{
+    show(NavbarPosition::top);
+    QObject* frame = window->property("frame").value<QObject*>();
+    QObject::connect(frame, SIGNAL(userMenuAction(QString, QString, QString)), &actionSpy, SLOT(record(QString, QString, QString)));
+    frame->setProperty("accounts", QVariantList{QVariantMap{{"serverId", "s1"}, {"userId", "u1"}, {"name", "Ada"}, {"serverName", "Home"}, {"current", true}}});
+    walk({{Qt::Key_Up, "toolbar_home"}, {Qt::Key_Left, "toolbarAvatar"}, {Qt::Key_Return, "userMenu:switch:u1"}});
+    // One account: add, settings, remote control, sign out; no "sign out all users".
+    EXPECT_TRUE(find(QStringLiteral("userMenu:signOut")));
+    EXPECT_FALSE(find(QStringLiteral("userMenu:signOutAll")));
+    save(QStringLiteral("user_menu.png"));
+    walk({{Qt::Key_Down, "userMenu:add"}, {Qt::Key_Down, "userMenu:settings"}, {Qt::Key_Escape, "toolbarAvatar"}});
+    frame->setProperty("accounts", QVariantList{QVariantMap{{"serverId", "s1"}, {"userId", "u1"}, {"name", "Ada"}},
+                                                QVariantMap{{"serverId", "s1"}, {"userId", "u2"}, {"name", "Bo"}}});
+    press(Qt::Key_Return);
+    EXPECT_TRUE(find(QStringLiteral("userMenu:signOutAll")));
+    walk({{Qt::Key_Down, "userMenu:switch:u2"}, {Qt::Key_Return, "toolbarAvatar"}});
+    EXPECT_EQ(actionSpy.calls, QStringList{"switch s1 u2"});
+}
+
 TEST_F(ChromeSceneTest, QuickConnectDialogAuthorisesATypedCode)
 {
     show(NavbarPosition::top);
@@ -491,3 +524,5 @@ TEST_F(ChromeSceneTest, MusicTilesChipsAndTheSyncIndicator)
 
 } // namespace
 } // namespace orvane
+
+#include "chrome_scene_test.moc"
