@@ -13,10 +13,15 @@ Item {
         color: screen.page.opaque ? "black" : "transparent"
     }
 
-    WebDiagnosticsScreen {
+    // Screens built so far take the page's place.
+    property var router: null
+    Loader {
         anchors.fill: parent
-        visible: screen.shown.screen === "WebDiagnosticsScreen"
-        page: screen.shown
+        active: screen.shown.screen === "WebDiagnosticsScreen"
+        sourceComponent: WebDiagnosticsScreen {
+            page: screen.shown
+            onNavigate: (location) => { if (screen.router) screen.router.go(location) }
+        }
     }
 
     Column {

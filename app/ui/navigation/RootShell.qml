@@ -113,7 +113,7 @@ FocusScope {
 
     Component {
         id: pageComponent
-        PlaceholderScreen {}
+        PlaceholderScreen { router: root.router }
     }
 
     function operation(page) {

@@ -147,14 +147,38 @@ TEST_F(RootShellTest, ShellPagesShowTheChromeAndTheDiagnosticsPageShowsItsCards)
     EXPECT_EQ(chrome->toolbar().currentPath(), QStringLiteral("/home"));
     save("root_home_with_toolbar.png");
 
-    shell->router().go(QStringLiteral("/_diag?reason=CORS&url=http://media.example:8096&detail=preflight%20blocked"));
-    ASSERT_TRUE(testing::waitUntil([&] { return topScreen() == QLatin1String("page:WebDiagnosticsScreen"); }));
+    // The failure card by the query's reason (trimmed, any letter case); a blank url adds no line.
+    struct Case {
+        const char* location;
+        bool card;
+        const char* title;
+        bool urlLine;
+    };
+    const Case cases[] = {
+        {"/_diag", false, "", false},
+        {"/_diag?reason=%20CORS%20&url=http://media.example:8096/&detail=preflight%20blocked", true,
+         "Detected CORS/Preflight Failure", true},
+        {"/_diag?reason=mixed-content&url=%20%20", true, "Detected Mixed-Content Failure", false},
+        {"/_diag?reason=timeout", false, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        shell->router().go(QStringLiteral("/home"));
+        shell->router().go(QString::fromLatin1(c.location));
+        ASSERT_TRUE(testing::waitUntil([&] { return find("diagFailureCard") != nullptr; }));
+        QQuickItem* card = find("diagFailureCard");
+        EXPECT_EQ(card->isVisible(), c.card);
+        if (c.card) {
+            EXPECT_EQ(card->property("title").toString(), QString::fromUtf8(c.title));
+            EXPECT_EQ(find("diagTargetUrl")->isVisible(), c.urlLine);
+        }
+        EXPECT_FALSE(find("topToolbar")); // reachable signed out: no chrome
+    }
+    shell->router().go(QStringLiteral("/_diag?reason=cors&url=http://media.example:8096/&detail=preflight%20blocked"));
     settle();
-    EXPECT_FALSE(find("topToolbar")); // reachable signed out: no chrome
-    QQuickItem* card = find("diagFailureCard");
-    ASSERT_TRUE(card);
-    EXPECT_TRUE(card->isVisible());
     save("root_web_diagnostics.png");
+    QMetaObject::invokeMethod(find("diagBackToServerSelect"), "clicked");
+    ASSERT_TRUE(testing::waitUntil([&] { return shell->router().currentPath() == QLatin1String("/server-select"); }));
 }
 
 TEST_F(RootShellTest, HelpKeyShowsTheShortcutReference)
