@@ -84,6 +84,7 @@ FocusScope {
         anchors.fill: parent
         z: 20
         accounts: frame.accounts
+        backHolder: frame.layout
         tvLayout: frame.layout !== null && frame.layout.toolbar.idiom === "tv"
         bottomBarLayout: frame.layout !== null && frame.layout.kind === "bottomBar"
         onSwitchAccount: (serverId, userId) => frame.userMenuAction("switch", serverId, userId)

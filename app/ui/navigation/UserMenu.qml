@@ -14,6 +14,9 @@ FocusScope {
     property bool tvLayout: false
     property bool bottomBarLayout: false
     property Item restoreFocusTo: null
+    // The chrome's controller: Back closes the menu while it is open.
+    property QtObject backHolder: null
+    property int backToken: 0
     signal switchAccount(string serverId, string userId)
     signal addUser()
     signal signOut()
@@ -25,11 +28,13 @@ FocusScope {
     function open() {
         restoreFocusTo = menu.Window.activeFocusItem
         visible = true
+        if (backHolder && backToken === 0) backToken = backHolder.holdBack()
         const first = rows.itemAt(0)
         if (first) first.forceActiveFocus()
     }
     function close() {
         visible = false
+        if (backHolder && backToken !== 0) { backHolder.releaseBack(backToken); backToken = 0 }
         if (restoreFocusTo) restoreFocusTo.forceActiveFocus()
     }
     function run(action, account) {
@@ -56,6 +61,11 @@ FocusScope {
         return out
     }
 
+    Connections {
+        target: menu.backHolder
+        function onBackPressed(token) { if (token === menu.backToken) menu.close() }
+    }
+    Component.onDestruction: if (backHolder && backToken !== 0) backHolder.releaseBack(backToken)
     Keys.onEscapePressed: close()
     Keys.onBackPressed: close()
 

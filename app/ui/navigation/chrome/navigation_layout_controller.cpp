@@ -3,6 +3,7 @@
 #include "keyboard_shortcuts.h"
 
 #include "app/l10n/current_app_locale.h"
+#include "app/router/back_handling.h"
 #include "app/router/global_redirect.h"
 
 namespace orvane {
@@ -18,6 +19,33 @@ NavigationLayoutController::NavigationLayoutController(ChromeIdiom idiom, Chrome
     auto follow = [this] { toolbar_->setAudioCurrent(nowPlaying_->shown()); };
     connect(nowPlaying_.get(), &NowPlayingState::changed, this, follow);
     follow();
+}
+
+NavigationLayoutController::~NavigationLayoutController()
+{
+    for (quint64 token : backTokens_)
+        InlineBackInterceptor::remove(token);
+}
+
+int NavigationLayoutController::holdBack()
+{
+    auto slot = std::make_shared<int>(0);
+    const quint64 token = InlineBackInterceptor::add([this, slot] {
+        emit backPressed(*slot);
+        return true;
+    });
+    *slot = static_cast<int>(token);
+    backTokens_.push_back(token);
+    return static_cast<int>(token);
+}
+
+void NavigationLayoutController::releaseBack(int token)
+{
+    const auto it = std::find(backTokens_.begin(), backTokens_.end(), static_cast<quint64>(token));
+    if (it == backTokens_.end())
+        return;
+    backTokens_.erase(it);
+    InlineBackInterceptor::remove(static_cast<quint64>(token));
 }
 
 bool NavigationLayoutController::setPosition(NavbarPosition position)

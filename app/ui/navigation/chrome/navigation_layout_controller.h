@@ -16,6 +16,7 @@ class NavigationLayoutController : public QObject {
     Q_PROPERTY(QObject* sidebar READ sidebarObject CONSTANT)
     Q_PROPERTY(QObject* nowPlaying READ nowPlayingObject CONSTANT)
 public:
+    ~NavigationLayoutController() override;
     NavigationLayoutController(ChromeIdiom idiom, ChromeDataFeed::Sources sources, ChromeHooks hooks,
                                NowPlayingState::Hooks playback = {}, QObject* parent = nullptr);
 
@@ -35,11 +36,16 @@ public:
     Q_INVOKABLE bool framesPage(const QString& path) const;
     // The keyboard shortcut reference for a context ("settings", "player", "reader", "browse").
     Q_INVOKABLE QVariantList keyboardShortcuts(const QString& context) const;
+    // While a menu or dialog of the chrome is open, Back closes it rather than the page: the
+    // handler answers Back with backPressed(token) until released.
+    Q_INVOKABLE int holdBack();
+    Q_INVOKABLE void releaseBack(int token);
     // Follows the page shown: the path marks the active entry.
     Q_INVOKABLE void setCurrentPath(const QString& path);
 
 signals:
     void kindChanged();
+    void backPressed(int token);
 
 private:
     ChromeIdiom idiom_;
@@ -47,6 +53,7 @@ private:
     std::unique_ptr<TopToolbarState> toolbar_;
     std::unique_ptr<LeftSidebarState> sidebar_;
     std::unique_ptr<NowPlayingState> nowPlaying_;
+    std::vector<quint64> backTokens_;
 };
 
 } // namespace orvane

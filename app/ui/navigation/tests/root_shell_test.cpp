@@ -181,6 +181,23 @@ TEST_F(RootShellTest, ShellPagesShowTheChromeAndTheDiagnosticsPageShowsItsCards)
     ASSERT_TRUE(testing::waitUntil([&] { return shell->router().currentPath() == QLatin1String("/server-select"); }));
 }
 
+TEST_F(RootShellTest, BackClosesTheUserMenuBeforeAnythingElse)
+{
+    settle();
+    emit chrome->toolbar().actionRequested(QStringLiteral("userMenu"));
+    QQuickItem* menu = find("userMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &escape);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_FALSE(shell->exitConfirmation().showing());
+    // With the menu closed, Back on the first page asks to exit as before.
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &again);
+    EXPECT_TRUE(shell->exitConfirmation().showing());
+}
+
 TEST_F(RootShellTest, HelpKeyShowsTheShortcutReference)
 {
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
