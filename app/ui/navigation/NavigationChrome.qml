@@ -52,6 +52,7 @@ FocusScope {
         sourceComponent: TopToolbar {
             chrome: frame.layout.toolbar
             nowPlaying: frame.layout.nowPlaying
+            backHolder: frame.layout
             contentTarget: contentArea
             windowHeight: frame.windowHeight
             onBackRequested: frame.backRequested()

@@ -21,6 +21,23 @@ FocusScope {
     readonly property bool tvLayout: chrome.idiom === "tv"
     readonly property color surfaceColor: Theme.transparentNavbarSurface ? "transparent" : Qt.rgba(0, 0, 0, 0.5)
     property bool librariesOpen: false
+    // The chrome's controller: Back closes the open dropdown and focuses its button.
+    property QtObject backHolder: null
+    property int backToken: 0
+    onLibrariesOpenChanged: {
+        if (!backHolder) return
+        if (librariesOpen && backToken === 0) backToken = backHolder.holdBack()
+        else if (!librariesOpen && backToken !== 0) { backHolder.releaseBack(backToken); backToken = 0 }
+    }
+    Component.onDestruction: if (backHolder && backToken !== 0) backHolder.releaseBack(backToken)
+    Connections {
+        target: toolbar.backHolder
+        function onBackPressed(token) {
+            if (token !== toolbar.backToken) return
+            toolbar.librariesOpen = false
+            if (menu.anchorButton) menu.anchorButton.forceActiveFocus()
+        }
+    }
     signal backRequested()
 
     // The content height holds both vertical insets around the button row.

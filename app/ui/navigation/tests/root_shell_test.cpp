@@ -192,7 +192,14 @@ TEST_F(RootShellTest, BackClosesTheUserMenuBeforeAnythingElse)
     QCoreApplication::sendEvent(window.get(), &escape);
     EXPECT_FALSE(menu->isVisible());
     EXPECT_FALSE(shell->exitConfirmation().showing());
-    // With the menu closed, Back on the first page asks to exit as before.
+    // The libraries dropdown likewise (the shell's chrome has no libraries here: opened directly).
+    QQuickItem* toolbar = find("topToolbar");
+    toolbar->setProperty("librariesOpen", true);
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &back);
+    EXPECT_FALSE(toolbar->property("librariesOpen").toBool());
+    EXPECT_FALSE(shell->exitConfirmation().showing());
+    // With both closed, Back on the first page asks to exit as before.
     QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(window.get(), &again);
     EXPECT_TRUE(shell->exitConfirmation().showing());
