@@ -7,9 +7,12 @@ Item {
     id: root
     objectName: "orvaneRoot"
     required property QtObject appShell
+    // The navigation chrome (NavigationLayoutController), set once start-up has read the settings.
+    property QtObject chromeLayout: null
 
     RootShell {
         anchors.fill: parent
         shell: root.appShell
+        chromeLayout: root.chromeLayout
     }
 }

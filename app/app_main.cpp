@@ -9,8 +9,11 @@
 #include "app/ui/screens/auth/sign_in_wiring.h"
 #include "app/preference/user_preferences.h"
 #include "app/router/app_shell.h"
+#include "app/router/home_refresh_bus.h"
 #include "app/router/single_instance.h"
 #include "app/startup/app_startup.h"
+#include "app/startup/platform_detection.h"
+#include "app/ui/navigation/chrome/navigation_layout_controller.h"
 #include "app/ui/navigation/shell_qml.h"
 #include "app/util/pin/pin_qml.h"
 
@@ -78,6 +81,42 @@ void wireSignInScreens(AppShell& shell, ServiceLocator& locator)
     shell.setScreens(registerSignInScreens(locator, go, &shell));
 }
 
+// The navigation chrome around the pages: its settings follow the preferences, its entries
+// navigate through the shell's router.
+void installNavigationChrome(QQuickView& window, AppShell& shell)
+{
+    ServiceLocator& locator = ServiceLocator::instance();
+    auto& prefs = locator.get<UserPreferences>();
+    const ChromeIdiom idiom = PlatformDetection::isTV()              ? ChromeIdiom::tv
+                              : PlatformDetection::hasMobileFormFactor() ? ChromeIdiom::phone
+                                                                         : ChromeIdiom::desktop;
+    ChromeDataFeed::Sources sources;
+    sources.users = locator.isRegistered<UserRepository>() ? &locator.get<UserRepository>() : nullptr;
+    sources.settings = [&prefs] { return ChromeSettings::read(prefs); };
+    ChromeHooks hooks;
+    hooks.navigateTopLevel = [&shell](const QString& location) { shell.router().push(location); };
+    hooks.go = [&shell](const QString& location) { shell.router().go(location); };
+    hooks.refreshHome = [](bool newMediaBar) { HomeRefreshBus::instance().request(newMediaBar); };
+    hooks.refreshHomeAfterNavigation = [] { HomeRefreshBus::instance().requestAfterNavigation(); };
+    auto* chrome = new NavigationLayoutController(idiom, std::move(sources), std::move(hooks), {}, &window);
+    // A stored bottom bar where none is allowed is rewritten to the top.
+    auto followPosition = [chrome, &prefs, idiom] {
+        const NavbarPosition stored = prefs.get(UserPreferences::navbarPosition());
+        const NavbarPosition sanitized = sanitizeNavbarPosition(stored, idiom);
+        if (sanitized != stored)
+            prefs.set(UserPreferences::navbarPosition(), sanitized);
+        chrome->setPosition(sanitized);
+    };
+    followPosition();
+    prefs.addListener([chrome, followPosition] {
+        followPosition();
+        chrome->toolbar().refresh();
+        chrome->sidebar().refresh();
+    });
+    if (QQuickItem* root = window.rootObject())
+        root->setProperty("chromeLayout", QVariant::fromValue<QObject*>(chrome));
+}
+
 } // namespace
 
 int appMain(QQuickView& window)
@@ -105,6 +144,7 @@ int appMain(QQuickView& window)
         environment.beforeRootScene = [shell](ServiceLocator& locator) { wireSignInScreens(*shell, locator); };
         QCoro::waitFor(runStartup(window, environment));
         shell->restoreAndKeepWindowGeometry(ServiceLocator::instance().get<UserPreferences>());
+        installNavigationChrome(window, *shell);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvane: start-up failed: %s\n", e.what());
         return 1;

@@ -112,6 +112,11 @@ bool GlobalShortcutScope::handleBackKey(const QKeyEvent& event)
     }
     if (hooks_.closeTopSheet())
         return true;
+    // The shortcut reference is a dialog over the screen: Back closes it.
+    if (shortcutsShowing_) {
+        keyboardShortcutsClosed();
+        return true;
+    }
     if (InlineBackInterceptor::handleBack())
         return true;
     if (const auto popped = hooks_.popPopup())

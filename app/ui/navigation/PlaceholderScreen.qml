@@ -13,7 +13,19 @@ Item {
         color: screen.page.opaque ? "black" : "transparent"
     }
 
+    // Screens built so far take the page's place.
+    property var router: null
+    Loader {
+        anchors.fill: parent
+        active: screen.shown.screen === "WebDiagnosticsScreen"
+        sourceComponent: WebDiagnosticsScreen {
+            page: screen.shown
+            onNavigate: (location) => { if (screen.router) screen.router.go(location) }
+        }
+    }
+
     Column {
+        visible: screen.shown.screen !== "WebDiagnosticsScreen"
         anchors.centerIn: parent
         spacing: 10
         width: Math.min(parent.width - 64, 720)

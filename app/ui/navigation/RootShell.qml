@@ -12,6 +12,9 @@ FocusScope {
     property color backgroundColor: "#0E1117"
     // Screen name -> the QML file that shows it; other screens show the named placeholder.
     readonly property var screens: shell.screens || ({})
+    // The navigation chrome (NavigationLayoutController) drawn around the pages; none: no chrome.
+    property QtObject chromeLayout: null
+    readonly property var topPage: stack.currentItem ? stack.currentItem.page : null
     focus: true
 
     Rectangle {
@@ -26,11 +29,31 @@ FocusScope {
         enabled: !root.gate.showing
         focus: !root.gate.showing
 
-        StackView {
-            id: stack
-            objectName: "pageStack"
+        NavigationChrome {
+            id: chrome
             anchors.fill: parent
             focus: true
+            layout: root.chromeLayout
+            // The pages the chrome frames; the administration shell has its own navigation.
+            showNavigation: root.chromeLayout !== null && root.topPage !== null && !root.shell.chromeFree
+                            && root.topPage.shell !== true && root.topPage.opaque !== true
+                            && root.chromeLayout.framesPage(root.router.path)
+            onBackRequested: root.router.pop()
+
+            StackView {
+                id: stack
+                objectName: "pageStack"
+                anchors.fill: parent
+                focus: true
+                onCurrentItemChanged: {
+                    if (!root.chromeLayout || !currentItem || !currentItem.page)
+                        return
+                    // A shell page shows its innermost nested page.
+                    const page = currentItem.page
+                    const shown = page.nested && page.nested.length > 0 ? page.nested[page.nested.length - 1] : page
+                    root.chromeLayout.setCurrentPath(shown.location ? shown.location.split("?")[0] : "")
+                }
+            }
         }
 
         Column {
@@ -72,6 +95,17 @@ FocusScope {
         anchors.horizontalCenter: parent.horizontalCenter
     }
 
+    Loader {
+        anchors.fill: parent
+        active: root.shell.shortcuts.shortcutsShowing && root.chromeLayout !== null
+        sourceComponent: KeyboardShortcutsDialog {
+            focus: true
+            sections: root.chromeLayout.keyboardShortcuts(root.shell.shortcuts.shortcutsContext)
+            onCloseRequested: root.shell.shortcuts.keyboardShortcutsClosed()
+        }
+        onLoaded: item.forceActiveFocus()
+    }
+
     ExitConfirmationDialog {
         anchors.fill: parent
         dialog: root.shell.exitConfirmation
@@ -87,7 +121,7 @@ FocusScope {
 
     Component {
         id: pageComponent
-        PlaceholderScreen {}
+        PlaceholderScreen { router: root.router }
     }
 
     function pushPage(page, operation) {

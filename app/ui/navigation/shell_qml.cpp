@@ -1,5 +1,7 @@
 #include "shell_qml.h"
 
+#include "app/ui/components/component_kit.h"
+
 void qml_register_types_Orvane_Shell();
 
 namespace orvane {
@@ -10,6 +12,7 @@ void registerShellQmlTypes()
     // resources) out of the static library into the binary.
     static void (*volatile keep)() = &qml_register_types_Orvane_Shell;
     (void)keep;
+    registerComponentsQmlTypes();
 }
 
 } // namespace orvane

@@ -3,6 +3,8 @@
 // under the build folder's screenshots/shell; any QML warning fails the test.
 #include "app/router/app_shell.h"
 #include "app/ui/navigation/shell_qml.h"
+#include "app/ui/navigation/chrome/navigation_layout_controller.h"
+#include "chrome_test_support.h"
 
 #include <orvane/testing/quick_scene.h>
 #include <orvane/testing/wait_until.h>
@@ -21,17 +23,21 @@
 namespace orvane {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr const char* kScene = R"(
 import QtQuick
 import Orvane.Shell
 
 Window {
+    id: window
     width: 1440
     height: 810
     visible: true
     color: "black"
     property QtObject appShell
-    RootShell { anchors.fill: parent; shell: appShell }
+    property QtObject chromeLayout: null
+    RootShell { anchors.fill: parent; shell: appShell; chromeLayout: window.chromeLayout }
 }
 )";
 
@@ -39,14 +45,13 @@ class RootShellTest : public ::testing::Test {
 protected:
     std::optional<QString> userId = QStringLiteral("u1");
     bool allowed = true;
-    QQmlEngine engine;
+    QQmlEngine& engine = testing::sharedShellEngine();
+    std::unique_ptr<NavigationLayoutController> chrome;
     std::unique_ptr<AppShell> shell;
     std::unique_ptr<QQuickWindow> window;
 
     void SetUp() override
     {
-        registerShellQmlTypes();
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         AppShell::Options options;
         options.session.currentUserId = [this] { return userId; };
         options.timesUp.status = [this] {
@@ -57,7 +62,12 @@ protected:
         QQmlComponent component(&engine);
         component.setData(kScene, QUrl(QStringLiteral("qrc:/root_shell_test.qml")));
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        QObject* created = component.createWithInitialProperties({{QStringLiteral("appShell"), QVariant::fromValue<QObject*>(shell.get())}});
+        ChromeDataFeed::Sources sources;
+        sources.settings = [] { return ChromeSettings{}; };
+        chrome = std::make_unique<NavigationLayoutController>(ChromeIdiom::desktop, sources, ChromeHooks{});
+        QObject* created = component.createWithInitialProperties(
+            {{QStringLiteral("appShell"), QVariant::fromValue<QObject*>(shell.get())},
+             {QStringLiteral("chromeLayout"), QVariant::fromValue<QObject*>(chrome.get())}});
         window.reset(qobject_cast<QQuickWindow*>(created));
         ASSERT_TRUE(window);
         shell->attachWindow(window.get());
@@ -71,21 +81,11 @@ protected:
         auto* top = stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
         return top ? top->objectName() : QString();
     }
-    void settle()
-    {
-        // Lets the entrance animations finish before a grab.
-        QEventLoop loop;
-        QTimer::singleShot(450, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    // Lets the entrance animations finish before a grab.
+    void settle() { testing::settleFor(450); }
     QString save(const char* name)
     {
-        const QImage image = window->grabWindow();
-        EXPECT_FALSE(image.isNull());
-        QDir().mkpath(QStringLiteral(ORVANE_SCREENSHOT_DIR));
-        const QString path = QStringLiteral(ORVANE_SCREENSHOT_DIR "/") + QLatin1String(name);
-        EXPECT_TRUE(image.save(path));
-        return path;
+        return testing::saveGrab(*window, QStringLiteral(ORVANE_SCREENSHOT_DIR), QString::fromLatin1(name));
     }
 };
 
@@ -137,6 +137,91 @@ TEST_F(RootShellTest, TimesUpScreenCoversTheApplication)
     QCoreApplication::sendEvent(window.get(), &escape);
     EXPECT_EQ(shell->router().currentPath(), QStringLiteral("/home"));
     EXPECT_FALSE(shell->exitConfirmation().showing());
+}
+
+TEST_F(RootShellTest, ShellPagesShowTheChromeAndTheDiagnosticsPageShowsItsCards)
+{
+    settle();
+    QQuickItem* toolbar = find("topToolbar");
+    ASSERT_TRUE(toolbar); // "/home" is a page with chrome
+    EXPECT_TRUE(toolbar->isVisible());
+    EXPECT_EQ(chrome->toolbar().currentPath(), QStringLiteral("/home"));
+    save("root_home_with_toolbar.png");
+
+    // The failure card by the query's reason (trimmed, any letter case); a blank url adds no line.
+    struct Case {
+        const char* location;
+        bool card;
+        const char* title;
+        bool urlLine;
+    };
+    const Case cases[] = {
+        {"/_diag", false, "", false},
+        {"/_diag?reason=%20CORS%20&url=http://media.example:8096/&detail=preflight%20blocked", true,
+         "Detected CORS/Preflight Failure", true},
+        {"/_diag?reason=mixed-content&url=%20%20", true, "Detected Mixed-Content Failure", false},
+        {"/_diag?reason=timeout", false, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        shell->router().go(QStringLiteral("/home"));
+        shell->router().go(QString::fromLatin1(c.location));
+        ASSERT_TRUE(testing::waitUntil([&] { return find("diagFailureCard") != nullptr; }));
+        QQuickItem* card = find("diagFailureCard");
+        EXPECT_EQ(card->isVisible(), c.card);
+        if (c.card) {
+            EXPECT_EQ(card->property("title").toString(), QString::fromUtf8(c.title));
+            EXPECT_EQ(find("diagTargetUrl")->isVisible(), c.urlLine);
+        }
+        EXPECT_FALSE(find("topToolbar")); // reachable signed out: no chrome
+    }
+    shell->router().go(QStringLiteral("/_diag?reason=cors&url=http://media.example:8096/&detail=preflight%20blocked"));
+    settle();
+    save("root_web_diagnostics.png");
+    QMetaObject::invokeMethod(find("diagBackToServerSelect"), "clicked");
+    ASSERT_TRUE(testing::waitUntil([&] { return shell->router().currentPath() == QLatin1String("/server-select"); }));
+}
+
+TEST_F(RootShellTest, BackClosesTheUserMenuBeforeAnythingElse)
+{
+    settle();
+    emit chrome->toolbar().actionRequested(QStringLiteral("userMenu"));
+    QQuickItem* menu = find("userMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &escape);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_FALSE(shell->exitConfirmation().showing());
+    // The libraries dropdown likewise (the shell's chrome has no libraries here: opened directly).
+    QQuickItem* toolbar = find("topToolbar");
+    toolbar->setProperty("librariesOpen", true);
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &back);
+    EXPECT_FALSE(toolbar->property("librariesOpen").toBool());
+    EXPECT_FALSE(shell->exitConfirmation().showing());
+    // With both closed, Back on the first page asks to exit as before.
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &again);
+    EXPECT_TRUE(shell->exitConfirmation().showing());
+}
+
+TEST_F(RootShellTest, HelpKeyShowsTheShortcutReference)
+{
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &f1);
+    settle();
+    QQuickItem* dialog = find("keyboardShortcutsDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    save("root_keyboard_shortcuts.png");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &escape);
+    EXPECT_FALSE(shell->shortcuts().shortcutsShowing());
+    EXPECT_FALSE(shell->exitConfirmation().showing());
+    ASSERT_TRUE(testing::waitUntil([&] { return !find("keyboardShortcutsDialog"); }, 2s));
+    EXPECT_FALSE(shell->shortcuts().shortcutsShowing());
+    EXPECT_EQ(shell->router().currentPath(), QStringLiteral("/home")); // the dialog took the key
 }
 
 } // namespace
