@@ -33,6 +33,7 @@ class UserPreferences;
 class LibraryScopeService;
 class UserViewsRepository;
 struct ArtistsQuery;
+struct ItemsQuery;
 
 // Catalogue texts of row titles: key, English text, and the name a "{name}" title takes.
 class RowTitles {
@@ -54,6 +55,9 @@ struct RowDataSourceContext {
     std::function<UserViewsRepository*()> userViews;
     RowTitles titles;
     Clock* clock = nullptr;
+    // The TMDB API (version 3) address the direct recommendation query goes to.
+    QString tmdbApiBaseUrl = QStringLiteral("https://api.themoviedb.org/3/");
+    std::function<void(const QString&)> devLog;
 };
 
 // The parts of a plug-in section's stable id "pluginDynamic:<source>:<server>:<section>:<value>".
@@ -211,6 +215,40 @@ public:
     static void setScoredRecommendations(const QString& rowId, std::vector<AggregatedItem> items);
     static void clearRecommendationCache();
 
+    // ---- recommendation engine ----
+    struct SeedProfile {
+        QString id;
+        QStringList genres;
+        QStringList tags;
+        QSet<QString> actorNames, directorNames, writerNames;
+        QStringList actorIds, directorIds, writerIds;
+        QStringList studios;
+        std::optional<std::int64_t> year;
+        std::optional<double> rating;
+        std::optional<QString> officialRating;
+        QString name;
+        // Directors, writers, then the first 10 actors.
+        QStringList peopleIds() const;
+    };
+    static constexpr int kRecommendationCacheKeys = 64;
+    static const QString kCandidateFields;
+    static SeedProfile seedProfile(const Json& seed);
+    static double scoreCandidate(const Json& candidate, const SeedProfile& seed);
+    static bool isSequelOrSimilarTitle(const QString& seedName, const QString& candidateName);
+    // Stores one search's raw items; the 65th distinct key evicts the oldest.
+    static void cacheRecommendations(const QString& key, std::vector<Json> items);
+    static std::optional<std::vector<Json>> cachedRecommendations(const QString& key);
+    static QStringList recommendationCacheKeys();
+    static std::optional<int> extractYear(const QString& date);
+    static std::vector<Json> rawItems(const Json& response);
+    // Online result items from TMDB's "results" (the seed's kind when "media_type" is absent).
+    static std::vector<AggregatedItem> onlineItemsFromTmdb(const Json& results, bool seriesSeed, int limit);
+    // Ranked titles like `seed`: from the user's libraries (local) or online. Never fails.
+    QCoro::Task<std::vector<AggregatedItem>> getRecommendations(AggregatedItem seed, bool local, int limit,
+                                                                QString serverId,
+                                                                std::optional<QStringList> candidateItemTypes = {},
+                                                                std::optional<bool> includeWatched = {});
+
 private:
     QString title(const char* key, const char* english, const QString& argument = QString()) const;
     UserPreferences* preferences() const;
@@ -228,6 +266,12 @@ private:
                                 std::optional<int> startIndex = std::nullopt) const;
     QCoro::Task<std::vector<AggregatedItem>> episodesForSeries(AggregatedItem item, QString serverId);
     QCoro::Task<Json> fetchLatestPage(const HomeRow& row, int startIndex);
+    QCoro::Task<std::vector<AggregatedItem>> localRecommendations(AggregatedItem seed, int limit, QString serverId,
+                                                                  QStringList itemTypes, bool includeWatched);
+    QCoro::Task<std::vector<AggregatedItem>> onlineRecommendations(AggregatedItem seed, int limit);
+    QCoro::Task<std::vector<Json>> recommendationSearch(QString key, std::optional<QStringList> libraries,
+                                                        QStringList itemTypes, ItemsQuery filter, int perLibrary);
+    void devWarn(const QString& text) const;
 
     std::shared_ptr<MediaServerClient> client_;
     RowDataSourceContext context_;

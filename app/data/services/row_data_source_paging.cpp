@@ -152,11 +152,16 @@ void RowDataSource::setScoredRecommendations(const QString& rowId, std::vector<A
     cache.rows.insert(rowId, std::move(items));
 }
 
+void clearRecommendationSearchCache(); // row_data_source_recommendations.cpp
+
 void RowDataSource::clearRecommendationCache()
 {
     auto& cache = recommendations();
-    std::lock_guard guard(cache.lock);
-    cache.rows.clear();
+    {
+        std::lock_guard guard(cache.lock);
+        cache.rows.clear();
+    }
+    clearRecommendationSearchCache();
 }
 
 QCoro::Task<RowDataSource::Page> RowDataSource::loadMore(int startIndex, HomeRow row, QString serverId)
