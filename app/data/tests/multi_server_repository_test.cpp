@@ -1,0 +1,293 @@
+// The merged rows over two loopback Jellyfin servers: a server slower than the 8 s limit on the
+// virtual clock drops out of continue watching while the other fills the row; a strict row
+// fails with one failing server; the session choice never pairs a user with a token that is
+// not theirs; the session list is kept for 5 s; the merge order of merged rows.
+#include <gtest/gtest.h>
+
+#include "app/data/repositories/multi_server_repository.h"
+#include "app/data/repositories/search_repository.h"
+#include "app/data/tests/signed_in_client.h"
+#include "server_core/network/http_types.h"
+
+#include <clock/virtual_clock.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QCoreApplication>
+#include <QHash>
+
+namespace orvane {
+namespace {
+
+using namespace testing;
+
+std::string played(std::initializer_list<std::pair<std::string, std::string>> idAndDate)
+{
+    Json list = Json::array();
+    for (const auto& [id, date] : idAndDate)
+        list.push_back({{"Id", id}, {"Name", "Item " + id}, {"Type", "Movie"}, {"UserData", {{"LastPlayedDate", date}}}});
+    return Json{{"Items", list}, {"TotalRecordCount", list.size()}}.dump();
+}
+
+PrivateUser user(const QString& serverId, const QString& id, const QString& token)
+{
+    PrivateUser u;
+    u.id = id;
+    u.name = id;
+    u.serverId = serverId;
+    u.accessToken = token;
+    return u;
+}
+
+Server server(const QString& id, const QString& name, const FakeHttpServer& fake)
+{
+    Server s;
+    s.id = id;
+    s.name = name;
+    s.address = QString::fromStdString(fake.origin());
+    return s;
+}
+
+class MultiServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fast.setDefaultResponse(Response::json(R"({"Items":[],"TotalRecordCount":0})"));
+        slow.setDefaultResponse(Response::json(R"({"Items":[],"TotalRecordCount":0})"));
+        servers = {server(QStringLiteral("A"), QStringLiteral("Alpha"), fast),
+                   server(QStringLiteral("B"), QStringLiteral("Beta"), slow)};
+        users[QStringLiteral("A")] = {user(QStringLiteral("A"), QStringLiteral("ua"), QStringLiteral("ta"))};
+        users[QStringLiteral("B")] = {user(QStringLiteral("B"), QStringLiteral("ub"), QStringLiteral("tb"))};
+        MultiServerSources sources;
+        sources.servers = [this] {
+            ++serverReads;
+            return servers;
+        };
+        sources.users = [this](const QString& id) { return users.value(id); };
+        sources.credentialToken = [this](QString id) -> QCoro::Task<std::optional<QString>> {
+            co_return credentials.contains(id) ? std::optional<QString>(credentials.value(id)) : std::nullopt;
+        };
+        sources.currentServerId = [this] { return currentServer; };
+        sources.currentUserId = [this] { return currentUser; };
+        sources.clientFor = [this](const Server& s) -> std::shared_ptr<MediaServerClient> {
+            auto& client = clients[s.id];
+            if (!client)
+                client = std::make_shared<JellyfinMediaServerClient>(s.address, testDevice());
+            return client;
+        };
+        repository = std::make_unique<MultiServerRepository>(std::move(sources), clock, RowTitles{},
+                                                              [this](const QString& line) { warnings << line; });
+    }
+
+    static int countPath(const FakeHttpServer& fake, const std::string& path)
+    {
+        int n = 0;
+        for (const auto& r : fake.requests())
+            if (r.path == path)
+                ++n;
+        return n;
+    }
+
+    FakeHttpServer fast;
+    FakeHttpServer slow;
+    VirtualClock clock;
+    std::vector<Server> servers;
+    QHash<QString, std::vector<PrivateUser>> users;
+    QHash<QString, QString> credentials;
+    std::optional<QString> currentServer;
+    std::optional<QString> currentUser;
+    QHash<QString, std::shared_ptr<MediaServerClient>> clients;
+    int serverReads = 0;
+    QStringList warnings;
+    std::unique_ptr<MultiServerRepository> repository;
+};
+
+TEST_F(MultiServerTest, ContinueWatchingFillsFromTheServerThatAnswersWhenTheOtherPassesEightSeconds)
+{
+    fast.on("GET", "/UserItems/Resume").respond(Response::json(played({{"a1", "2025-01-01T10:00:00Z"},
+                                                                        {"a2", "2025-03-01T10:00:00Z"}})));
+    slow.on("GET", "/UserItems/Resume").respond(Response::stall());
+    bool done = false;
+    std::optional<HomeRow> row;
+    auto task = [&]() -> QCoro::Task<void> {
+        row = co_await repository->getAggregatedResume();
+        done = true;
+    }();
+    ASSERT_TRUE(waitUntil([&] { return countPath(fast, "/UserItems/Resume") == 1 && slow.stalledCount() == 1; },
+                          std::chrono::seconds(5)));
+    QCoreApplication::processEvents();
+    clock.advance(std::chrono::milliseconds(7999));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(done);
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([&] { return done; }, std::chrono::seconds(5)));
+    slow.releaseStalls();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->id, QStringLiteral("resume"));
+    EXPECT_EQ(row->title, QStringLiteral("Continue Watching"));
+    ASSERT_EQ(row->items.size(), 2u);
+    EXPECT_EQ(row->items[0].id(), QStringLiteral("a2")); // latest played first
+    EXPECT_EQ(row->items[0].serverId(), QStringLiteral("A"));
+    EXPECT_TRUE(warnings.contains(QStringLiteral("MultiServer: Timeout resume from Beta"))) << warnings.join('\n').toStdString();
+    // each server was asked with its own user's token
+    const auto fastLog = fast.requests();
+    ASSERT_FALSE(fastLog.empty());
+    const auto auth = fastLog.back().header("Authorization");
+    ASSERT_TRUE(auth);
+    EXPECT_NE(auth->find("Token=\"ta\""), std::string::npos) << *auth;
+    const auto slowAuth = slow.requests().back().header("Authorization");
+    ASSERT_TRUE(slowAuth);
+    EXPECT_NE(slowAuth->find("Token=\"tb\""), std::string::npos) << *slowAuth;
+    static std::vector<std::unique_ptr<MultiServerRepository>> outliving; // the stalled request ends later
+    outliving.push_back(std::move(repository));
+}
+
+TEST_F(MultiServerTest, EveryServerFailingFailsTheTolerantRowAndOneFailingServerFailsAStrictRow)
+{
+    fast.on("GET", "/UserItems/Resume").respond(Response::status(500));
+    slow.on("GET", "/UserItems/Resume").respond(Response::status(500));
+    try {
+        runTask(repository->getAggregatedResume());
+        FAIL() << "expected a failure";
+    } catch (const StateError& e) {
+        EXPECT_STREQ(e.what(), "MultiServer: all servers failed to load resume");
+    }
+
+    fast.on("GET", "/Users/ua/Items").respond(Response::json(played({{"c1", ""}})));
+    slow.on("GET", "/Users/ub/Items").respond(Response::status(500));
+    EXPECT_ANY_THROW(runTask(repository->getAggregatedCollections(QStringLiteral("SortName"), QStringLiteral("Ascending"))));
+}
+
+TEST_F(MultiServerTest, SortedRowSumsThePerServerTotals)
+{
+    fast.on("GET", "/Users/ua/Items").respond(Response::json(
+        R"({"Items":[{"Id":"b","Name":"beta"},{"Id":"d","Name":"Delta"}],"TotalRecordCount":20})"));
+    slow.on("GET", "/Users/ub/Items").respond(Response::json(R"({"Items":[{"Id":"a","Name":"Alpha"},{"Id":"c","Name":"charlie"}]})"));
+    const HomeRow row = runTask(repository->getAggregatedCollections(QStringLiteral("SortName"), QStringLiteral("Ascending")));
+    EXPECT_EQ(row.totalCount, 22);
+    QStringList ids;
+    for (const auto& item : row.items)
+        ids << item.id();
+    EXPECT_EQ(ids, (QStringList{"a", "b", "c", "d"}));
+    const auto log = fast.requests();
+    EXPECT_EQ(log.back().queryValue("IncludeItemTypes"), "BoxSet");
+    EXPECT_EQ(log.back().queryValue("Limit"), "45");
+    repository->clearOffsets();
+    EXPECT_TRUE(repository->rowTotals().isEmpty());
+}
+
+TEST_F(MultiServerTest, SessionChoiceNeverLendsTheServerTokenToAnotherUser)
+{
+    struct Case {
+        const char* name;
+        std::vector<PrivateUser> users;
+        std::optional<QString> credential;
+        std::optional<QString> currentUser;
+        std::optional<QString> chosenUser; // none: the server is skipped
+        QString token;
+    };
+    const QString A = QStringLiteral("A");
+    const std::vector<Case> cases = {
+        {"the active user with a stored token", {user(A, "u1", "t1"), user(A, "u2", "t2")}, QStringLiteral("cred"),
+         QStringLiteral("u2"), QStringLiteral("u2"), "t2"},
+        {"a user without a token is passed over, not given the server's token",
+         {user(A, "u1", ""), user(A, "u2", "t2")}, QStringLiteral("cred"), std::nullopt, QStringLiteral("u2"), "t2"},
+        {"the only user of a server may use the server's token", {user(A, "u1", "")}, QStringLiteral("cred"),
+         std::nullopt, QStringLiteral("u1"), "cred"},
+        {"nobody with a token: the server is skipped", {user(A, "u1", ""), user(A, "u2", "")}, QStringLiteral("cred"),
+         std::nullopt, std::nullopt, ""},
+        {"no users: skipped", {}, QStringLiteral("cred"), std::nullopt, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        servers = {servers[0]};
+        users[A] = c.users;
+        credentials.clear();
+        if (c.credential)
+            credentials[A] = *c.credential;
+        currentServer = A;
+        currentUser = c.currentUser;
+        clock.advance(std::chrono::seconds(6)); // past the session cache
+        const auto sessions = runTask(repository->getLoggedInServers());
+        if (!c.chosenUser) {
+            EXPECT_TRUE(sessions.empty());
+            continue;
+        }
+        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_EQ(sessions[0].client->userId(), c.chosenUser);
+        EXPECT_EQ(sessions[0].client->accessToken(), c.token);
+    }
+}
+
+TEST_F(MultiServerTest, SessionListIsKeptForFiveSeconds)
+{
+    runTask(repository->getLoggedInServers());
+    runTask(repository->getLoggedInServers());
+    EXPECT_EQ(serverReads, 1);
+    clock.advance(std::chrono::milliseconds(4999));
+    runTask(repository->getLoggedInServers());
+    EXPECT_EQ(serverReads, 1);
+    clock.advance(std::chrono::milliseconds(1));
+    const auto sessions = runTask(repository->getLoggedInServers());
+    EXPECT_EQ(serverReads, 2);
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[1].server.name, QStringLiteral("Beta"));
+}
+
+TEST_F(MultiServerTest, MergeOrderPutsUndatedItemsFirstWhenDescendingAndComparesNamesWithoutCase)
+{
+    auto item = [](const char* id, Json extra) {
+        Json raw = {{"Id", id}, {"Name", id}};
+        raw.update(extra);
+        return AggregatedItem::fromServer(raw, QStringLiteral("A"));
+    };
+    std::vector<AggregatedItem> items = {item("old", {{"PremiereDate", "2001-01-01T00:00:00Z"}}), item("none", Json::object()),
+                                         item("new", {{"PremiereDate", "2020-01-01T00:00:00Z"}})};
+    auto ids = [](const std::vector<AggregatedItem>& list) {
+        QStringList out;
+        for (const auto& i : list)
+            out << i.id();
+        return out;
+    };
+    EXPECT_EQ(ids(repository->sortAggregatedItems(items, QStringLiteral("PremiereDate"), QStringLiteral("Descending"))),
+              (QStringList{"none", "new", "old"}));
+    EXPECT_EQ(ids(repository->sortAggregatedItems(items, QStringLiteral("PremiereDate"), QStringLiteral("Ascending"))),
+              (QStringList{"old", "new", "none"}));
+    std::vector<AggregatedItem> named = {item("b", Json::object()), item("C", Json::object()), item("a", Json::object())};
+    EXPECT_EQ(ids(repository->sortAggregatedItems(named, QStringLiteral("IsFolder,SortName"), QStringLiteral("Ascending"))),
+              (QStringList{"a", "b", "C"}));
+    EXPECT_EQ(repository->sortAggregatedItems(named, QStringLiteral("Random"), QStringLiteral("Descending")).size(), 3u);
+}
+
+TEST_F(MultiServerTest, MergedLibrariesCarryTheServerNameAndConcurrentCallersShareOneLoad)
+{
+    fast.on("GET", "/Users/ua").respond(Response::json(R"({"Id":"ua","Configuration":{"MyMediaExcludes":[]}})"));
+    slow.on("GET", "/Users/ub").respond(Response::json(R"({"Id":"ub","Configuration":{"MyMediaExcludes":[]}})"));
+    fast.on("GET", "/UserViews").respond(Response::json(R"({"Items":[{"Id":"m","Name":"Movies","CollectionType":"movies"}]})"));
+    slow.on("GET", "/UserViews").respond(Response::json(R"({"Items":[{"Id":"t","Name":"Shows","CollectionType":"tvshows"}]})"));
+    std::optional<std::vector<AggregatedLibrary>> first, second;
+    auto a = [&]() -> QCoro::Task<void> { first = co_await repository->getAggregatedLibraries(); }();
+    auto b = [&]() -> QCoro::Task<void> { second = co_await repository->getAggregatedLibraries(); }();
+    ASSERT_TRUE(waitUntil([&] { return first && second; }, std::chrono::seconds(10)));
+    ASSERT_EQ(first->size(), 2u);
+    EXPECT_EQ((*first)[0].name, QStringLiteral("Movies (Alpha)"));
+    EXPECT_EQ((*first)[1].serverId, QStringLiteral("B"));
+    EXPECT_EQ(second->size(), 2u);
+    EXPECT_EQ(countPath(fast, "/UserViews"), 1);
+}
+
+TEST_F(MultiServerTest, SearchEachServerStampsEachServersIdAndOnlyFailsWhenAllFail)
+{
+    fast.on("GET", "/Users/ua/Items").respond(Response::json(R"({"Items":[{"Id":"x","Name":"X","ServerId":"other"}]})"));
+    slow.on("GET", "/Users/ub/Items").respond(Response::status(500));
+    const auto lists = runTask(repository->searchEachServer(
+        [](SearchRepository& search) { return search.search(QStringLiteral("x"), 10, std::nullopt, std::nullopt); },
+        QStringLiteral("search")));
+    ASSERT_EQ(lists.size(), 2u);
+    ASSERT_EQ(lists[0].size(), 1u);
+    EXPECT_EQ(lists[0][0].serverId(), QStringLiteral("A"));
+    EXPECT_TRUE(lists[1].empty());
+}
+
+} // namespace
+} // namespace orvane
