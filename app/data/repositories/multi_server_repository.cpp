@@ -46,20 +46,6 @@ std::vector<AggregatedItem> firstN(std::vector<AggregatedItem> items, std::size_
     return items;
 }
 
-QString lastPlayedText(const AggregatedItem& item)
-{
-    const Json& raw = item.rawData();
-    if (!raw.is_object())
-        return {};
-    auto data = raw.find("UserData");
-    if (data == raw.end() || !data->is_object())
-        return {};
-    auto played = data->find("LastPlayedDate");
-    if (played == data->end() || !played->is_string())
-        return {};
-    return QString::fromStdString(played->get<std::string>());
-}
-
 // The value an item is sorted by under the date and number fields; none for other fields.
 enum class SortKind { date, number, name };
 
@@ -255,11 +241,6 @@ QCoro::Task<std::vector<std::vector<AggregatedItem>>> MultiServerRepository::gat
     co_return out;
 }
 
-bool MultiServerRepository::compareByLastPlayed(const AggregatedItem& a, const AggregatedItem& b)
-{
-    return lastPlayedText(a) > lastPlayedText(b);
-}
-
 std::vector<AggregatedItem> MultiServerRepository::sortAggregatedItems(std::vector<AggregatedItem> items,
                                                                        const QString& sortBy, const QString& sortOrder)
 {
@@ -310,7 +291,7 @@ QCoro::Task<HomeRow> MultiServerRepository::getAggregatedResume()
     };
     auto lists = co_await gatherPerServer(sessions, fetch, QStringLiteral("resume"));
     auto items = joined(std::move(lists));
-    std::stable_sort(items.begin(), items.end(), compareByLastPlayed);
+    std::stable_sort(items.begin(), items.end(), RowDataSource::byLastPlayed);
     HomeRow row = HomeRow::empty(QStringLiteral("resume"), titles_.text(QStringLiteral("continueWatching"),
                                                                         QStringLiteral("Continue Watching")),
                                  HomeRowType::resume);
@@ -343,7 +324,7 @@ QCoro::Task<HomeRow> MultiServerRepository::getAggregatedNextUp()
     };
     auto lists = co_await gatherPerServer(sessions, fetch, QStringLiteral("next up"));
     auto items = joined(std::move(lists));
-    std::stable_sort(items.begin(), items.end(), compareByLastPlayed);
+    std::stable_sort(items.begin(), items.end(), RowDataSource::byLastPlayed);
     HomeRow row = HomeRow::empty(QStringLiteral("nextUp"), titles_.text(QStringLiteral("nextUp"), QStringLiteral("Next Up")),
                                  HomeRowType::nextUp);
     row.items = firstN(std::move(items), kRowLimit);
@@ -366,7 +347,7 @@ QCoro::Task<HomeRow> MultiServerRepository::getAggregatedResumeAudio()
     };
     auto lists = co_await gatherStrict(sessions, fetch, QStringLiteral("resume audio"));
     auto items = joined(std::move(lists));
-    std::stable_sort(items.begin(), items.end(), compareByLastPlayed);
+    std::stable_sort(items.begin(), items.end(), RowDataSource::byLastPlayed);
     HomeRow row = HomeRow::empty(QStringLiteral("resumeAudio"),
                                  titles_.text(QStringLiteral("continueListening"), QStringLiteral("Continue Listening")),
                                  HomeRowType::resumeAudio);

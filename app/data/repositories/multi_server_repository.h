@@ -87,7 +87,6 @@ public:
     // last (first when descending); every other field by lower-cased name.
     std::vector<AggregatedItem> sortAggregatedItems(std::vector<AggregatedItem> items, const QString& sortBy,
                                                     const QString& sortOrder);
-    static bool compareByLastPlayed(const AggregatedItem& a, const AggregatedItem& b);
 
     using PerServerFetch = std::function<QCoro::Task<std::vector<AggregatedItem>>(const ServerUserSession&)>;
 

@@ -58,6 +58,9 @@ struct RowDataSourceContext {
     // The TMDB API (version 3) address the direct recommendation query goes to.
     QString tmdbApiBaseUrl = QStringLiteral("https://api.themoviedb.org/3/");
     std::function<void(const QString&)> devLog;
+    // The server companion's similar items (an item answer with "Items"), when it is reachable
+    // and supports recommendations; none otherwise.
+    std::function<QCoro::Task<std::optional<Json>>(QString itemId, int limit)> companionSimilarItems;
 };
 
 // The parts of a plug-in section's stable id "pluginDynamic:<source>:<server>:<section>:<value>".
@@ -215,6 +218,15 @@ public:
     static void setScoredRecommendations(const QString& rowId, std::vector<AggregatedItem> items);
     static void clearRecommendationCache();
 
+    // ---- rewatch and since-you-watched rows ----
+    QCoro::Task<HomeRow> loadRewatchRow(QString serverId);
+    QCoro::Task<HomeRow> loadSinceYouWatchedRow(QString serverId, int rowNumber);
+    std::vector<AggregatedItem> filterServerRecommendations(std::vector<AggregatedItem> items,
+                                                            const AggregatedItem& seed) const;
+    static QString lastPlayedOf(const AggregatedItem& item);
+    static bool byLastPlayed(const AggregatedItem& a, const AggregatedItem& b);
+    static std::optional<std::vector<AggregatedItem>> scoredRecommendations(const QString& rowId);
+
     // ---- recommendation engine ----
     struct SeedProfile {
         QString id;
@@ -272,6 +284,8 @@ private:
     QCoro::Task<std::vector<Json>> recommendationSearch(QString key, std::optional<QStringList> libraries,
                                                         QStringList itemTypes, ItemsQuery filter, int perLibrary);
     void devWarn(const QString& text) const;
+    QCoro::Task<std::vector<AggregatedItem>> sinceYouWatchedSources(QString serverId);
+    QCoro::Task<std::vector<AggregatedItem>> fetchByIds(QStringList ids, QString fields, QString serverId);
 
     std::shared_ptr<MediaServerClient> client_;
     RowDataSourceContext context_;

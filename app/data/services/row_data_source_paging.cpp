@@ -154,6 +154,16 @@ void RowDataSource::setScoredRecommendations(const QString& rowId, std::vector<A
 
 void clearRecommendationSearchCache(); // row_data_source_recommendations.cpp
 
+std::optional<std::vector<AggregatedItem>> RowDataSource::scoredRecommendations(const QString& rowId)
+{
+    auto& cache = recommendations();
+    std::lock_guard guard(cache.lock);
+    auto it = cache.rows.constFind(rowId);
+    if (it == cache.rows.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 void RowDataSource::clearRecommendationCache()
 {
     auto& cache = recommendations();
