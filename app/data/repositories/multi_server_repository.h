@@ -28,6 +28,7 @@ namespace orvane {
 
 class MediaServerClient;
 class UserPreferences;
+class ImageApi;
 class SearchRepository;
 template <typename T>
 class SharedRequest;
@@ -48,7 +49,12 @@ struct MultiServerSources {
     // The shared client of a stored server (made and kept by the client factory).
     std::function<std::shared_ptr<MediaServerClient>(const Server&)> clientFor;
     std::function<UserPreferences*()> preferences;
+    // The client that already exists for a server id, else the active client.
+    std::function<std::shared_ptr<MediaServerClient>(const QString& serverId)> clientForServerOrActive;
 };
+
+// The catalogue text of a library kind ("movies" -> "Movies", "tvshows" -> "TV Shows", ...).
+QString genericDescriptorForCollectionType(const RowTitles& titles, const QString& collectionType);
 
 class MultiServerRepository {
 public:
@@ -79,6 +85,16 @@ public:
     QCoro::Task<std::vector<std::vector<AggregatedItem>>> searchEachServer(
         std::function<QCoro::Task<std::vector<AggregatedItem>>(SearchRepository&)> query, QString label);
 
+    // One latest row per library of every server, or one per library kind when merging.
+    QCoro::Task<std::vector<HomeRow>> getAggregatedLatestMediaRows();
+    struct Page {
+        std::vector<AggregatedItem> items;
+        std::int64_t totalCount = 0;
+    };
+    // The row's items with every server's next page added; fails when any server fails.
+    QCoro::Task<Page> loadMore(HomeRow row);
+    ImageApi* getImageApiForServer(const QString& serverId) const;
+
     void clearOffsets();
     const QHash<QString, std::int64_t>& rowTotals() const { return totals_; }
     const QHash<QString, std::int64_t>& rowOffsets() const { return offsets_; }
@@ -100,6 +116,7 @@ private:
                                         HomeRowType type, QString sortBy, QString sortOrder, QString title,
                                         std::optional<bool> isFavorite);
     QCoro::Task<std::vector<AggregatedLibrary>> loadLibraries();
+    QCoro::Task<std::vector<AggregatedItem>> nextPage(ServerUserSession session, HomeRow row);
     QCoro::Task<std::optional<ServerUserSession>> sessionFor(Server server);
     void warn(const QString& text) const;
     std::int64_t totalFor(const QString& rowKey, const std::vector<ServerUserSession>& sessions) const;

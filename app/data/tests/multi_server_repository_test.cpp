@@ -13,7 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/preference/user_preferences.h"
+
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QHash>
 
 namespace orvane {
@@ -68,6 +71,7 @@ protected:
             co_return credentials.contains(id) ? std::optional<QString>(credentials.value(id)) : std::nullopt;
         };
         sources.currentServerId = [this] { return currentServer; };
+        sources.preferences = [this] { return prefs.get(); };
         sources.currentUserId = [this] { return currentUser; };
         sources.clientFor = [this](const Server& s) -> std::shared_ptr<MediaServerClient> {
             auto& client = clients[s.id];
@@ -99,6 +103,9 @@ protected:
     QHash<QString, std::shared_ptr<MediaServerClient>> clients;
     int serverReads = 0;
     QStringList warnings;
+    QTemporaryDir dir;
+    std::unique_ptr<PreferenceStore> store;
+    std::unique_ptr<UserPreferences> prefs;
     std::unique_ptr<MultiServerRepository> repository;
 };
 
@@ -287,6 +294,88 @@ TEST_F(MultiServerTest, SearchEachServerStampsEachServersIdAndOnlyFailsWhenAllFa
     ASSERT_EQ(lists[0].size(), 1u);
     EXPECT_EQ(lists[0][0].serverId(), QStringLiteral("A"));
     EXPECT_TRUE(lists[1].empty());
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+using namespace testing;
+
+class MultiServerLatestTest : public MultiServerTest {
+protected:
+    void serveLibraries()
+    {
+        fast.on("GET", "/UserViews").respond(Response::json(R"({"Items":[
+            {"Id":"m1","Name":"Films","CollectionType":"movies"},
+            {"Id":"x1","Name":"Hidden latest","CollectionType":"movies"},
+            {"Id":"b1","Name":"Boxes","CollectionType":"boxsets"}]})"));
+        fast.on("GET", "/Users/Me").respond(Response::json(
+            R"({"Id":"ua","Configuration":{"LatestItemsExcludes":["x1"],"MyMediaExcludes":[]}})"));
+        slow.on("GET", "/UserViews").respond(Response::json(R"({"Items":[{"Id":"m2","Name":"Movies","CollectionType":"movies"}]})"));
+        slow.on("GET", "/Users/Me").respond(Response::json(R"({"Id":"ub","Configuration":{}})"));
+        fast.on("GET", "/Users/ua/Items/Latest").respond(Response::json(
+            R"([{"Id":"f1","Type":"Movie","DateCreated":"2025-01-01T00:00:00Z"},{"Id":"same","Type":"Movie","DateCreated":"2025-03-01T00:00:00Z"}])"));
+        slow.on("GET", "/Users/ub/Items/Latest").respond(Response::json(
+            R"([{"Id":"s1","Type":"Movie","DateCreated":"2025-02-01T00:00:00Z"},{"Id":"same","Type":"Movie"}])"));
+    }
+};
+
+TEST_F(MultiServerLatestTest, OneRowPerLibraryNamedByServerWithExcludesAndSkippedKindsLeftOut)
+{
+    serveLibraries();
+    const auto rows = runTask(repository->getAggregatedLatestMediaRows());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id, QStringLiteral("latest_A_m1"));
+    EXPECT_EQ(rows[0].title, QStringLiteral("Recently Added Films (Alpha)"));
+    EXPECT_EQ(rows[1].title, QStringLiteral("Recently Added Movies (Beta)"));
+    EXPECT_EQ(rows[0].totalCount, 2);
+    EXPECT_EQ(repository->rowTotals().value(QStringLiteral("latest_A_m1_A")), 2);
+    for (const auto& r : fast.requests())
+        if (r.path == "/Users/ua/Items/Latest")
+            EXPECT_EQ(r.queryValue("ParentId"), "m1");
+}
+
+TEST_F(MultiServerLatestTest, PagingALatestRowAsksOnlyItsOwnServerAndDropsRepeats)
+{
+    serveLibraries();
+    auto rows = runTask(repository->getAggregatedLatestMediaRows());
+    HomeRow row = rows[0];
+    row.totalCount = 40; // as if the server reported more
+    const std::size_t slowBefore = slow.requests().size();
+    fast.on("GET", "/Users/ua/Items/Latest").respond(Response::json(
+        R"([{"Id":"f1","Type":"Movie"},{"Id":"same","Type":"Movie"},{"Id":"f3","Type":"Movie"}])"));
+    const auto page = runTask(repository->loadMore(row));
+    QStringList ids;
+    for (const auto& item : page.items)
+        ids << item.id();
+    EXPECT_EQ(ids, (QStringList{"f1", "same", "f3"}));
+    EXPECT_EQ(slow.requests().size(), slowBefore); // the other server is not asked
+    EXPECT_EQ(fast.requests().back().queryValue("Limit"), "17"); // start (2) + 15
+    EXPECT_EQ(repository->rowOffsets().value(QStringLiteral("latest_A_m1_A")), 17);
+}
+
+TEST_F(MultiServerLatestTest, MergedKindsGiveOneRowNewestFirst)
+{
+    serveLibraries();
+    store = std::make_unique<PreferenceStore>(dir.path() + QStringLiteral("/prefs.json"));
+    runTask(store->init());
+    prefs = std::make_unique<UserPreferences>(*store);
+    runTask(prefs->set(UserPreferences::mergeRecentRowsByType(), true));
+    const auto rows = runTask(repository->getAggregatedLatestMediaRows());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, QStringLiteral("mergedtype_latest_movies"));
+    EXPECT_EQ(rows[0].title, QStringLiteral("Recently Added Movies"));
+    QStringList ids;
+    for (const auto& item : rows[0].items)
+        ids << item.id();
+    EXPECT_EQ(ids, (QStringList{"same", "s1", "f1"})); // the first "same" (dated March) wins
+    EXPECT_EQ(rows[0].totalCount, 3);
+    EXPECT_EQ(genericDescriptorForCollectionType(RowTitles{}, QStringLiteral("TVSHOWS")), QStringLiteral("TV Shows"));
+    EXPECT_EQ(genericDescriptorForCollectionType(RowTitles{}, QStringLiteral("photos")), QStringLiteral("Home Videos"));
+    EXPECT_EQ(genericDescriptorForCollectionType(RowTitles{}, QString()), QStringLiteral("Library"));
 }
 
 } // namespace

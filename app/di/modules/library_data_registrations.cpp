@@ -55,6 +55,9 @@ MultiServerSources multiServerSources(ServiceLocator& l)
         return factory->getClient(normalizeServerBaseUrl(server.address), server.id, server.serverType);
     };
     sources.preferences = [&l] { return preferencesIn(l); };
+    sources.clientForServerOrActive = [factory](const QString& serverId) {
+        return factory->clientForServerOrActive(serverId);
+    };
     return sources;
 }
 
