@@ -3,8 +3,8 @@
 // one media server and their answers into rows. Bound to one client for its whole life; it
 // remembers the libraries that refused access (401/403) and answers them empty from then on.
 //
-// Row titles come through RowTitles: a catalogue lookup by key with the English text as the
-// default, until the message catalogue is wired in.
+// Row titles come through RowTitles: the message catalogue of the current locale by key, with
+// the English text for a key the catalogue does not have.
 #include <QCoroTask>
 #include <QHash>
 #include <QSet>
@@ -35,7 +35,8 @@ class UserViewsRepository;
 struct ArtistsQuery;
 struct ItemsQuery;
 
-// Catalogue texts of row titles: key, English text, and the name a "{name}" title takes.
+// Catalogue texts of row titles: key, English text, and the name a "{name}" title takes. A
+// lookup given to the constructor replaces the catalogue (tests, previews).
 class RowTitles {
 public:
     using Lookup = std::function<QString(const QString& key, const QString& english, const QString& argument)>;
