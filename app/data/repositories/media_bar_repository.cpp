@@ -1,6 +1,7 @@
 #include "app/data/repositories/media_bar_repository.h"
 
 #include "app/data/models/aggregated_item.h"
+#include "app/data/models/item_fields.h"
 #include "app/data/services/library_scope_service.h"
 #include "app/data/utils/blocked_ratings.h"
 #include "app/data/utils/bounded_concurrency.h"
@@ -24,19 +25,12 @@ const QString kNoBackdrops = QStringLiteral("No items with backdrop images found
 
 QString text(const Json& map, const char* key)
 {
-    if (!map.is_object())
-        return {};
-    auto it = map.find(key);
-    if (it == map.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
+    return itemfields::lenientText(map, key).value_or(QString());
 }
 
 std::optional<QString> optText(const Json& map, const char* key)
 {
-    if (!map.is_object() || !map.contains(key) || !map[key].is_string())
-        return std::nullopt;
-    return QString::fromStdString(map[key].get<std::string>());
+    return itemfields::lenientText(map, key);
 }
 
 QString lowerTrimmed(const Json& map, const char* key) { return text(map, key).trimmed().toLower(); }

@@ -189,8 +189,8 @@ QCoro::Task<std::vector<AggregatedItem>> MultiServerRepository::withTimeout(
     }
 }
 
-QCoro::Task<std::vector<std::vector<AggregatedItem>>> MultiServerRepository::gatherPerServer(
-    std::vector<ServerUserSession> sessions, PerServerFetch fetch, QString label)
+std::vector<std::unique_ptr<SharedRequest<std::vector<AggregatedItem>>>> MultiServerRepository::startPerServer(
+    const std::vector<ServerUserSession>& sessions, const PerServerFetch& fetch, const QString& label)
 {
     using Pending = SharedRequest<std::vector<AggregatedItem>>;
     std::vector<std::unique_ptr<Pending>> pending;
@@ -198,6 +198,13 @@ QCoro::Task<std::vector<std::vector<AggregatedItem>>> MultiServerRepository::gat
         QString perServer = label + QStringLiteral(" from ") + session.server.name;
         pending.push_back(std::make_unique<Pending>(withTimeout(fetch(session), perServer)));
     }
+    return pending;
+}
+
+QCoro::Task<std::vector<std::vector<AggregatedItem>>> MultiServerRepository::gatherPerServer(
+    std::vector<ServerUserSession> sessions, PerServerFetch fetch, QString label)
+{
+    auto pending = startPerServer(sessions, fetch, label);
     std::vector<std::vector<AggregatedItem>> out;
     std::size_t failed = 0;
     for (auto& request : pending) {
@@ -218,12 +225,7 @@ QCoro::Task<std::vector<std::vector<AggregatedItem>>> MultiServerRepository::gat
 QCoro::Task<std::vector<std::vector<AggregatedItem>>> MultiServerRepository::gatherStrict(
     std::vector<ServerUserSession> sessions, PerServerFetch fetch, QString label)
 {
-    using Pending = SharedRequest<std::vector<AggregatedItem>>;
-    std::vector<std::unique_ptr<Pending>> pending;
-    for (const auto& session : sessions) {
-        QString perServer = label + QStringLiteral(" from ") + session.server.name;
-        pending.push_back(std::make_unique<Pending>(withTimeout(fetch(session), perServer)));
-    }
+    auto pending = startPerServer(sessions, fetch, label);
     std::vector<std::vector<AggregatedItem>> out;
     std::exception_ptr firstError;
     for (auto& request : pending) {
@@ -275,28 +277,38 @@ std::vector<AggregatedItem> MultiServerRepository::sortAggregatedItems(std::vect
     return items;
 }
 
-QCoro::Task<HomeRow> MultiServerRepository::getAggregatedResume()
+MultiServerRepository::PerServerFetch MultiServerRepository::resumeFetch(QString mediaType)
 {
-    auto sessions = co_await getLoggedInServers();
-    PerServerFetch fetch = [](const ServerUserSession& session) -> QCoro::Task<std::vector<AggregatedItem>> {
+    return [mediaType](const ServerUserSession& session) -> QCoro::Task<std::vector<AggregatedItem>> {
         auto client = session.client;
         const QString serverId = session.server.id;
         ResumeQuery q;
-        q.mediaTypes = QStringLiteral("Video");
+        q.mediaTypes = mediaType;
         q.fields = RowDataSource::kCardFields;
         q.enableImageTypes = RowDataSource::kCardImageTypes;
         q.imageTypeLimit = 1;
         Json answer = co_await client->itemsApi().getResumeItems(kPerServerLimit, q);
         co_return RowDataSource::parseItems(std::move(answer), serverId);
     };
-    auto lists = co_await gatherPerServer(sessions, fetch, QStringLiteral("resume"));
+}
+
+HomeRow MultiServerRepository::lastPlayedRow(std::vector<std::vector<AggregatedItem>> lists, const QString& id,
+                                             const QString& title, HomeRowType type) const
+{
     auto items = joined(std::move(lists));
     std::stable_sort(items.begin(), items.end(), RowDataSource::byLastPlayed);
-    HomeRow row = HomeRow::empty(QStringLiteral("resume"), titles_.text(QStringLiteral("continueWatching"),
-                                                                        QStringLiteral("Continue Watching")),
-                                 HomeRowType::resume);
+    HomeRow row = HomeRow::empty(id, title, type);
     row.items = firstN(std::move(items), kRowLimit);
-    co_return row;
+    return row;
+}
+
+QCoro::Task<HomeRow> MultiServerRepository::getAggregatedResume()
+{
+    auto sessions = co_await getLoggedInServers();
+    auto lists = co_await gatherPerServer(sessions, resumeFetch(QStringLiteral("Video")), QStringLiteral("resume"));
+    co_return lastPlayedRow(std::move(lists), QStringLiteral("resume"),
+                            titles_.text(QStringLiteral("continueWatching"), QStringLiteral("Continue Watching")),
+                            HomeRowType::resume);
 }
 
 QCoro::Task<HomeRow> MultiServerRepository::getAggregatedNextUp()
@@ -323,36 +335,17 @@ QCoro::Task<HomeRow> MultiServerRepository::getAggregatedNextUp()
         co_return out;
     };
     auto lists = co_await gatherPerServer(sessions, fetch, QStringLiteral("next up"));
-    auto items = joined(std::move(lists));
-    std::stable_sort(items.begin(), items.end(), RowDataSource::byLastPlayed);
-    HomeRow row = HomeRow::empty(QStringLiteral("nextUp"), titles_.text(QStringLiteral("nextUp"), QStringLiteral("Next Up")),
-                                 HomeRowType::nextUp);
-    row.items = firstN(std::move(items), kRowLimit);
-    co_return row;
+    co_return lastPlayedRow(std::move(lists), QStringLiteral("nextUp"),
+                            titles_.text(QStringLiteral("nextUp"), QStringLiteral("Next Up")), HomeRowType::nextUp);
 }
 
 QCoro::Task<HomeRow> MultiServerRepository::getAggregatedResumeAudio()
 {
     auto sessions = co_await getLoggedInServers();
-    PerServerFetch fetch = [](const ServerUserSession& session) -> QCoro::Task<std::vector<AggregatedItem>> {
-        auto client = session.client;
-        const QString serverId = session.server.id;
-        ResumeQuery q;
-        q.mediaTypes = QStringLiteral("Audio");
-        q.fields = RowDataSource::kCardFields;
-        q.enableImageTypes = RowDataSource::kCardImageTypes;
-        q.imageTypeLimit = 1;
-        Json answer = co_await client->itemsApi().getResumeItems(kPerServerLimit, q);
-        co_return RowDataSource::parseItems(std::move(answer), serverId);
-    };
-    auto lists = co_await gatherStrict(sessions, fetch, QStringLiteral("resume audio"));
-    auto items = joined(std::move(lists));
-    std::stable_sort(items.begin(), items.end(), RowDataSource::byLastPlayed);
-    HomeRow row = HomeRow::empty(QStringLiteral("resumeAudio"),
-                                 titles_.text(QStringLiteral("continueListening"), QStringLiteral("Continue Listening")),
-                                 HomeRowType::resumeAudio);
-    row.items = firstN(std::move(items), kRowLimit);
-    co_return row;
+    auto lists = co_await gatherStrict(sessions, resumeFetch(QStringLiteral("Audio")), QStringLiteral("resume audio"));
+    co_return lastPlayedRow(std::move(lists), QStringLiteral("resumeAudio"),
+                            titles_.text(QStringLiteral("continueListening"), QStringLiteral("Continue Listening")),
+                            HomeRowType::resumeAudio);
 }
 
 std::int64_t MultiServerRepository::totalFor(const QString& rowKey, const std::vector<ServerUserSession>& sessions) const
@@ -366,7 +359,7 @@ std::int64_t MultiServerRepository::totalFor(const QString& rowKey, const std::v
 QCoro::Task<HomeRow> MultiServerRepository::sortedItemsRow(QString rowKey, std::optional<QStringList> itemTypes,
                                                            QString label, HomeRowType type, QString sortBy,
                                                            QString sortOrder, QString title,
-                                                           std::optional<bool> isFavorite)
+                                                           std::optional<bool> isFavorite, bool isAudio)
 {
     auto sessions = co_await getLoggedInServers();
     auto* totals = &totals_;
@@ -396,6 +389,7 @@ QCoro::Task<HomeRow> MultiServerRepository::sortedItemsRow(QString rowKey, std::
     HomeRow row = HomeRow::empty(rowKey, title, type);
     row.items = firstN(std::move(items), kRowLimit);
     row.totalCount = totalFor(rowKey, sessions);
+    row.isAudio = isAudio;
     co_return row;
 }
 
@@ -403,7 +397,7 @@ QCoro::Task<HomeRow> MultiServerRepository::getAggregatedCollections(QString sor
 {
     auto row = sortedItemsRow(QStringLiteral("collections"), QStringList{QStringLiteral("BoxSet")},
                               QStringLiteral("collections"), HomeRowType::collections, sortBy, sortOrder,
-                              titles_.text(QStringLiteral("collections"), QStringLiteral("Collections")), std::nullopt);
+                              titles_.text(QStringLiteral("collections"), QStringLiteral("Collections")), std::nullopt, false);
     HomeRow out = co_await std::move(row);
     co_return out;
 }
@@ -412,7 +406,7 @@ QCoro::Task<HomeRow> MultiServerRepository::getAggregatedFavorites(std::optional
                                                                    QString sortBy, QString sortOrder, QString title)
 {
     auto row = sortedItemsRow(rowKey, itemTypes, QStringLiteral("favorites"), HomeRowType::favorites, sortBy, sortOrder,
-                              title, true);
+                              title, true, false);
     HomeRow out = co_await std::move(row);
     co_return out;
 }
@@ -421,9 +415,8 @@ QCoro::Task<HomeRow> MultiServerRepository::getAggregatedAudioAlbums(QString sor
 {
     auto row = sortedItemsRow(QStringLiteral("audioAlbums"), QStringList{QStringLiteral("MusicAlbum")},
                               QStringLiteral("audioAlbums"), HomeRowType::audioAlbums, sortBy, sortOrder,
-                              titles_.text(QStringLiteral("albums"), QStringLiteral("Albums")), std::nullopt);
+                              titles_.text(QStringLiteral("albums"), QStringLiteral("Albums")), std::nullopt, true);
     HomeRow out = co_await std::move(row);
-    out.isAudio = true;
     co_return out;
 }
 
@@ -431,9 +424,8 @@ QCoro::Task<HomeRow> MultiServerRepository::getAggregatedAudioArtists(QString so
 {
     auto row = sortedItemsRow(QStringLiteral("audioArtists"), QStringList{QStringLiteral("MusicArtist")},
                               QStringLiteral("audioArtists"), HomeRowType::audioArtists, sortBy, sortOrder,
-                              titles_.text(QStringLiteral("artists"), QStringLiteral("Artists")), std::nullopt);
+                              titles_.text(QStringLiteral("artists"), QStringLiteral("Artists")), std::nullopt, true);
     HomeRow out = co_await std::move(row);
-    out.isAudio = true;
     co_return out;
 }
 

@@ -107,6 +107,11 @@ public:
     using PerServerFetch = std::function<QCoro::Task<std::vector<AggregatedItem>>(const ServerUserSession&)>;
 
 private:
+    std::vector<std::unique_ptr<SharedRequest<std::vector<AggregatedItem>>>> startPerServer(
+        const std::vector<ServerUserSession>& sessions, const PerServerFetch& fetch, const QString& label);
+    static PerServerFetch resumeFetch(QString mediaType);
+    HomeRow lastPlayedRow(std::vector<std::vector<AggregatedItem>> lists, const QString& id, const QString& title,
+                          HomeRowType type) const;
     QCoro::Task<std::vector<AggregatedItem>> withTimeout(QCoro::Task<std::vector<AggregatedItem>> fetch, QString label);
     QCoro::Task<std::vector<std::vector<AggregatedItem>>> gatherPerServer(std::vector<ServerUserSession> sessions,
                                                                           PerServerFetch fetch, QString label);
@@ -114,7 +119,7 @@ private:
                                                                        PerServerFetch fetch, QString label);
     QCoro::Task<HomeRow> sortedItemsRow(QString rowKey, std::optional<QStringList> itemTypes, QString label,
                                         HomeRowType type, QString sortBy, QString sortOrder, QString title,
-                                        std::optional<bool> isFavorite);
+                                        std::optional<bool> isFavorite, bool isAudio);
     QCoro::Task<std::vector<AggregatedLibrary>> loadLibraries();
     QCoro::Task<std::vector<AggregatedItem>> nextPage(ServerUserSession session, HomeRow row);
     QCoro::Task<std::optional<ServerUserSession>> sessionFor(Server server);

@@ -207,7 +207,8 @@ QCoro::Task<std::vector<AggregatedItem>> MultiServerRepository::nextPage(ServerU
     std::int64_t start = offsets_.contains(key) ? std::max(have, offsets_.value(key)) : have;
     UserPreferences* prefs = sources_.preferences ? sources_.preferences() : nullptr;
 
-    auto itemsPage = [&](ItemsQuery q) -> QCoro::Task<std::vector<AggregatedItem>> {
+    // The row's query at the start index, 15 cards with one image per kind.
+    auto cardPage = [&](ItemsQuery q) -> QCoro::Task<Json> {
         q.recursive = true;
         q.limit = kRowLimit;
         q.startIndex = int(start);
@@ -215,6 +216,11 @@ QCoro::Task<std::vector<AggregatedItem>> MultiServerRepository::nextPage(ServerU
         q.enableImageTypes = RowDataSource::kCardImageTypes;
         q.imageTypeLimit = 1;
         Json answer = co_await client->itemsApi().getItems(q);
+        co_return answer;
+    };
+    auto itemsPage = [&](ItemsQuery q) -> QCoro::Task<std::vector<AggregatedItem>> {
+        auto paging = cardPage(q);
+        Json answer = co_await std::move(paging);
         const auto total = totalOf(answer);
         auto items = RowDataSource::parseItems(std::move(answer), serverId);
         totals_.insert(key, total ? *total : std::int64_t(items.size()));
@@ -281,13 +287,8 @@ QCoro::Task<std::vector<AggregatedItem>> MultiServerRepository::nextPage(ServerU
         q.includeItemTypes = QStringList{lit("Playlist")};
         q.sortBy = sort.sortBy;
         q.sortOrder = sort.sortOrder;
-        q.recursive = true;
-        q.limit = kRowLimit;
-        q.startIndex = int(start);
-        q.fields = RowDataSource::kCardFields;
-        q.enableImageTypes = RowDataSource::kCardImageTypes;
-        q.imageTypeLimit = 1;
-        Json answer = co_await client->itemsApi().getItems(q);
+        auto paging = cardPage(q);
+        Json answer = co_await std::move(paging);
         const auto total = totalOf(answer);
         auto parsed = RowDataSource::parseItems(std::move(answer), serverId);
         auto filtering = filterBrowsablePlaylists(client, std::move(parsed),

@@ -1,5 +1,6 @@
 #include "app/data/services/background_service.h"
 
+#include "app/data/models/item_fields.h"
 #include "server_core/api/image_api.h"
 #include "server_core/api/media_server_client.h"
 
@@ -11,9 +12,7 @@ namespace {
 
 QString textOf(const Json& raw, const char* key)
 {
-    if (!raw.is_object() || !raw.contains(key) || !raw[key].is_string())
-        return {};
-    return QString::fromStdString(raw[key].get<std::string>());
+    return itemfields::lenientText(raw, key).value_or(QString());
 }
 
 QStringList tagsOf(const Json& raw, const char* key)

@@ -3,6 +3,7 @@
 // fetched online from TMDB with the user's own API key.
 #include "app/data/services/row_data_source.h"
 
+#include "app/data/models/item_fields.h"
 #include "app/data/utils/blocked_ratings.h"
 #include "app/data/utils/task_helpers.h"
 #include "app/preference/user_preferences.h"
@@ -38,12 +39,7 @@ SearchCache& searchCache()
 
 QString textOf(const Json& map, const char* key)
 {
-    if (!map.is_object())
-        return {};
-    auto it = map.find(key);
-    if (it == map.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
+    return itemfields::lenientText(map, key).value_or(QString());
 }
 
 QStringList textsOf(const Json& map, const char* key)
@@ -156,9 +152,7 @@ bool isPlayedRaw(const Json& map)
 
 std::optional<QString> ratingOf(const Json& map)
 {
-    if (!map.is_object() || !map.contains("OfficialRating") || !map["OfficialRating"].is_string())
-        return std::nullopt;
-    return QString::fromStdString(map["OfficialRating"].get<std::string>());
+    return itemfields::lenientText(map, "OfficialRating");
 }
 
 } // namespace

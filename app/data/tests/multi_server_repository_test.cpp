@@ -13,10 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/preference/user_preferences.h"
+#include "app/data/tests/preference_fixture.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QHash>
 
 namespace orvane {
@@ -71,7 +70,7 @@ protected:
             co_return credentials.contains(id) ? std::optional<QString>(credentials.value(id)) : std::nullopt;
         };
         sources.currentServerId = [this] { return currentServer; };
-        sources.preferences = [this] { return prefs.get(); };
+        sources.preferences = [this] { return prefs ? prefs->get() : nullptr; };
         sources.currentUserId = [this] { return currentUser; };
         sources.clientFor = [this](const Server& s) -> std::shared_ptr<MediaServerClient> {
             auto& client = clients[s.id];
@@ -103,9 +102,7 @@ protected:
     QHash<QString, std::shared_ptr<MediaServerClient>> clients;
     int serverReads = 0;
     QStringList warnings;
-    QTemporaryDir dir;
-    std::unique_ptr<PreferenceStore> store;
-    std::unique_ptr<UserPreferences> prefs;
+    std::unique_ptr<TestPreferences> prefs;
     std::unique_ptr<MultiServerRepository> repository;
 };
 
@@ -360,10 +357,8 @@ TEST_F(MultiServerLatestTest, PagingALatestRowAsksOnlyItsOwnServerAndDropsRepeat
 TEST_F(MultiServerLatestTest, MergedKindsGiveOneRowNewestFirst)
 {
     serveLibraries();
-    store = std::make_unique<PreferenceStore>(dir.path() + QStringLiteral("/prefs.json"));
-    runTask(store->init());
-    prefs = std::make_unique<UserPreferences>(*store);
-    runTask(prefs->set(UserPreferences::mergeRecentRowsByType(), true));
+    prefs = std::make_unique<TestPreferences>();
+    runTask((*prefs)->set(UserPreferences::mergeRecentRowsByType(), true));
     const auto rows = runTask(repository->getAggregatedLatestMediaRows());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].id, QStringLiteral("mergedtype_latest_movies"));

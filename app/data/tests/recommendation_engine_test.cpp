@@ -5,13 +5,12 @@
 
 #include "app/data/services/row_data_source.h"
 #include "app/data/tests/signed_in_client.h"
-#include "app/preference/user_preferences.h"
+#include "app/data/tests/preference_fixture.h"
 
 #include <clock/virtual_clock.h>
 
 #include <nlohmann/json.hpp>
 
-#include <QTemporaryDir>
 
 namespace orvane {
 namespace {
@@ -102,9 +101,6 @@ protected:
     {
         RowDataSource::clearRecommendationCache();
         server.setDefaultResponse(Response::json(R"({"Items":[],"TotalRecordCount":0})"));
-        store = std::make_unique<PreferenceStore>(dir.path() + QStringLiteral("/prefs.json"));
-        runTask(store->init());
-        prefs = std::make_unique<UserPreferences>(*store);
         client = signedInJellyfin(server);
         RowDataSourceContext context;
         context.clock = &clock;
@@ -115,12 +111,10 @@ protected:
     }
     void TearDown() override { RowDataSource::clearRecommendationCache(); }
 
-    QTemporaryDir dir;
+    TestPreferences prefs;
     FakeHttpServer server;
     FakeHttpServer tmdb;
     VirtualClock clock;
-    std::unique_ptr<PreferenceStore> store;
-    std::unique_ptr<UserPreferences> prefs;
     std::shared_ptr<JellyfinMediaServerClient> client;
     std::unique_ptr<RowDataSource> source;
     QStringList log;
