@@ -91,6 +91,21 @@ std::optional<QDateTime> dateOf(const AggregatedItem& item, const QString& field
     return parseServerDate(*it);
 }
 
+// One server's items, its total stored under `totalKey` (the answer's, else the number parsed).
+// Everything it uses is its own copy: the work may end after the row gave up on it.
+QCoro::Task<std::vector<AggregatedItem>> countedItems(std::shared_ptr<MediaServerClient> client, QString serverId,
+                                                      ItemsQuery query, QString totalKey,
+                                                      std::shared_ptr<MultiServerRepository::Counts> totals)
+{
+    Json answer = co_await client->itemsApi().getItems(query);
+    std::optional<std::int64_t> total;
+    if (answer.is_object() && answer.contains("TotalRecordCount") && answer["TotalRecordCount"].is_number_integer())
+        total = answer["TotalRecordCount"].get<std::int64_t>();
+    auto items = RowDataSource::parseItems(std::move(answer), serverId);
+    totals->insert(totalKey, total ? *total : std::int64_t(items.size()));
+    co_return items;
+}
+
 } // namespace
 
 MultiServerRepository::MultiServerRepository(MultiServerSources sources, Clock& clock, RowTitles titles, Logger devLog)
@@ -352,7 +367,7 @@ std::int64_t MultiServerRepository::totalFor(const QString& rowKey, const std::v
 {
     std::int64_t sum = 0;
     for (const auto& session : sessions)
-        sum += totals_.value(rowKey + QLatin1Char('_') + session.server.id, 0);
+        sum += totals_->value(rowKey + QLatin1Char('_') + session.server.id, 0);
     return sum;
 }
 
@@ -362,10 +377,8 @@ QCoro::Task<HomeRow> MultiServerRepository::sortedItemsRow(QString rowKey, std::
                                                            std::optional<bool> isFavorite, bool isAudio)
 {
     auto sessions = co_await getLoggedInServers();
-    auto* totals = &totals_;
-    PerServerFetch fetch = [=](const ServerUserSession& session) -> QCoro::Task<std::vector<AggregatedItem>> {
-        auto client = session.client;
-        const QString serverId = session.server.id;
+    auto totals = totals_;
+    PerServerFetch fetch = [=](const ServerUserSession& session) {
         ItemsQuery q;
         q.includeItemTypes = itemTypes;
         q.sortBy = sortBy;
@@ -376,13 +389,7 @@ QCoro::Task<HomeRow> MultiServerRepository::sortedItemsRow(QString rowKey, std::
         q.fields = RowDataSource::kCardFields;
         q.enableImageTypes = RowDataSource::kCardImageTypes;
         q.imageTypeLimit = 1;
-        Json answer = co_await client->itemsApi().getItems(q);
-        std::optional<std::int64_t> total;
-        if (answer.is_object() && answer.contains("TotalRecordCount") && answer["TotalRecordCount"].is_number_integer())
-            total = answer["TotalRecordCount"].get<std::int64_t>();
-        auto items = RowDataSource::parseItems(std::move(answer), serverId);
-        totals->insert(rowKey + QLatin1Char('_') + serverId, total ? *total : std::int64_t(items.size()));
-        co_return items;
+        return countedItems(session.client, session.server.id, q, rowKey + QLatin1Char('_') + session.server.id, totals);
     };
     auto lists = co_await gatherStrict(sessions, fetch, label);
     auto items = sortAggregatedItems(joined(std::move(lists)), sortBy, sortOrder);
@@ -538,8 +545,8 @@ QCoro::Task<std::vector<std::vector<AggregatedItem>>> MultiServerRepository::sea
 
 void MultiServerRepository::clearOffsets()
 {
-    offsets_.clear();
-    totals_.clear();
+    offsets_->clear();
+    totals_->clear();
 }
 
 } // namespace orvane

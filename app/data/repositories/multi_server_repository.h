@@ -79,6 +79,13 @@ public:
                                                 QString sortOrder, QString title);
     QCoro::Task<HomeRow> getAggregatedAudioAlbums(QString sortBy, QString sortOrder);
     QCoro::Task<HomeRow> getAggregatedAudioArtists(QString sortBy, QString sortOrder);
+    // "playlists", or "audioPlaylists" for media type "Audio"; only playlists with browsable
+    // content.
+    QCoro::Task<HomeRow> getAggregatedPlaylists(QString sortBy, QString sortOrder,
+                                                std::optional<QString> mediaType = std::nullopt);
+    QCoro::Task<HomeRow> getAggregatedAudioPlaylists(QString sortBy, QString sortOrder);
+    // The studios picked (ids separated by ","), or the first ones of every server.
+    QCoro::Task<HomeRow> getAggregatedStudios(QString selectedIds, QString sortBy, QString sortOrder, QString title);
     QCoro::Task<std::vector<AggregatedLibrary>> getAggregatedLibraries();
     QCoro::Task<HomeRow> getAggregatedLibraryTiles(HomeRowType rowType);
     // One list per signed-in server, in session order; fails only when every server failed.
@@ -96,8 +103,9 @@ public:
     ImageApi* getImageApiForServer(const QString& serverId) const;
 
     void clearOffsets();
-    const QHash<QString, std::int64_t>& rowTotals() const { return totals_; }
-    const QHash<QString, std::int64_t>& rowOffsets() const { return offsets_; }
+    using Counts = QHash<QString, std::int64_t>;
+    const Counts& rowTotals() const { return *totals_; }
+    const Counts& rowOffsets() const { return *offsets_; }
 
     // The merge order of merged rows: "Random" shuffles; dates and numbers with missing values
     // last (first when descending); every other field by lower-cased name.
@@ -132,8 +140,9 @@ private:
     Logger devLog_;
     std::optional<std::vector<ServerUserSession>> cached_;
     Clock::TimePoint cacheExpiry_{};
-    QHash<QString, std::int64_t> offsets_;
-    QHash<QString, std::int64_t> totals_;
+    // Shared with the per-server work, which may answer after a time-out or a session reset.
+    std::shared_ptr<Counts> offsets_ = std::make_shared<Counts>();
+    std::shared_ptr<Counts> totals_ = std::make_shared<Counts>();
     std::shared_ptr<SharedRequest<std::vector<AggregatedLibrary>>> librariesInFlight_;
     std::mt19937 random_{std::random_device{}()};
 };

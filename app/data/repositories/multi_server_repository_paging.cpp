@@ -154,7 +154,7 @@ QCoro::Task<std::vector<HomeRow>> MultiServerRepository::getAggregatedLatestMedi
             row.totalCount = normalised.size() >= std::size_t(kRowLimit) ? 100 : std::int64_t(normalised.size());
             row.isAudio = type == QLatin1String("music");
             row.items = std::move(normalised);
-            totals_.insert(id + QLatin1Char('_') + session.server.id, row.totalCount);
+            totals_->insert(id + QLatin1Char('_') + session.server.id, row.totalCount);
             rows.push_back(std::move(row));
         }
     }
@@ -189,7 +189,7 @@ QCoro::Task<std::vector<HomeRow>> MultiServerRepository::getAggregatedLatestMedi
         row.totalCount = std::int64_t(normalised.size());
         row.isAudio = type == QLatin1String("music");
         row.items = std::move(normalised);
-        totals_.insert(id, row.totalCount);
+        totals_->insert(id, row.totalCount);
         merged.push_back(std::move(row));
     }
     co_return merged;
@@ -197,6 +197,9 @@ QCoro::Task<std::vector<HomeRow>> MultiServerRepository::getAggregatedLatestMedi
 
 QCoro::Task<std::vector<AggregatedItem>> MultiServerRepository::nextPage(ServerUserSession session, HomeRow row)
 {
+    // Late pages land in the shared counts even when the repository is gone by then.
+    auto totals = totals_;
+    auto offsets = offsets_;
     auto client = session.client;
     const QString serverId = session.server.id;
     const QString key = row.id + QLatin1Char('_') + serverId;
@@ -204,7 +207,7 @@ QCoro::Task<std::vector<AggregatedItem>> MultiServerRepository::nextPage(ServerU
     for (const auto& item : row.items)
         if (item.serverId() == serverId)
             ++have;
-    std::int64_t start = offsets_.contains(key) ? std::max(have, offsets_.value(key)) : have;
+    std::int64_t start = offsets->contains(key) ? std::max(have, offsets->value(key)) : have;
     UserPreferences* prefs = sources_.preferences ? sources_.preferences() : nullptr;
 
     // The row's query at the start index, 15 cards with one image per kind.
@@ -223,8 +226,8 @@ QCoro::Task<std::vector<AggregatedItem>> MultiServerRepository::nextPage(ServerU
         Json answer = co_await std::move(paging);
         const auto total = totalOf(answer);
         auto items = RowDataSource::parseItems(std::move(answer), serverId);
-        totals_.insert(key, total ? *total : std::int64_t(items.size()));
-        offsets_.insert(key, start + kRowLimit);
+        totals->insert(key, total ? *total : std::int64_t(items.size()));
+        offsets->insert(key, start + kRowLimit);
         co_return items;
     };
 
@@ -242,8 +245,8 @@ QCoro::Task<std::vector<AggregatedItem>> MultiServerRepository::nextPage(ServerU
         const auto total = totalOf(answer);
         auto items = normalizeLatestMediaItems(RowDataSource::parseItems(std::move(answer), serverId),
                                                std::size_t(start + kRowLimit));
-        totals_.insert(key, std::int64_t(items.size()) > have ? total.value_or(100) : std::int64_t(items.size()));
-        offsets_.insert(key, start + kRowLimit);
+        totals->insert(key, std::int64_t(items.size()) > have ? total.value_or(100) : std::int64_t(items.size()));
+        offsets->insert(key, start + kRowLimit);
         co_return items;
     }
     case HomeRowType::favorites: {
@@ -294,8 +297,8 @@ QCoro::Task<std::vector<AggregatedItem>> MultiServerRepository::nextPage(ServerU
         auto filtering = filterBrowsablePlaylists(client, std::move(parsed),
                                                   audio ? std::optional<QString>(lit("Audio")) : std::nullopt);
         std::vector<AggregatedItem> kept = co_await std::move(filtering);
-        totals_.insert(key, total ? *total : std::int64_t(kept.size()));
-        offsets_.insert(key, start + kRowLimit);
+        totals->insert(key, total ? *total : std::int64_t(kept.size()));
+        offsets->insert(key, start + kRowLimit);
         co_return kept;
     }
     default:

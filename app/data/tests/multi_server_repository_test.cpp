@@ -375,3 +375,55 @@ TEST_F(MultiServerLatestTest, MergedKindsGiveOneRowNewestFirst)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+using namespace testing;
+
+TEST_F(MultiServerTest, PlaylistsByNameKeepCaseOrderAndOnlyBrowsablePlaylists)
+{
+    fast.on("GET", "/Users/ua/Items").respond(Response::json(R"({"Items":[
+        {"Id":"p1","Name":"beta","Type":"Playlist","ChildCount":3},
+        {"Id":"f","Name":"Folder","Type":"Folder"}],"TotalRecordCount":9})"));
+    slow.on("GET", "/Users/ub/Items").respond(Response::json(R"({"Items":[
+        {"Id":"p2","Name":"Zulu","Type":"Playlist","ChildCount":1},
+        {"Id":"p3","Name":"alpha","Type":"Playlist","ChildCount":2}]})"));
+    const HomeRow row = runTask(repository->getAggregatedPlaylists(QStringLiteral("SortName"), QStringLiteral("Ascending")));
+    QStringList names;
+    for (const auto& item : row.items)
+        names << item.name();
+    EXPECT_EQ(names, (QStringList{"Zulu", "alpha", "beta"})); // upper case first: no case folding
+    EXPECT_EQ(row.id, QStringLiteral("playlists"));
+    EXPECT_EQ(row.totalCount, 9 + 2);
+    EXPECT_EQ(fast.requests().front().queryValue("IncludeItemTypes"), "Playlist");
+    EXPECT_EQ(fast.requests().front().queryValue("Limit"), "15");
+}
+
+TEST_F(MultiServerTest, PickedStudiosAreLookedUpPageByPage)
+{
+    auto page = [](int from, int count) {
+        Json list = Json::array();
+        for (int i = from; i < from + count; ++i)
+            list.push_back({{"Id", "st" + std::to_string(i)}, {"Name", "Studio " + std::to_string(i)}});
+        return Response::json(Json{{"Items", list}}.dump());
+    };
+    fast.on("GET", "/Studios").handle([&](const RecordedRequest& r) {
+        return r.queryValue("StartIndex") == "0" ? page(0, 200) : page(200, 10);
+    });
+    slow.on("GET", "/Studios").respond(page(0, 3));
+    const HomeRow row = runTask(repository->getAggregatedStudios(QStringLiteral(" st205 , st1,,nope"),
+                                                                QStringLiteral("SortName"), QStringLiteral("Ascending"),
+                                                                QStringLiteral("Studios")));
+    QStringList ids;
+    for (const auto& item : row.items)
+        ids << item.serverId() + QLatin1Char('/') + item.id();
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{"A/st1", "A/st205", "B/st1"}));
+    EXPECT_EQ(countPath(fast, "/Studios"), 2);   // the second page held fewer than 200
+    EXPECT_EQ(countPath(slow, "/Studios"), 1);
+    EXPECT_EQ(row.totalCount, 3);
+}
+
+} // namespace
+} // namespace orvane
