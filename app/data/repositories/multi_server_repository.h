@@ -84,6 +84,8 @@ public:
     QCoro::Task<HomeRow> getAggregatedPlaylists(QString sortBy, QString sortOrder,
                                                 std::optional<QString> mediaType = std::nullopt);
     QCoro::Task<HomeRow> getAggregatedAudioPlaylists(QString sortBy, QString sortOrder);
+    // Browsable genres of every server, each with a picture from its own items.
+    QCoro::Task<HomeRow> getAggregatedGenres(std::optional<QStringList> itemTypes, QString sortBy, QString sortOrder);
     // The studios picked (ids separated by ","), or the first ones of every server.
     QCoro::Task<HomeRow> getAggregatedStudios(QString selectedIds, QString sortBy, QString sortOrder, QString title);
     QCoro::Task<std::vector<AggregatedLibrary>> getAggregatedLibraries();

@@ -1,6 +1,8 @@
 // The merged playlist and studio rows of every signed-in server.
 #include "app/data/repositories/multi_server_repository.h"
 
+#include "app/data/utils/bounded_concurrency.h"
+#include "app/data/utils/genre_browse_utils.h"
 #include "app/data/utils/playlist_utils.h"
 #include "server_core/api/media_server_client.h"
 
@@ -82,6 +84,68 @@ QCoro::Task<std::vector<AggregatedItem>> studiosOf(std::shared_ptr<MediaServerCl
     co_return kept;
 }
 
+QCoro::Task<std::optional<Json>> genreOf(std::shared_ptr<MediaServerClient> client, Json genre, QStringList itemTypes)
+{
+    try {
+        const QString id = genre.contains("Id") ? AggregatedItem::idText(genre["Id"]) : QString();
+        if (id.isEmpty())
+            co_return std::nullopt;
+        ItemsQuery q;
+        q.genreIds = QStringList{id};
+        q.includeItemTypes = itemTypes;
+        q.excludeItemTypes = QStringList{lit("Episode")};
+        q.sortBy = lit("Random");
+        q.sortOrder = lit("Ascending");
+        q.recursive = true;
+        q.limit = 10;
+        q.fields = RowDataSource::kCardFields;
+        q.enableImageTypes = RowDataSource::kCardImageTypes;
+        q.imageTypeLimit = 1;
+        Json answer = co_await client->itemsApi().getItems(q);
+        co_return RowDataSource::genreWithRepresentative(genre, answer, itemTypes);
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+// One server's browsable genres with their pictures, at most 6 asked at a time.
+QCoro::Task<std::vector<AggregatedItem>> genresOf(std::shared_ptr<MediaServerClient> client, QString serverId,
+                                                  QStringList itemTypes, QString sortBy, QString sortOrder,
+                                                  QString totalKey,
+                                                  std::shared_ptr<MultiServerRepository::Counts> totals)
+{
+    GenresQuery q;
+    q.sortBy = sortBy;
+    q.sortOrder = sortOrder;
+    q.recursive = true;
+    q.limit = MultiServerRepository::kPerServerLimit;
+    q.fields = RowDataSource::kCountFields;
+    q.includeItemTypes = itemTypes;
+    Json answer = co_await client->itemsApi().getGenres(q);
+    std::vector<Json> browsable;
+    for (const auto& genre : RowDataSource::rawItems(answer))
+        if (mayHaveBrowsableItems(genre, itemTypes))
+            browsable.push_back(genre);
+    std::vector<AggregatedItem> out;
+    if (!browsable.empty()) {
+        std::function<QCoro::Task<std::optional<Json>>(const Json&)> enrich = [client, itemTypes](const Json& genre) {
+            return genreOf(client, genre, itemTypes);
+        };
+        auto enriching = mapBounded<Json, std::optional<Json>>(std::move(browsable), 6, enrich);
+        auto enriched = co_await std::move(enriching);
+        for (auto& genre : enriched)
+            if (genre) {
+                const QString id = genre->contains("Id") ? AggregatedItem::idText((*genre)["Id"]) : QString();
+                out.emplace_back(id, serverId, std::move(*genre));
+            }
+    }
+    std::optional<std::int64_t> total;
+    if (answer.is_object() && answer.contains("TotalRecordCount") && answer["TotalRecordCount"].is_number_integer())
+        total = answer["TotalRecordCount"].get<std::int64_t>();
+    totals->insert(totalKey, total ? *total : std::int64_t(out.size()));
+    co_return out;
+}
+
 } // namespace
 
 QCoro::Task<HomeRow> MultiServerRepository::getAggregatedPlaylists(QString sortBy, QString sortOrder,
@@ -131,6 +195,26 @@ QCoro::Task<HomeRow> MultiServerRepository::getAggregatedAudioPlaylists(QString 
     auto row = getAggregatedPlaylists(sortBy, sortOrder, lit("Audio"));
     HomeRow out = co_await std::move(row);
     co_return out;
+}
+
+QCoro::Task<HomeRow> MultiServerRepository::getAggregatedGenres(std::optional<QStringList> itemTypes, QString sortBy,
+                                                                QString sortOrder)
+{
+    const QStringList types = normalizeBrowsableGenreItemTypes(itemTypes);
+    auto sessions = co_await getLoggedInServers();
+    auto totals = totals_;
+    PerServerFetch fetch = [=](const ServerUserSession& session) {
+        return genresOf(session.client, session.server.id, types, sortBy, sortOrder,
+                        lit("genres_") + session.server.id, totals);
+    };
+    auto gathering = gatherStrict(sessions, fetch, lit("genres"));
+    auto items = sortAggregatedItems(joinedLists(co_await std::move(gathering)), sortBy, sortOrder);
+    if (items.size() > std::size_t(kRowLimit))
+        items.erase(items.begin() + kRowLimit, items.end());
+    HomeRow row = HomeRow::empty(lit("genres"), titles_.text(lit("genres"), lit("Genres")), HomeRowType::genres);
+    row.items = std::move(items);
+    row.totalCount = totalFor(lit("genres"), sessions);
+    co_return row;
 }
 
 QCoro::Task<HomeRow> MultiServerRepository::getAggregatedStudios(QString selectedIds, QString sortBy, QString sortOrder,

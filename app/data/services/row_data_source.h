@@ -174,6 +174,10 @@ public:
                                      QString title);
     static ItemComparator mergeComparatorFor(const QString& sortBy, const QString& sortOrder);
     QCoro::Task<Json> enrichGenreResponseForBrowse(Json response, QStringList itemTypes);
+    // A genre merged with one of the items of `answer` (shuffled) as its picture and a second as
+    // its backdrop; none without items or with a count below 1. May throw on a malformed genre.
+    static std::optional<Json> genreWithRepresentative(const Json& genre, const Json& answer,
+                                                       const QStringList& itemTypes);
 
     // ---- single-library and plug-in rows ----
     QCoro::Task<HomeRow> loadLatestMedia(QString libraryId, QString libraryName, QString serverId,

@@ -427,3 +427,40 @@ TEST_F(MultiServerTest, PickedStudiosAreLookedUpPageByPage)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+using namespace testing;
+
+TEST_F(MultiServerTest, GenresGetPicturesFromTheirOwnServerAndSumTheTotals)
+{
+    fast.on("GET", "/Genres").respond(Response::json(
+        R"({"Items":[{"Id":"g1","Name":"Drama","MovieCount":3},{"Id":"g2","Name":"Empty","MovieCount":0}],"TotalRecordCount":20})"));
+    slow.on("GET", "/Genres").respond(Response::json(R"({"Items":[
+        {"Id":"h1","Name":"Action","MovieCount":2},{"Id":"h2","Name":"Broken","MovieCount":2},
+        {"Id":"h3","Name":"Comedy","MovieCount":1},{"Id":"h4","Name":"Noir","MovieCount":1},
+        {"Id":"h5","Name":"Western","MovieCount":1}]})"));
+    fast.on("GET", "/Users/ua/Items").respond(Response::json(R"({"Items":[{"Id":"m1","Type":"Movie"}],"TotalRecordCount":3})"));
+    slow.on("GET", "/Users/ub/Items").handle([](const RecordedRequest& r) {
+        if (r.queryValue("GenreIds") == "h2")
+            return Response::status(500);
+        return Response::json(R"({"Items":[{"Id":"m2","Type":"Movie"},{"Id":"m3","Type":"Movie"}]})");
+    });
+    const HomeRow row = runTask(repository->getAggregatedGenres(QStringList{QStringLiteral("Movie")},
+                                                               QStringLiteral("SortName"), QStringLiteral("Ascending")));
+    QStringList names;
+    for (const auto& item : row.items)
+        names << item.serverId() + QLatin1Char('/') + item.name();
+    EXPECT_EQ(names, (QStringList{"B/Action", "B/Comedy", "A/Drama", "B/Noir", "B/Western"}));
+    EXPECT_EQ(row.title, QStringLiteral("Genres"));
+    EXPECT_EQ(row.totalCount, 20 + 4); // the second server reports no total: its enriched genres count
+    for (const auto& r : slow.requests())
+        if (r.path == "/Users/ub/Items") {
+            EXPECT_EQ(r.queryValue("Limit"), "10");
+            EXPECT_EQ(r.queryValue("ExcludeItemTypes"), "Episode");
+        }
+}
+
+} // namespace
+} // namespace orvane
