@@ -145,9 +145,11 @@ TEST_F(MediaBarTest, RefusedLibraryGivesNothingWhileAServerErrorFallsBackToTheLa
     EXPECT_EQ(state.slides[0].id, QStringLiteral("S1"));
     EXPECT_EQ(requestsFor("/Users/u1/Items/Latest", "p"), 0); // a refusal has no fallback
     EXPECT_EQ(requestsFor("/Users/u1/Items/Latest", "s"), 1);
-    for (const auto& r : server.requests())
-        if (r.path == "/Users/u1/Items/Latest")
+    for (const auto& r : server.requests()) {
+        if (r.path == "/Users/u1/Items/Latest") {
             EXPECT_EQ(r.queryValue("Limit"), "7"); // count + 2, at most 24
+        }
+    }
 }
 
 TEST_F(MediaBarTest, RandomPageStaysInsideTheLibrary)

@@ -330,9 +330,11 @@ TEST_F(MultiServerLatestTest, OneRowPerLibraryNamedByServerWithExcludesAndSkippe
     EXPECT_EQ(rows[1].title, QStringLiteral("Recently Added Movies (Beta)"));
     EXPECT_EQ(rows[0].totalCount, 2);
     EXPECT_EQ(repository->rowTotals().value(QStringLiteral("latest_A_m1_A")), 2);
-    for (const auto& r : fast.requests())
-        if (r.path == "/Users/ua/Items/Latest")
+    for (const auto& r : fast.requests()) {
+        if (r.path == "/Users/ua/Items/Latest") {
             EXPECT_EQ(r.queryValue("ParentId"), "m1");
+        }
+    }
 }
 
 TEST_F(MultiServerLatestTest, PagingALatestRowAsksOnlyItsOwnServerAndDropsRepeats)
