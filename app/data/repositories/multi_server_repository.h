@@ -65,6 +65,7 @@ public:
     static constexpr std::chrono::milliseconds kSessionCacheTime{5000};
 
     using Logger = std::function<void(const QString&)>;
+    using Counts = QHash<QString, std::int64_t>;
 
     MultiServerRepository(MultiServerSources sources, Clock& clock, RowTitles titles = {}, Logger devLog = {});
     ~MultiServerRepository();
@@ -105,7 +106,6 @@ public:
     ImageApi* getImageApiForServer(const QString& serverId) const;
 
     void clearOffsets();
-    using Counts = QHash<QString, std::int64_t>;
     const Counts& rowTotals() const { return *totals_; }
     const Counts& rowOffsets() const { return *offsets_; }
 
@@ -115,6 +115,12 @@ public:
                                                     const QString& sortOrder);
 
     using PerServerFetch = std::function<QCoro::Task<std::vector<AggregatedItem>>(const ServerUserSession&)>;
+
+    // One server's browsable genres with a picture each (at most 6 asked at a time); its total
+    // stored under `totalKey`. Uses only its own copies, so a late answer lands safely.
+    static QCoro::Task<std::vector<AggregatedItem>> browsableGenresForSession(
+        std::shared_ptr<MediaServerClient> client, QString serverId, QStringList itemTypes, QString sortBy,
+        QString sortOrder, int startIndex, int limit, QString fields, QString totalKey, std::shared_ptr<Counts> totals);
 
 private:
     std::vector<std::unique_ptr<SharedRequest<std::vector<AggregatedItem>>>> startPerServer(

@@ -108,18 +108,20 @@ QCoro::Task<std::optional<Json>> genreOf(std::shared_ptr<MediaServerClient> clie
     co_return std::nullopt;
 }
 
-// One server's browsable genres with their pictures, at most 6 asked at a time.
-QCoro::Task<std::vector<AggregatedItem>> genresOf(std::shared_ptr<MediaServerClient> client, QString serverId,
-                                                  QStringList itemTypes, QString sortBy, QString sortOrder,
-                                                  QString totalKey,
-                                                  std::shared_ptr<MultiServerRepository::Counts> totals)
+} // namespace
+
+QCoro::Task<std::vector<AggregatedItem>> MultiServerRepository::browsableGenresForSession(
+    std::shared_ptr<MediaServerClient> client, QString serverId, QStringList itemTypes, QString sortBy,
+    QString sortOrder, int startIndex, int limit, QString fields, QString totalKey, std::shared_ptr<Counts> totals)
 {
     GenresQuery q;
     q.sortBy = sortBy;
     q.sortOrder = sortOrder;
     q.recursive = true;
-    q.limit = MultiServerRepository::kPerServerLimit;
-    q.fields = RowDataSource::kCountFields;
+    if (startIndex > 0)
+        q.startIndex = startIndex;
+    q.limit = limit;
+    q.fields = fields;
     q.includeItemTypes = itemTypes;
     Json answer = co_await client->itemsApi().getGenres(q);
     std::vector<Json> browsable;
@@ -145,8 +147,6 @@ QCoro::Task<std::vector<AggregatedItem>> genresOf(std::shared_ptr<MediaServerCli
     totals->insert(totalKey, total ? *total : std::int64_t(out.size()));
     co_return out;
 }
-
-} // namespace
 
 QCoro::Task<HomeRow> MultiServerRepository::getAggregatedPlaylists(QString sortBy, QString sortOrder,
                                                                    std::optional<QString> mediaType)
@@ -204,8 +204,9 @@ QCoro::Task<HomeRow> MultiServerRepository::getAggregatedGenres(std::optional<QS
     auto sessions = co_await getLoggedInServers();
     auto totals = totals_;
     PerServerFetch fetch = [=](const ServerUserSession& session) {
-        return genresOf(session.client, session.server.id, types, sortBy, sortOrder,
-                        lit("genres_") + session.server.id, totals);
+        return browsableGenresForSession(session.client, session.server.id, types, sortBy, sortOrder, 0,
+                                         kPerServerLimit, RowDataSource::kCountFields,
+                                         lit("genres_") + session.server.id, totals);
     };
     auto gathering = gatherStrict(sessions, fetch, lit("genres"));
     auto items = sortAggregatedItems(joinedLists(co_await std::move(gathering)), sortBy, sortOrder);

@@ -2,6 +2,7 @@
 // row, with the per-server offsets and totals.
 #include "app/data/repositories/multi_server_repository.h"
 
+#include "app/data/utils/genre_browse_utils.h"
 #include "app/data/utils/latest_media_row_normalizer.h"
 #include "app/data/utils/playlist_utils.h"
 #include "app/data/utils/task_helpers.h"
@@ -276,6 +277,28 @@ QCoro::Task<std::vector<AggregatedItem>> MultiServerRepository::nextPage(ServerU
             QStringList{row.rowType == HomeRowType::audioArtists ? lit("MusicArtist") : lit("MusicAlbum")};
         q.sortBy = sort.sortBy;
         q.sortOrder = sort.sortOrder;
+        auto page = itemsPage(q);
+        co_return co_await std::move(page);
+    }
+    case HomeRowType::genres: {
+        const Sort sort = sortOf(prefs, UserPreferences::genresRowSortBy(), UserPreferences::genresRowSortOrder());
+        std::optional<QStringList> filter;
+        if (prefs)
+            filter = genresRowItemTypes(prefs->get(UserPreferences::genresRowItemFilter()));
+        if (row.id == QLatin1String("genres")) {
+            start = nextMultipleOf15(start);
+            offsets->insert(key, start + kRowLimit);
+            auto building = browsableGenresForSession(client, serverId, normalizeBrowsableGenreItemTypes(filter),
+                                                      sort.sortBy, sort.sortOrder, int(start), kRowLimit,
+                                                      lit("ItemCounts"), key, totals);
+            co_return co_await std::move(building);
+        }
+        ItemsQuery q;
+        q.genreIds = QStringList{row.id};
+        q.sortBy = sort.sortBy;
+        q.sortOrder = sort.sortOrder;
+        q.includeItemTypes = filter;
+        q.excludeItemTypes = QStringList{lit("Episode")};
         auto page = itemsPage(q);
         co_return co_await std::move(page);
     }

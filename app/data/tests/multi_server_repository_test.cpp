@@ -466,3 +466,37 @@ TEST_F(MultiServerTest, GenresGetPicturesFromTheirOwnServerAndSumTheTotals)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+using namespace testing;
+
+TEST_F(MultiServerTest, GenresRowPagesFromTheNextMultipleOfFifteenOnEveryServer)
+{
+    fast.on("GET", "/Genres").respond(Response::json(R"({"Items":[{"Id":"g16","Name":"Noir","MovieCount":1}],"TotalRecordCount":16})"));
+    slow.on("GET", "/Genres").respond(Response::json(R"({"Items":[{"Id":"h1","Name":"Action","MovieCount":1}],"TotalRecordCount":1})"));
+    fast.on("GET", "/Users/ua/Items").respond(Response::json(R"({"Items":[{"Id":"m1"}],"TotalRecordCount":1})"));
+    slow.on("GET", "/Users/ub/Items").respond(Response::json(R"({"Items":[{"Id":"m2"}],"TotalRecordCount":1})"));
+    HomeRow row = HomeRow::empty(QStringLiteral("genres"), QStringLiteral("Genres"), HomeRowType::genres);
+    row.totalCount = 40;
+    for (int i = 0; i < 14; ++i)
+        row.items.push_back(AggregatedItem::fromServer(Json{{"Id", "a" + std::to_string(i)}, {"Name", "A"}},
+                                                       QStringLiteral("A")));
+    const auto page = runTask(repository->loadMore(row));
+    EXPECT_EQ(page.items.size(), 16u);
+    EXPECT_EQ(page.totalCount, 17);
+    for (const auto* fake : {&fast, &slow}) {
+        for (const auto& r : fake->requests()) {
+            if (r.path != "/Genres")
+                continue;
+            EXPECT_EQ(r.queryValue("StartIndex"), fake == &fast ? std::optional<std::string>("15") : std::nullopt);
+            EXPECT_EQ(r.queryValue("Limit"), "15");
+            EXPECT_EQ(r.queryValue("Fields"), "ItemCounts");
+        }
+    }
+    EXPECT_EQ(repository->rowOffsets().value(QStringLiteral("genres_A")), 30);
+}
+
+} // namespace
+} // namespace orvane
