@@ -119,7 +119,8 @@ TEST_F(MultiServerTest, ContinueWatchingFillsFromTheServerThatAnswersWhenTheOthe
     }();
     ASSERT_TRUE(waitUntil([&] { return countPath(fast, "/UserItems/Resume") == 1 && slow.stalledCount() == 1; },
                           std::chrono::seconds(5)));
-    QCoreApplication::processEvents();
+    // the fast server's answer is in once its time limit is cancelled: only the slow one's is left
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }, std::chrono::seconds(5)));
     clock.advance(std::chrono::milliseconds(7999));
     QCoreApplication::processEvents();
     EXPECT_FALSE(done);
