@@ -7,6 +7,7 @@
 
 #include "app/di/modules/app_module.h"
 #include "app/di/modules/auth_module.h"
+#include "app/di/modules/library_data_registrations.h"
 #include "app/di/modules/pending_registrations.h"
 #include "app/di/modules/playback_module.h"
 #include "app/di/modules/preference_module.h"

@@ -9,6 +9,8 @@
 #include "app/data/utils/playlist_utils.h"
 #include "app/data/utils/task_helpers.h"
 #include "app/data/repositories/user_views_repository.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/current_app_locale.h"
 #include "app/preference/user_preferences.h"
 #include "server_core/api/media_server_client.h"
 #include "server_emby/emby_live_tv_api.h"
@@ -89,7 +91,11 @@ QString RowTitles::text(const QString& key, const QString& english, const QStrin
 {
     if (lookup_)
         return lookup_(key, english, argument);
-    return english.contains(QLatin1String("%1")) ? english.arg(argument) : english;
+    const bool takesArgument = english.contains(QLatin1String("%1"));
+    const AppLocalizations messages = currentAppLocalizations();
+    if (messages.contains(key))
+        return takesArgument ? messages.message(key, {argument}) : messages.tr(key);
+    return takesArgument ? english.arg(argument) : english;
 }
 
 RowDataSource::RowDataSource(std::shared_ptr<MediaServerClient> client, RowDataSourceContext context)

@@ -3,8 +3,8 @@
 // one media server and their answers into rows. Bound to one client for its whole life; it
 // remembers the libraries that refused access (401/403) and answers them empty from then on.
 //
-// Row titles come through RowTitles: a catalogue lookup by key with the English text as the
-// default, until the message catalogue is wired in.
+// Row titles come through RowTitles: the message catalogue of the current locale by key, with
+// the English text for a key the catalogue does not have.
 #include <QCoroTask>
 #include <QHash>
 #include <QSet>
@@ -33,8 +33,10 @@ class UserPreferences;
 class LibraryScopeService;
 class UserViewsRepository;
 struct ArtistsQuery;
+struct ItemsQuery;
 
-// Catalogue texts of row titles: key, English text, and the name a "{name}" title takes.
+// Catalogue texts of row titles: key, English text, and the name a "{name}" title takes. A
+// lookup given to the constructor replaces the catalogue (tests, previews).
 class RowTitles {
 public:
     using Lookup = std::function<QString(const QString& key, const QString& english, const QString& argument)>;
@@ -54,6 +56,12 @@ struct RowDataSourceContext {
     std::function<UserViewsRepository*()> userViews;
     RowTitles titles;
     Clock* clock = nullptr;
+    // The TMDB API (version 3) address the direct recommendation query goes to.
+    QString tmdbApiBaseUrl = QStringLiteral("https://api.themoviedb.org/3/");
+    std::function<void(const QString&)> devLog;
+    // The server companion's similar items (an item answer with "Items"), when it is reachable
+    // and supports recommendations; none otherwise.
+    std::function<QCoro::Task<std::optional<Json>>(QString itemId, int limit)> companionSimilarItems;
 };
 
 // The parts of a plug-in section's stable id "pluginDynamic:<source>:<server>:<section>:<value>".
@@ -166,6 +174,10 @@ public:
                                      QString title);
     static ItemComparator mergeComparatorFor(const QString& sortBy, const QString& sortOrder);
     QCoro::Task<Json> enrichGenreResponseForBrowse(Json response, QStringList itemTypes);
+    // A genre merged with one of the items of `answer` (shuffled) as its picture and a second as
+    // its backdrop; none without items or with a count below 1. May throw on a malformed genre.
+    static std::optional<Json> genreWithRepresentative(const Json& genre, const Json& answer,
+                                                       const QStringList& itemTypes);
 
     // ---- single-library and plug-in rows ----
     QCoro::Task<HomeRow> loadLatestMedia(QString libraryId, QString libraryName, QString serverId,
@@ -211,6 +223,49 @@ public:
     static void setScoredRecommendations(const QString& rowId, std::vector<AggregatedItem> items);
     static void clearRecommendationCache();
 
+    // ---- rewatch and since-you-watched rows ----
+    QCoro::Task<HomeRow> loadRewatchRow(QString serverId);
+    QCoro::Task<HomeRow> loadSinceYouWatchedRow(QString serverId, int rowNumber);
+    std::vector<AggregatedItem> filterServerRecommendations(std::vector<AggregatedItem> items,
+                                                            const AggregatedItem& seed) const;
+    static QString lastPlayedOf(const AggregatedItem& item);
+    static bool byLastPlayed(const AggregatedItem& a, const AggregatedItem& b);
+    static std::optional<std::vector<AggregatedItem>> scoredRecommendations(const QString& rowId);
+
+    // ---- recommendation engine ----
+    struct SeedProfile {
+        QString id;
+        QStringList genres;
+        QStringList tags;
+        QSet<QString> actorNames, directorNames, writerNames;
+        QStringList actorIds, directorIds, writerIds;
+        QStringList studios;
+        std::optional<std::int64_t> year;
+        std::optional<double> rating;
+        std::optional<QString> officialRating;
+        QString name;
+        // Directors, writers, then the first 10 actors.
+        QStringList peopleIds() const;
+    };
+    static constexpr int kRecommendationCacheKeys = 64;
+    static const QString kCandidateFields;
+    static SeedProfile seedProfile(const Json& seed);
+    static double scoreCandidate(const Json& candidate, const SeedProfile& seed);
+    static bool isSequelOrSimilarTitle(const QString& seedName, const QString& candidateName);
+    // Stores one search's raw items; the 65th distinct key evicts the oldest.
+    static void cacheRecommendations(const QString& key, std::vector<Json> items);
+    static std::optional<std::vector<Json>> cachedRecommendations(const QString& key);
+    static QStringList recommendationCacheKeys();
+    static std::optional<int> extractYear(const QString& date);
+    static std::vector<Json> rawItems(const Json& response);
+    // Online result items from TMDB's "results" (the seed's kind when "media_type" is absent).
+    static std::vector<AggregatedItem> onlineItemsFromTmdb(const Json& results, bool seriesSeed, int limit);
+    // Ranked titles like `seed`: from the user's libraries (local) or online. Never fails.
+    QCoro::Task<std::vector<AggregatedItem>> getRecommendations(AggregatedItem seed, bool local, int limit,
+                                                                QString serverId,
+                                                                std::optional<QStringList> candidateItemTypes = {},
+                                                                std::optional<bool> includeWatched = {});
+
 private:
     QString title(const char* key, const char* english, const QString& argument = QString()) const;
     UserPreferences* preferences() const;
@@ -228,6 +283,14 @@ private:
                                 std::optional<int> startIndex = std::nullopt) const;
     QCoro::Task<std::vector<AggregatedItem>> episodesForSeries(AggregatedItem item, QString serverId);
     QCoro::Task<Json> fetchLatestPage(const HomeRow& row, int startIndex);
+    QCoro::Task<std::vector<AggregatedItem>> localRecommendations(AggregatedItem seed, int limit, QString serverId,
+                                                                  QStringList itemTypes, bool includeWatched);
+    QCoro::Task<std::vector<AggregatedItem>> onlineRecommendations(AggregatedItem seed, int limit);
+    QCoro::Task<std::vector<Json>> recommendationSearch(QString key, std::optional<QStringList> libraries,
+                                                        QStringList itemTypes, ItemsQuery filter, int perLibrary);
+    void devWarn(const QString& text) const;
+    QCoro::Task<std::vector<AggregatedItem>> sinceYouWatchedSources(QString serverId);
+    QCoro::Task<std::vector<AggregatedItem>> fetchByIds(QStringList ids, QString fields, QString serverId);
 
     std::shared_ptr<MediaServerClient> client_;
     RowDataSourceContext context_;

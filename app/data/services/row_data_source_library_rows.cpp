@@ -240,20 +240,26 @@ QCoro::Task<std::optional<Json>> RowDataSource::enrichSingleGenreForBrowse(Json 
         q.sortBy = QString::fromLatin1("Random");
         q.sortOrder = QString::fromLatin1("Ascending");
         const Json answer = co_await getItemsWithFallback(q);
-        std::vector<Json> items = jsonMaps(answer, "Items");
-        if (items.empty())
-            co_return std::nullopt;
-        static thread_local std::mt19937 random{std::random_device{}()};
-        std::shuffle(items.begin(), items.end(), random);
-        const Json* count = jsonField(answer, "TotalRecordCount");
-        const std::int64_t total = count && count->is_number() ? static_cast<std::int64_t>(count->get<double>())
-                                                              : browsableGenreCount(genre, itemTypes);
-        if (total < 1)
-            co_return std::nullopt;
-        co_return mergeGenreWithRepresentativeItem(genre, total, items[0], items.size() >= 2 ? &items[1] : nullptr);
+        co_return genreWithRepresentative(genre, answer, itemTypes);
     } catch (...) {
     }
     co_return std::nullopt;
+}
+
+std::optional<Json> RowDataSource::genreWithRepresentative(const Json& genre, const Json& answer,
+                                                           const QStringList& itemTypes)
+{
+    std::vector<Json> items = jsonMaps(answer, "Items");
+    if (items.empty())
+        return std::nullopt;
+    static thread_local std::mt19937 random{std::random_device{}()};
+    std::shuffle(items.begin(), items.end(), random);
+    const Json* count = jsonField(answer, "TotalRecordCount");
+    const std::int64_t total = count && count->is_number() ? static_cast<std::int64_t>(count->get<double>())
+                                                          : browsableGenreCount(genre, itemTypes);
+    if (total < 1)
+        return std::nullopt;
+    return mergeGenreWithRepresentativeItem(genre, total, items[0], items.size() >= 2 ? &items[1] : nullptr);
 }
 
 QCoro::Task<Json> RowDataSource::enrichGenreResponseForBrowse(Json response, QStringList itemTypes)

@@ -152,11 +152,26 @@ void RowDataSource::setScoredRecommendations(const QString& rowId, std::vector<A
     cache.rows.insert(rowId, std::move(items));
 }
 
-void RowDataSource::clearRecommendationCache()
+void clearRecommendationSearchCache(); // row_data_source_recommendations.cpp
+
+std::optional<std::vector<AggregatedItem>> RowDataSource::scoredRecommendations(const QString& rowId)
 {
     auto& cache = recommendations();
     std::lock_guard guard(cache.lock);
-    cache.rows.clear();
+    auto it = cache.rows.constFind(rowId);
+    if (it == cache.rows.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void RowDataSource::clearRecommendationCache()
+{
+    auto& cache = recommendations();
+    {
+        std::lock_guard guard(cache.lock);
+        cache.rows.clear();
+    }
+    clearRecommendationSearchCache();
 }
 
 QCoro::Task<RowDataSource::Page> RowDataSource::loadMore(int startIndex, HomeRow row, QString serverId)

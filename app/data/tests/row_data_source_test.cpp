@@ -528,3 +528,20 @@ TEST_F(RowDataSourceTest, PagingByRowTypeAndIdentifier)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(RowTitlesCatalogue, TitlesComeFromTheCatalogueWithEnglishForMissingKeys)
+{
+    const RowTitles titles;
+    EXPECT_EQ(titles.text(QStringLiteral("lastPlayed"), QStringLiteral("Last Played")), QStringLiteral("Last played"));
+    EXPECT_EQ(titles.text(QStringLiteral("latestLibraryName"), QStringLiteral("Recently Added %1"), QStringLiteral("Films")),
+              QStringLiteral("Recently Added Films"));
+    EXPECT_EQ(titles.text(QStringLiteral("genres"), QStringLiteral("Genres")), QStringLiteral("Genres"));
+    const RowTitles fixed([](const QString& key, const QString&, const QString&) { return key; });
+    EXPECT_EQ(fixed.text(QStringLiteral("nextUp"), QStringLiteral("Next Up")), QStringLiteral("nextUp"));
+}
+
+} // namespace
+} // namespace orvane

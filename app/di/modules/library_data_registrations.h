@@ -1,7 +1,8 @@
 #pragma once
 // The library data's user-scoped services, built over the active server's client on first use
 // after sign-in: UserViewsRepository, LibraryScopeService, BlockedContentGate,
-// ItemMutationRepository and RowDataSource.
+// ItemMutationRepository, RowDataSource, MultiServerRepository, SearchRepository and
+// MediaBarRepository.
 #include <vector>
 
 namespace orvane {
@@ -10,6 +11,8 @@ class ServiceLocator;
 struct UserScopedSingleton;
 
 std::vector<UserScopedSingleton> libraryDataSingletons();
+// The recent searches, one for the process over the raw preference store.
+void registerRecentSearchesStore(ServiceLocator& locator);
 // The row data's recommendation cache, emptied at every session switch.
 void clearRecommendationCache(ServiceLocator& locator);
 

@@ -4,8 +4,6 @@
 
 namespace orvane {
 
-void registerRecentSearchesStore(ServiceLocator&) {}
-
 void registerOfflineStorageServices(ServiceLocator&) {}
 
 QCoro::Task<void> warmOfflineCatalog(ServiceLocator&)

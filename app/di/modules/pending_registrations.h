@@ -14,10 +14,6 @@ class MediaServerClient;
 
 // Preference module: nothing pending.
 
-// After the preference module: RecentSearchesStore (search and recent searches, lazy over the
-// raw preference store).
-void registerRecentSearchesStore(ServiceLocator& locator);
-
 // Offline storage (downloads and offline store): StoragePathService, OfflineDatabase,
 // OfflineRepository, OfflineCatalog, PendingRatingStore; then warming the offline catalogue.
 void registerOfflineStorageServices(ServiceLocator& locator);

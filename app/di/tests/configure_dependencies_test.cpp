@@ -206,7 +206,7 @@ TEST_F(StartupTest, ModulesRegisterInTheirOrder)
 {
     auto locator = start();
     const std::vector<QString> expected = {"DeviceInfo", "PreferenceStore", "SecretStore", "UserPreferences",
-                                           "PinCodeStores",
+                                           "PinCodeStores", "RecentSearchesStore",
                                            "MediaServerClientFactory", "CredentialStore", "ClientCertificateStore",
                                            "AuthenticationStore", "AuthenticationPreferences", "EmbyConnectService",
                                            "PlexTvService", "UserRepository", "ServerRepository",
@@ -214,8 +214,9 @@ TEST_F(StartupTest, ModulesRegisterInTheirOrder)
                                            "AuthRepository", "EmbyConnectRepository", "PlexRepository",
                                            "PipService", "AppStateProviders",
                                            // the user-scoped singletons built so far, in their order
-                                           "UserViewsRepository", "LibraryScopeService", "BlockedContentGate",
-                                           "ItemMutationRepository", "RowDataSource"};
+                                           "MultiServerRepository", "UserViewsRepository", "LibraryScopeService",
+                                           "BlockedContentGate", "SearchRepository", "ItemMutationRepository",
+                                           "RowDataSource", "MediaBarRepository"};
     EXPECT_EQ(locator->registrationLog(), expected);
     // The settings object is built during start-up (its secrets are read), the others lazily.
     EXPECT_TRUE(locator->isBuilt<UserPreferences>());

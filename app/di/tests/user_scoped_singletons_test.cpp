@@ -108,12 +108,17 @@ TEST(UserScopedOrderTest, BothOrdersNameTheSameEighteen)
 
 } // namespace
 
+#include "app/data/repositories/media_bar_repository.h"
+#include "app/data/repositories/multi_server_repository.h"
+#include "app/data/repositories/search_repository.h"
 #include "app/data/repositories/user_views_repository.h"
 #include "app/data/services/blocked_content_gate.h"
 #include "app/data/services/library_scope_service.h"
 #include "app/data/services/row_data_source.h"
 #include "app/di/modules/library_data_registrations.h"
 #include "server_jellyfin/jellyfin_media_server_client.h"
+
+#include <orvane/testing/run_task.h>
 
 namespace {
 
@@ -130,6 +135,9 @@ TEST(LibraryDataSingletons, BuiltOverTheActiveClientAndRebuiltAfterAReset)
     EXPECT_TRUE(locator.isRegistered<UserViewsRepository>());
     EXPECT_TRUE(locator.isRegistered<LibraryScopeService>());
     EXPECT_TRUE(locator.isRegistered<BlockedContentGate>());
+    EXPECT_TRUE(locator.isRegistered<MultiServerRepository>());
+    EXPECT_TRUE(locator.isRegistered<SearchRepository>());
+    auto mediaBar = locator.getShared<MediaBarRepository>();
 
     RowDataSource::setScoredRecommendations(QStringLiteral("sinceYouWatched_a"), {});
     auto second = std::make_shared<JellyfinMediaServerClient>(QStringLiteral("http://127.0.0.1:10"),
@@ -140,6 +148,9 @@ TEST(LibraryDataSingletons, BuiltOverTheActiveClientAndRebuiltAfterAReset)
     auto rebuilt = locator.getShared<RowDataSource>();
     EXPECT_NE(rebuilt, rows);
     EXPECT_EQ(&rebuilt->client(), second.get());
+    // the replaced media bar answers disabled without asking the old server
+    EXPECT_EQ(orvane::testing::runTask(mediaBar->loadItems()).kind, MediaBarState::Kind::disabled);
+    EXPECT_NE(locator.getShared<MediaBarRepository>(), mediaBar);
 }
 
 } // namespace
