@@ -411,8 +411,11 @@ TEST_F(MultiServerTest, PickedStudiosAreLookedUpPageByPage)
             list.push_back({{"Id", "st" + std::to_string(i)}, {"Name", "Studio " + std::to_string(i)}});
         return Response::json(Json{{"Items", list}}.dump());
     };
+    // The client may page on the server or fetch the whole list and cut the page itself (Jellyfin
+    // does not sort studios): both give the same studios.
     fast.on("GET", "/Studios").handle([&](const RecordedRequest& r) {
-        return r.queryValue("StartIndex") == "0" ? page(0, 200) : page(200, 10);
+        const std::string start = r.queryValue("StartIndex").value_or("");
+        return start.empty() ? page(0, 210) : start == "0" ? page(0, 200) : page(200, 10);
     });
     slow.on("GET", "/Studios").respond(page(0, 3));
     const HomeRow row = runTask(repository->getAggregatedStudios(QStringLiteral(" st205 , st1,,nope"),
