@@ -8,6 +8,7 @@
 #include "app/data/utils/blocked_ratings.h"
 #include "app/di/modules/user_scoped_singletons.h"
 #include "app/preference/user_preferences.h"
+#include "app/ui/screens/home/home_view_model.h"
 #include "server_core/api/media_server_client.h"
 
 namespace orvane {
@@ -50,6 +51,11 @@ std::vector<UserScopedSingleton> libraryDataSingletons()
         ItemMutationHooks hooks;
         if (UserPreferences* prefs = preferencesIn(l))
             hooks.clearStreamChoices = ItemMutationHooks::streamChoicesOf(*prefs);
+        // Shown rows take over the change (home, once it exists).
+        hooks.publishUserData = [&l](const QString& itemId, const Json& change) {
+            if (l.isBuilt<HomeViewModel>())
+                l.get<HomeViewModel>().applyUserDataChange(itemId, change);
+        };
         return std::make_shared<ItemMutationRepository>(l.getShared<MediaServerClient>(), hooks);
     }));
     entries.push_back(userScoped<RowDataSource>(QStringLiteral("RowDataSource"), [](ServiceLocator& l) {
