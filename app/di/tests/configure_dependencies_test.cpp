@@ -214,7 +214,7 @@ TEST_F(StartupTest, ModulesRegisterInTheirOrder)
                                            "PipService", "AppStateProviders",
                                            // the user-scoped singletons built so far, in their order
                                            "UserViewsRepository", "LibraryScopeService", "BlockedContentGate",
-                                           "ItemMutationRepository", "RowDataSource"};
+                                           "ItemMutationRepository", "RowDataSource", "HomeViewModel"};
     EXPECT_EQ(locator->registrationLog(), expected);
     // The settings object is built during start-up (its secrets are read), the others lazily.
     EXPECT_TRUE(locator->isBuilt<UserPreferences>());
