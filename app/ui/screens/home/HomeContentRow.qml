@@ -109,10 +109,12 @@ FocusScope {
         model: row.items
         itemExtent: row.cardWidth
         spacing: row.spacing
-        leadingPadding: 16
+        leadingPadding: 0
         focus: true
-        list.leftMargin: 16
-        list.rightMargin: 20
+        // The leading inset is content before the first card, so a focused card scrolled to the
+        // start keeps it.
+        list.header: Item { width: 16; height: 1 }
+        list.footer: Item { width: 20; height: 1 }
         list.topMargin: row.headroom / 2 + 5
         list.cacheBuffer: row.cardWidth * 2
         list.reuseItems: true
@@ -123,12 +125,10 @@ FocusScope {
         delegate: MediaCard {
             id: card
             required property int index
-            required property var item
-            required property string imageUrl
+            required item
+            required imageUrl
             width: row.cardWidth
             height: row.stripHeight - row.headroom
-            item: card.item
-            imageUrl: card.imageUrl
             aspectRatio: row.cardAspect
             focused: ListView.view.rowState.hasRowFocus && card.index === ListView.view.rowState.focusedIndex
             onActivated: row.itemSelected(card.index)

@@ -34,7 +34,9 @@ FocusScope {
     }
 
     function snapTo(r, animated) {
-        const target = rowsView.originY + rowsModel.snapOffset(r, rowsView.height)
+        // Delegates sit at the offsets the model computes (slot heights are given, not measured),
+        // so the target is in content coordinates whatever origin the view has estimated.
+        const target = rowsModel.snapOffset(r, rowsView.height)
         if (animated === false) {
             scrollAnimation.stop()
             rowsView.contentY = target
@@ -84,11 +86,20 @@ FocusScope {
         return focusRow(rowsModel.firstFocusableRow(), 0)
     }
 
+    function contentHasFocus() {
+        const item = rowItem(activeRow)
+        return item !== null && item.activeFocus
+    }
+
+    // A key that reaches the screen while no row holds focus only brings focus back; Back is
+    // never taken.
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Back || event.key === Qt.Key_Escape)
             return
         const arrows = [Qt.Key_Up, Qt.Key_Down, Qt.Key_Left, Qt.Key_Right]
-        if (arrows.indexOf(event.key) >= 0 && recoverFocus())
+        if (arrows.indexOf(event.key) < 0)
+            return
+        if (contentHasFocus() || recoverFocus())
             event.accepted = true
     }
 
@@ -105,9 +116,12 @@ FocusScope {
         anchors.fill: parent
         model: screen.rowsModel
         focus: true
+        // Rows take focus only when the user moves there (or, on TV, the initial placement).
+        currentIndex: -1
         keyNavigationEnabled: false
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 400
+        topMargin: screen.rowsModel.topMargin
         clip: true
         header: Loader {
             id: mediaBarLoader
@@ -128,12 +142,12 @@ FocusScope {
             onLeftEdge: if (screen.controller.navbarAtLeft) screen.controller.requestNavbarFocus()
         }
         onContentYChanged: {
-            screen.controller.scrolledToTop = contentY - originY <= 1
+            screen.controller.scrolledToTop = contentY <= -topMargin + 1
             shownTimer.restart()
         }
         // A free scroll (wheel, drag, flick) settles on the nearest row.
         onMovementEnded: {
-            const r = screen.rowsModel.rowNearestOffset(contentY - originY, height)
+            const r = screen.rowsModel.rowNearestOffset(contentY, height)
             if (r >= 0)
                 screen.snapTo(r, true)
         }
@@ -181,5 +195,9 @@ FocusScope {
         if (tv && activeRow >= 0)
             Qt.callLater(() => screen.focusRow(activeRow, -1))
     }
-    Component.onCompleted: shownTimer.restart()
+    Component.onCompleted: {
+        shownTimer.restart()
+        if (!initialFocusApplied)
+            initialFocus.restart()
+    }
 }

@@ -104,13 +104,19 @@ double HomeRowLayout::rowsTopInset() const
     return settings_.navbarOnTop ? 80 : 0;
 }
 
+double HomeRowLayout::topMargin() const
+{
+    return settings_.mediaBarExtent > 0 ? 0 : rowsTopInset();
+}
+
 double HomeRowLayout::snapOffsetForRow(const std::vector<HomeRow>& rows, int index, double viewportHeight) const
 {
     if (index < 0 || index >= static_cast<int>(rows.size()))
-        return 0;
-    const double maxExtent = std::max(0.0, contentHeight(rows) - viewportHeight);
+        return -topMargin();
+    const double minExtent = -topMargin();
+    const double maxExtent = std::max(minExtent, contentHeight(rows) - viewportHeight);
     const double target = rowOffsets(rows)[static_cast<std::size_t>(index)] - rowsTopInset();
-    return std::clamp(target, 0.0, maxExtent);
+    return std::clamp(target, minExtent, maxExtent);
 }
 
 int HomeRowLayout::rowNearestOffset(const std::vector<HomeRow>& rows, double offset, double viewportHeight) const

@@ -53,6 +53,9 @@ public:
     double contentHeight(const std::vector<HomeRow>& rows) const;
     // Where a focused row's slot rests, from the top of the view.
     double rowsTopInset() const;
+    // Room above the first row when there is no media bar: the rows start at their resting line.
+    // The scroll range runs from -topMargin() to the content height less the viewport.
+    double topMargin() const;
     // The scroll offset that rests row `index` at the top inset, clamped to the scrollable range.
     double snapOffsetForRow(const std::vector<HomeRow>& rows, int index, double viewportHeight) const;
     // The row slot a free scroll at `offset` settles on (the nearest resting offset).

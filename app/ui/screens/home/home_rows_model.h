@@ -56,6 +56,7 @@ class HomeRowsModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(bool tvLayout READ tvLayout CONSTANT)
     Q_PROPERTY(double rowsTopInset READ rowsTopInset CONSTANT)
+    Q_PROPERTY(double topMargin READ topMargin CONSTANT)
     Q_PROPERTY(double contentHeight READ contentHeight NOTIFY layoutChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
 
@@ -87,6 +88,7 @@ public:
 
     bool tvLayout() const { return layout_.settings().layout == HomeLayout::tv; }
     double rowsTopInset() const { return layout_.rowsTopInset(); }
+    double topMargin() const { return layout_.topMargin(); }
     double contentHeight() const { return layout_.contentHeight(rows_); }
     bool isLoading() const;
     const std::vector<HomeRow>& rows() const { return rows_; }
