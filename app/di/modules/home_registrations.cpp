@@ -6,6 +6,7 @@
 #include "app/di/modules/user_scoped_singletons.h"
 #include "app/preference/user_preferences.h"
 #include "app/startup/platform_detection.h"
+#include "app/ui/screens/home/home_screens.h"
 #include "app/ui/screens/home/home_view_model.h"
 #include "server_core/api/media_server_client.h"
 
@@ -27,6 +28,20 @@ std::vector<UserScopedSingleton> homeSingletons()
         return std::make_shared<HomeViewModel>(l.getShared<RowDataSource>(), l.getShared<UserViewsRepository>(),
                                                prefs, cache, defaultClock(), options);
     }));
+    // The root scene's "/home" page asks for the signed-in user's view model.
+    auto registerLazy = entries.back().registerLazy;
+    entries.back().registerLazy = [registerLazy](ServiceLocator& locator) {
+        registerLazy(locator);
+        HomeLayoutSettings layout;
+        layout.layout = PlatformDetection::isTV() ? HomeLayout::tv
+                        : PlatformDetection::useMobileUi() ? HomeLayout::phone
+                                                           : HomeLayout::desktop;
+        HomeScreens::setProvider(
+            [&locator]() -> std::shared_ptr<HomeViewModel> {
+                return locator.isRegistered<HomeViewModel>() ? locator.getShared<HomeViewModel>() : nullptr;
+            },
+            layout);
+    };
     return entries;
 }
 

@@ -13,6 +13,7 @@
 #include "app/ui/screens/home/home_row_prefetch.h"
 #include "app/ui/screens/home/home_rows_model.h"
 #include "app/ui/screens/home/home_screen_controller.h"
+#include "app/ui/screens/home/home_screens.h"
 #include "app/ui/screens/home/home_view_model.h"
 
 #include <clock/virtual_clock.h>
@@ -360,6 +361,26 @@ TEST(HomeRowPrefetchTest, WaitsForAPauseAndFetchesEachAddressOnce)
     prefetch.request({"a", "d"}, 200);
     clock.advance(std::chrono::milliseconds(250));
     EXPECT_EQ(fetched, (QStringList{"a", "b", "c", "d"}));
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(HomeViewModelTest, TheRootSceneGetsOneControllerPerSignedInUser)
+{
+    std::shared_ptr<HomeViewModel> current = viewModel;
+    HomeScreens::setProvider([&] { return current; });
+    HomeScreens screens;
+    QObject* first = screens.controller();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(screens.controller(), first);
+    ASSERT_TRUE(waitUntil([&] { return !viewModel->isLoading() && !viewModel->allRows().empty(); }));
+    current.reset(); // signed out
+    EXPECT_EQ(screens.controller(), nullptr);
+    HomeScreens::setProvider({});
 }
 
 } // namespace
