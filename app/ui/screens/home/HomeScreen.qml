@@ -111,9 +111,19 @@ FocusScope {
         easing.type: Easing.OutCubic
     }
 
+    TenantHomeHero {
+        id: hero
+        objectName: "tenantHero"
+        visible: screen.tenantHero
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: visible ? 370 * u : 0
+        item: screen.controller.selectedItem
+        imageUrl: screen.controller.selectedItem.backdropUrl || ""
+    }
+
     ListView {
         id: rowsView
-        anchors.fill: parent
+        anchors { left: parent.left; right: parent.right; top: hero.bottom; bottom: parent.bottom }
         model: screen.rowsModel
         focus: true
         // Rows take focus only when the user moves there (or, on TV, the initial placement).

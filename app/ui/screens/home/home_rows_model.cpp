@@ -126,6 +126,8 @@ QVariant HomeRowItemsModel::data(const QModelIndex& index, int role) const
     case ItemRole: {
         QVariantMap map = QJsonDocument::fromJson(QByteArray::fromStdString(item.rawData().dump())).toVariant().toMap();
         map.insert(QStringLiteral("imageUrl"), imageUrlAt(index.row()));
+        if (images_)
+            map.insert(QStringLiteral("backdropUrl"), homeCardImageUrl(item, HomeImageType::thumb, *images_, 720));
         return map;
     }
     case ItemIdRole:

@@ -300,6 +300,25 @@ TEST_F(HomeScreenTest, Screenshots)
     useTheme(QStringLiteral("orvane"));
 }
 
+TEST_F(HomeScreenTest, TenantHeroDescribesTheFocusedItem)
+{
+    useTheme(QStringLiteral("orvane"));
+    start({});
+    home->setProperty("tenantHero", true);
+    key(Qt::Key_Down); // focus comes back to the first row
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Right); // "Harbour Lights"
+    clock.advance(HomeScreenController::kSelectionCommit);
+    QQuickItem* hero = findItem(*window, QStringLiteral("tenantHero"));
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(hero->property("title").toString(), QStringLiteral("Harbour Lights"));
+    EXPECT_TRUE(hero->property("details").toString().contains(QStringLiteral("PG-13")));
+    EXPECT_NEAR(hero->height(), 370.0 * 1280 / 1920, 0.5);
+    grab(QStringLiteral("home_orvane_tenant_hero.png"));
+}
+
 TEST_F(HomeScreenTest, ScreenshotTv)
 {
     HomeLayoutSettings layout;
