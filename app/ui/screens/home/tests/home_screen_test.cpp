@@ -319,6 +319,39 @@ TEST_F(HomeScreenTest, TenantHeroDescribesTheFocusedItem)
     grab(QStringLiteral("home_orvane_tenant_hero.png"));
 }
 
+TEST(SettingsActionTileTest, OpensItsChooserAndInvertsWhenFocused)
+{
+    registerHomeQmlTypes();
+    QQmlEngine engine;
+    const char* scene = R"(
+import QtQuick
+import Orvane.Home
+Window {
+    width: 600; height: 200; visible: true
+    property int opened: 0
+    Column {
+        SettingsActionTile { objectName: "first"; title: "Rating sources"; subtitle: "IMDb, TMDB"; onTriggered: opened++ }
+        SettingsActionTile { objectName: "second"; title: "Library"; invertsOnFocus: false }
+    }
+}
+)";
+    auto window = loadScene(engine, scene, {});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QQuickItem* first = findItem(*window, QStringLiteral("first"));
+    QQuickItem* second = findItem(*window, QStringLiteral("second"));
+    first->forceActiveFocus();
+    EXPECT_TRUE(first->property("showsFocus").toBool());
+    sendKey(*window, Qt::Key_Return);
+    EXPECT_EQ(window->property("opened").toInt(), 1);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, first->mapToScene(QPointF(20, 20)).toPoint());
+    EXPECT_EQ(window->property("opened").toInt(), 2);
+    // Focus moves with a click; an unfocused row shows nothing of its own.
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, second->mapToScene(QPointF(20, 20)).toPoint());
+    EXPECT_FALSE(first->property("showsFocus").toBool());
+    EXPECT_TRUE(second->property("showsFocus").toBool());
+}
+
 TEST_F(HomeScreenTest, ScreenshotTv)
 {
     HomeLayoutSettings layout;
