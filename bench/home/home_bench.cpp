@@ -16,6 +16,7 @@
 #include "app/ui/screens/home/home_screen_qml.h"
 #include "app/ui/screens/home/home_view_model.h"
 #include "app/ui/screens/home/tests/artwork_cache_fixture.h"
+#include "app/ui/screens/home/tests/home_test_sections.h"
 
 #include <jellyfin_library/jellyfin_library.h>
 #include <orvane/testing/run_task.h>
@@ -180,20 +181,10 @@ struct Library {
     std::shared_ptr<UserViewsRepository> views = std::make_shared<UserViewsRepository>(client);
 };
 
-std::vector<HomeSectionConfig> homeSections()
-{
-    std::vector<HomeSectionConfig> out;
-    int order = 0;
-    for (auto type : {HomeSectionType::resume, HomeSectionType::nextUp, HomeSectionType::resumeAudio,
-                      HomeSectionType::latestMedia})
-        out.push_back(HomeSectionConfig::builtinSection(type, true, order++));
-    return out;
-}
-
 double homeFirstFrame(Library& lib, const std::shared_ptr<HomeRowCacheStore>& cache)
 {
     HomeViewModelOptions options;
-    options.sections = homeSections;
+    options.sections = standardHomeSections;
     options.cacheKey = QStringLiteral("bench");
     auto model = std::make_shared<HomeViewModel>(lib.source, lib.views, nullptr, cache, defaultClock(), options);
     HomeScreenController controller(model, HomeLayoutSettings{}, defaultClock());
@@ -313,7 +304,7 @@ int main(int argc, char** argv)
         const double cached = homeFirstFrame(lib, rowCache);
         // The plain scene loads the same addresses with Qt's own network image loading.
         HomeViewModelOptions options;
-        options.sections = homeSections;
+        options.sections = standardHomeSections;
         auto model = std::make_shared<HomeViewModel>(lib.source, lib.views, nullptr, nullptr, defaultClock(), options);
         runTask(model->load({}));
         HomeRowsModel rows(*model, HomeLayoutSettings{}, defaultClock());

@@ -13,6 +13,7 @@
 #include "app/ui/screens/home/home_screen_qml.h"
 #include "app/ui/screens/home/home_view_model.h"
 #include "app/ui/screens/home/tests/artwork_cache_fixture.h"
+#include "app/ui/screens/home/tests/home_test_sections.h"
 #include "app/util/focus/focus_qml.h"
 
 #include <clock/virtual_clock.h>
@@ -70,14 +71,7 @@ protected:
         auto views = std::make_shared<UserViewsRepository>(client);
         HomeViewModelOptions options;
         options.tvLayout = layout.layout == HomeLayout::tv;
-        options.sections = [] {
-            std::vector<HomeSectionConfig> out;
-            int order = 0;
-            for (auto type : {HomeSectionType::resume, HomeSectionType::nextUp, HomeSectionType::resumeAudio,
-                              HomeSectionType::latestMedia})
-                out.push_back(HomeSectionConfig::builtinSection(type, true, order++));
-            return out;
-        };
+        options.sections = standardHomeSections;
         viewModel = std::make_shared<HomeViewModel>(source, views, nullptr, nullptr, clock, options);
         controller = std::make_unique<HomeScreenController>(viewModel, layout, clock);
         runTask(viewModel->load({}));
