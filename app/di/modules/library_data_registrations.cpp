@@ -17,6 +17,7 @@
 #include "app/preference/user_preferences.h"
 #include "jellyfin_preference/store/preference_store.h"
 #include "orvane_net/server_url.h"
+#include "app/ui/screens/home/home_view_model.h"
 #include "server_core/api/media_server_client.h"
 #include "server_core/client/media_server_client_factory.h"
 
@@ -108,6 +109,11 @@ std::vector<UserScopedSingleton> libraryDataSingletons()
         ItemMutationHooks hooks;
         if (UserPreferences* prefs = preferencesIn(l))
             hooks.clearStreamChoices = ItemMutationHooks::streamChoicesOf(*prefs);
+        // Shown rows take over the change (home, once it exists).
+        hooks.publishUserData = [&l](const QString& itemId, const Json& change) {
+            if (l.isBuilt<HomeViewModel>())
+                l.get<HomeViewModel>().applyUserDataChange(itemId, change);
+        };
         return std::make_shared<ItemMutationRepository>(l.getShared<MediaServerClient>(), hooks);
     }));
     entries.push_back(userScoped<RowDataSource>(QStringLiteral("RowDataSource"), [](ServiceLocator& l) {

@@ -1,5 +1,6 @@
 #include "app/di/modules/user_scoped_singletons.h"
 
+#include "app/di/modules/home_registrations.h"
 #include "app/di/modules/library_data_registrations.h"
 #include "app/di/modules/pending_registrations.h"
 
@@ -58,8 +59,11 @@ const std::vector<QString>& userScopedResetOrder()
 
 std::vector<UserScopedSingleton> userScopedSingletons()
 {
-    // The external services, home, media bar and Seerr subsystems add theirs when built.
-    return libraryDataSingletons();
+    // The external services, media bar and Seerr subsystems add theirs when built.
+    std::vector<UserScopedSingleton> entries = libraryDataSingletons();
+    for (auto& entry : homeSingletons())
+        entries.push_back(std::move(entry));
+    return entries;
 }
 
 void registerUserScopedSingletons(ServiceLocator& locator, const std::vector<UserScopedSingleton>& entries)

@@ -216,7 +216,7 @@ TEST_F(StartupTest, ModulesRegisterInTheirOrder)
                                            // the user-scoped singletons built so far, in their order
                                            "MultiServerRepository", "UserViewsRepository", "LibraryScopeService",
                                            "BlockedContentGate", "SearchRepository", "ItemMutationRepository",
-                                           "RowDataSource", "MediaBarRepository"};
+                                           "RowDataSource", "MediaBarRepository", "HomeViewModel"};
     EXPECT_EQ(locator->registrationLog(), expected);
     // The settings object is built during start-up (its secrets are read), the others lazily.
     EXPECT_TRUE(locator->isBuilt<UserPreferences>());

@@ -3,6 +3,7 @@
 // topmost, the times-up screen. The router (C++) decides every page; this scene only shows them.
 import QtQuick
 import QtQuick.Controls
+import Orvane.Home
 
 FocusScope {
     id: root
@@ -119,9 +120,30 @@ FocusScope {
         backgroundColor: root.backgroundColor
     }
 
+    // "/home" shows the home screen of the signed-in user; screens not built yet show the
+    // placeholder.
     Component {
         id: pageComponent
-        PlaceholderScreen { router: root.router }
+        Loader {
+            id: pageLoader
+            property var page: ({})
+            readonly property var shown: page.nested && page.nested.length > 0 ? page.nested[page.nested.length - 1] : page
+            readonly property QtObject homeController: shown.path === "/home" ? HomeScreens.controller() : null
+            objectName: "page:" + (page.screen || "")
+            focus: true
+            sourceComponent: homeController ? homeScreen : placeholder
+            // Home refreshes its continue-watching rows when it is on top again.
+            StackView.onDeactivating: if (homeController) homeController.noteLeavingHome()
+            StackView.onActivated: if (homeController) homeController.returnedToHome()
+            Component {
+                id: homeScreen
+                HomeScreen { controller: pageLoader.homeController; focus: true }
+            }
+            Component {
+                id: placeholder
+                PlaceholderScreen { page: pageLoader.page; router: root.router }
+            }
+        }
     }
 
     function pushPage(page, operation) {

@@ -1,6 +1,7 @@
 #include "shell_qml.h"
 
 #include "app/ui/components/component_kit.h"
+#include "app/ui/screens/home/home_screen_qml.h"
 
 void qml_register_types_Orvane_Shell();
 
@@ -8,6 +9,7 @@ namespace orvane {
 
 void registerShellQmlTypes()
 {
+    registerHomeQmlTypes();
     // Referencing the generated registration function pulls the module's registration (and its
     // resources) out of the static library into the binary.
     static void (*volatile keep)() = &qml_register_types_Orvane_Shell;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <orvane/testing/qt_message_capture.h>
 #include <orvane/testing/wait_until.h>
 
 namespace zerivu {
@@ -105,6 +106,9 @@ protected:
 
 TEST_F(SignInEndToEndTest, AddTheServerChooseTheUserTypeThePasswordAndLandHome)
 {
+    // This server answers sign-in only: home's sections find no library there and say so.
+    orvane::testing::QtMessageCapture messages;
+    messages.expect(QStringLiteral("[Home] Failed to load section"));
     // The intro plays first.
     ASSERT_TRUE(waitUntil([&] { return topScreen() == QLatin1String("page:StartupScreen"); }));
     settle(2000ms);

@@ -1,0 +1,213 @@
+import QtQuick
+import QtQuick.Controls
+import Orvane.Design
+import Orvane.Focus
+import Orvane.Components
+
+// The home screen: the user's rows below the media-bar slot. Up and Down move between rows that
+// can take focus (loading and empty rows are skipped) and always land on the first card; a row
+// that takes focus scrolls to rest at the rows' top line. A free scroll settles on the nearest
+// row. Up from the first row goes to the media bar when there is one, else to the navigation
+// bar; Left on a row's first card goes to a navigation bar at the left.
+FocusScope {
+    id: screen
+
+    required property QtObject controller
+    readonly property var rowsModel: controller.rows
+    readonly property bool tv: controller.tvLayout
+    property int activeRow: -1
+    property bool initialFocusApplied: !tv
+    // The tenant hero describes the focused item above the rows; off unless a tenant is set up.
+    property bool tenantHero: false
+    // The media bar goes here when it is part of the app.
+    property Component mediaBar: null
+    readonly property alias rowsView: rowsView
+    readonly property real snapDuration: 300
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.colors.background
+    }
+
+    function rowItem(r) {
+        return rowsView.itemAtIndex(r)
+    }
+
+    function snapTo(r, animated) {
+        // Delegates sit at the offsets the model computes (slot heights are given, not measured),
+        // so the target is in content coordinates whatever origin the view has estimated.
+        const target = rowsModel.snapOffset(r, rowsView.height)
+        if (animated === false) {
+            scrollAnimation.stop()
+            rowsView.contentY = target
+            return
+        }
+        if (Math.abs(rowsView.contentY - target) < 0.5)
+            return
+        scrollAnimation.stop()
+        scrollAnimation.to = target
+        scrollAnimation.start()
+    }
+
+    // Focus row `r` at card `index` (-1: the card the row remembers).
+    function focusRow(r, index) {
+        if (r < 0)
+            return false
+        activeRow = r
+        snapTo(r, false)
+        rowsView.forceLayout()
+        const item = rowItem(r)
+        if (!item)
+            return false
+        return index < 0 ? item.focusFromMemory() : item.focusItem(index)
+    }
+
+    function moveVertical(from, up) {
+        const target = rowsModel.nextFocusableRow(from, up)
+        if (target >= 0) {
+            focusRow(target, 0)
+            return
+        }
+        if (up) {
+            activeRow = -1
+            if (controller.mediaBarIncluded && mediaBarLoader.item) {
+                snapTo(0, true)
+                mediaBarLoader.item.forceActiveFocus()
+            } else {
+                controller.requestNavbarFocus()
+            }
+        }
+    }
+
+    // Brings focus back when it was lost: the active row, else the first row that can take it.
+    function recoverFocus() {
+        if (activeRow >= 0 && rowsModel.isFocusable(activeRow))
+            return focusRow(activeRow, -1)
+        return focusRow(rowsModel.firstFocusableRow(), 0)
+    }
+
+    function contentHasFocus() {
+        const item = rowItem(activeRow)
+        return item !== null && item.activeFocus
+    }
+
+    // A key that reaches the screen while no row holds focus only brings focus back; Back is
+    // never taken.
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Back || event.key === Qt.Key_Escape)
+            return
+        const arrows = [Qt.Key_Up, Qt.Key_Down, Qt.Key_Left, Qt.Key_Right]
+        if (arrows.indexOf(event.key) < 0)
+            return
+        if (contentHasFocus() || recoverFocus())
+            event.accepted = true
+    }
+
+    NumberAnimation {
+        id: scrollAnimation
+        target: rowsView
+        property: "contentY"
+        duration: screen.snapDuration
+        easing.type: Easing.OutCubic
+    }
+
+    TenantHomeHero {
+        id: hero
+        objectName: "tenantHero"
+        visible: screen.tenantHero
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: visible ? 370 * u : 0
+        item: screen.controller.selectedItem
+        imageUrl: screen.controller.selectedItem.backdropUrl || ""
+    }
+
+    ListView {
+        id: rowsView
+        anchors { left: parent.left; right: parent.right; top: hero.bottom; bottom: parent.bottom }
+        model: screen.rowsModel
+        focus: true
+        // Rows take focus only when the user moves there (or, on TV, the initial placement).
+        currentIndex: -1
+        keyNavigationEnabled: false
+        boundsBehavior: Flickable.StopAtBounds
+        cacheBuffer: 400
+        topMargin: screen.rowsModel.topMargin
+        clip: true
+        header: Loader {
+            id: mediaBarLoader
+            width: rowsView.width
+            height: item ? item.implicitHeight : 0
+            sourceComponent: screen.controller.mediaBarIncluded ? screen.mediaBar : null
+        }
+        delegate: HomeContentRow {
+            rowsModel: screen.rowsModel
+            desktopButtons: !screen.tv
+            onVerticalNavigationRequested: (up) => screen.moveVertical(index, up)
+            onItemSelected: (i) => screen.controller.activateItem(index, i)
+            onItemFocused: (i) => {
+                screen.activeRow = index
+                screen.controller.selectItem(index, i)
+                screen.snapTo(index, true)
+            }
+            onLeftEdge: if (screen.controller.navbarAtLeft) screen.controller.requestNavbarFocus()
+        }
+        onContentYChanged: {
+            screen.controller.scrolledToTop = contentY <= -topMargin + 1
+            shownTimer.restart()
+        }
+        // A free scroll (wheel, drag, flick) settles on the nearest row.
+        onMovementEnded: {
+            const r = screen.rowsModel.rowNearestOffset(contentY, height)
+            if (r >= 0)
+                screen.snapTo(r, true)
+        }
+    }
+
+    Timer {
+        id: shownTimer
+        interval: 16
+        onTriggered: {
+            const first = rowsView.indexAt(10, rowsView.contentY + 1)
+            const last = rowsView.indexAt(10, rowsView.contentY + rowsView.height - 1)
+            screen.rowsModel.rowsShown(Math.max(0, first), last < 0 ? rowsView.count - 1 : last)
+        }
+    }
+
+    // TV: the first row that can take focus gets it once it is there (retried a few times while
+    // rows are still being built).
+    Timer {
+        id: initialFocus
+        property int attempt: 0
+        interval: 50
+        onTriggered: {
+            if (screen.initialFocusApplied)
+                return
+            if (screen.focusRow(screen.rowsModel.firstFocusableRow(), 0))
+                screen.initialFocusApplied = true
+            else if (++attempt < 8)
+                restart()
+        }
+    }
+    Connections {
+        target: screen.rowsModel
+        function onLayoutChanged() {
+            shownTimer.restart()
+            if (!screen.initialFocusApplied && screen.rowsModel.firstFocusableRow() >= 0) {
+                initialFocus.attempt = 0
+                initialFocus.restart()
+            }
+        }
+    }
+
+    StackView.onDeactivating: controller.noteLeavingHome()
+    StackView.onActivated: {
+        controller.returnedToHome()
+        if (tv && activeRow >= 0)
+            Qt.callLater(() => screen.focusRow(activeRow, -1))
+    }
+    Component.onCompleted: {
+        shownTimer.restart()
+        if (!initialFocusApplied)
+            initialFocus.restart()
+    }
+}

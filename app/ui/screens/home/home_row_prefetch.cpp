@@ -1,0 +1,38 @@
+#include "app/ui/screens/home/home_row_prefetch.h"
+
+#include "app/ui/components/artwork_image_provider.h"
+
+namespace orvane {
+
+HomeRowPrefetch::HomeRowPrefetch(Clock& clock, Fetcher fetcher, QObject* parent)
+    : QObject(parent), clock_(clock), fetcher_(std::move(fetcher))
+{
+    if (!fetcher_)
+        fetcher_ = [](const QString& url, int width) { precacheArtwork(url, width); };
+}
+
+void HomeRowPrefetch::request(const QStringList& urls, int decodeWidth)
+{
+    for (const auto& url : urls) {
+        if (url.isEmpty() || done_.contains(url) || pending_.contains(url))
+            continue;
+        pending_.push_back(url);
+        widths_.push_back(decodeWidth);
+    }
+    if (!pending_.isEmpty())
+        debounce_ = clock_.schedule(kDebounce, this, [this] { flush(); });
+}
+
+void HomeRowPrefetch::flush()
+{
+    if (done_.size() + pending_.size() > kMaxRemembered)
+        done_.clear();
+    const QStringList urls = std::exchange(pending_, {});
+    const QList<int> widths = std::exchange(widths_, {});
+    for (int i = 0; i < urls.size(); ++i) {
+        done_.insert(urls[i]);
+        fetcher_(urls[i], widths[i]);
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,408 @@
+#include "app/ui/screens/home/home_rows_model.h"
+
+#include "app/ui/components/artwork_urls.h"
+#include "app/ui/screens/home/home_row_prefetch.h"
+#include "app/ui/screens/home/home_view_model.h"
+#include "server_core/api/image_api.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane {
+namespace {
+
+std::optional<QString> textAt(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<QString> imageTag(const Json& raw, const char* kind)
+{
+    const auto tags = raw.find("ImageTags");
+    if (tags == raw.end() || !tags->is_object())
+        return std::nullopt;
+    return textAt(*tags, kind);
+}
+
+std::optional<QString> firstOf(const Json& raw, const char* key)
+{
+    const auto list = raw.find(key);
+    if (list == raw.end() || !list->is_array() || list->empty() || !(*list)[0].is_string())
+        return std::nullopt;
+    return QString::fromStdString((*list)[0].get<std::string>());
+}
+
+bool sameItems(const std::vector<AggregatedItem>& a, const std::vector<AggregatedItem>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].id() != b[i].id() || a[i].sharedRawData() != b[i].sharedRawData())
+            return false;
+    return true;
+}
+
+bool sameRow(const HomeRow& a, const HomeRow& b)
+{
+    return a.id == b.id && a.title == b.title && a.rowType == b.rowType && a.isLoading == b.isLoading
+           && a.totalCount == b.totalCount && a.isAudio == b.isAudio && sameItems(a.items, b.items);
+}
+
+double devicePixelRatio()
+{
+    return std::clamp(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0, 1.0, 2.0);
+}
+
+} // namespace
+
+QString homeCardImageUrl(const AggregatedItem& item, HomeImageType type, ImageApi& images, int maxHeight)
+{
+    const Json& raw = item.rawData();
+    const QString kind = textAt(raw, "Type").value_or(QString());
+    if (kind == QLatin1String("Audio") || kind == QLatin1String("MusicAlbum"))
+        return audioArtUrl(raw, &images, maxHeight).value_or(QString());
+    const int wideWidth = static_cast<int>(std::lround(maxHeight * 16.0 / 9.0));
+    if (type == HomeImageType::thumb) {
+        if (const auto tag = imageTag(raw, "Thumb"))
+            return images.getThumbImageUrl(item.id(), wideWidth, tag);
+        if (kind == QLatin1String("Episode"))
+            if (const auto tag = imageTag(raw, "Primary"))
+                return images.getPrimaryImageUrl(item.id(), std::nullopt, maxHeight, tag);
+        if (const auto tag = firstOf(raw, "BackdropImageTags"))
+            return images.getBackdropImageUrl(item.id(), wideWidth, 0, tag);
+        const auto parent = textAt(raw, "ParentBackdropItemId");
+        if (const auto tag = firstOf(raw, "ParentBackdropImageTags"); parent && tag)
+            return images.getBackdropImageUrl(*parent, wideWidth, 0, tag);
+        const auto series = textAt(raw, "SeriesId");
+        if (const auto tag = textAt(raw, "SeriesThumbImageTag"); series && tag)
+            return images.getThumbImageUrl(*series, wideWidth, tag);
+    } else if (kind == QLatin1String("Episode") || kind == QLatin1String("Season")) {
+        const auto series = textAt(raw, "SeriesId");
+        if (const auto tag = textAt(raw, "SeriesPrimaryImageTag"); series && tag)
+            return images.getPrimaryImageUrl(*series, std::nullopt, maxHeight, tag);
+    }
+    if (const auto tag = imageTag(raw, "Primary"))
+        return images.getPrimaryImageUrl(item.id(), std::nullopt, maxHeight, tag);
+    return {};
+}
+
+// ---- the cards of one row ----
+
+HomeRowItemsModel::HomeRowItemsModel(ImageApi* images, QObject* parent) : QAbstractListModel(parent), images_(images)
+{
+}
+
+int HomeRowItemsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QHash<int, QByteArray> HomeRowItemsModel::roleNames() const
+{
+    return {{ItemRole, "item"}, {ItemIdRole, "itemId"}, {ImageUrlRole, "imageUrl"}, {NameRole, "name"}};
+}
+
+QString HomeRowItemsModel::imageUrlAt(int index) const
+{
+    if (!images_ || index < 0 || index >= count())
+        return {};
+    return homeCardImageUrl(items_[static_cast<std::size_t>(index)], type_, *images_, imageHeight_);
+}
+
+QVariant HomeRowItemsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    const AggregatedItem& item = items_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case ItemRole: {
+        QVariantMap map = QJsonDocument::fromJson(QByteArray::fromStdString(item.rawData().dump())).toVariant().toMap();
+        map.insert(QStringLiteral("imageUrl"), imageUrlAt(index.row()));
+        if (images_)
+            map.insert(QStringLiteral("backdropUrl"), homeCardImageUrl(item, HomeImageType::thumb, *images_, 720));
+        return map;
+    }
+    case ItemIdRole:
+        return item.id();
+    case ImageUrlRole:
+        return imageUrlAt(index.row());
+    case NameRole:
+        return textAt(item.rawData(), "Name").value_or(QString());
+    default:
+        return {};
+    }
+}
+
+QVariantMap HomeRowItemsModel::get(int index) const
+{
+    return data(this->index(index), ItemRole).toMap();
+}
+
+void HomeRowItemsModel::setRow(const HomeRow& row, HomeImageType type, int imageHeight)
+{
+    const bool sameShape = type == type_ && imageHeight == imageHeight_;
+    type_ = type;
+    imageHeight_ = imageHeight;
+    const std::vector<AggregatedItem>& next = row.items;
+    const std::size_t old = items_.size();
+    std::size_t common = 0;
+    while (common < old && common < next.size() && items_[common].id() == next[common].id())
+        ++common;
+    if (!sameShape || common < old) {
+        if (common == old && old == next.size()) {
+            // Same cards, new data (user data or artwork size).
+            items_ = next;
+            if (old > 0)
+                emit dataChanged(index(0), index(static_cast<int>(old) - 1));
+            return;
+        }
+        beginResetModel();
+        items_ = next;
+        endResetModel();
+        emit countChanged();
+        return;
+    }
+    // The old cards are a prefix of the new ones: take over changed records, append the rest.
+    int firstChanged = -1;
+    int lastChanged = -1;
+    for (std::size_t i = 0; i < old; ++i) {
+        if (items_[i].sharedRawData() != next[i].sharedRawData()) {
+            items_[i] = next[i];
+            if (firstChanged < 0)
+                firstChanged = static_cast<int>(i);
+            lastChanged = static_cast<int>(i);
+        }
+    }
+    if (firstChanged >= 0)
+        emit dataChanged(index(firstChanged), index(lastChanged));
+    if (next.size() > old) {
+        beginInsertRows({}, static_cast<int>(old), static_cast<int>(next.size()) - 1);
+        items_.insert(items_.end(), next.begin() + static_cast<std::ptrdiff_t>(old), next.end());
+        endInsertRows();
+        emit countChanged();
+    }
+}
+
+// ---- the rows ----
+
+HomeRowsModel::HomeRowsModel(HomeViewModel& viewModel, HomeLayoutSettings layout, Clock& clock, QObject* parent)
+    : QAbstractListModel(parent), viewModel_(viewModel), layout_(layout),
+      prefetch_(std::make_unique<HomeRowPrefetch>(clock))
+{
+    connect(&viewModel_, &HomeViewModel::rowsChanged, this, &HomeRowsModel::sync);
+    connect(&viewModel_, &HomeViewModel::loadingChanged, this, &HomeRowsModel::loadingChanged);
+    sync();
+}
+
+HomeRowsModel::~HomeRowsModel() = default;
+
+bool HomeRowsModel::isLoading() const
+{
+    return viewModel_.isLoading();
+}
+
+int HomeRowsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QHash<int, QByteArray> HomeRowsModel::roleNames() const
+{
+    return {{RowIdRole, "rowId"},           {TitleRole, "title"},           {RowTypeRole, "rowType"},
+            {IsLoadingRole, "isLoading"},   {IsAudioRole, "isAudio"},       {ItemsRole, "items"},
+            {HasMoreRole, "hasMore"},       {ImageTypeRole, "imageType"},   {CardWidthRole, "cardWidth"},
+            {ImageHeightRole, "imageHeight"}, {StripHeightRole, "stripHeight"}, {SlotHeightRole, "slotHeight"},
+            {SpacingRole, "spacing"},       {HeadroomRole, "headroom"},     {FocusableRole, "focusable"}};
+}
+
+QVariant HomeRowsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const HomeRow& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case RowIdRole:
+        return row.id;
+    case TitleRole:
+        return row.title;
+    case RowTypeRole:
+        return homeRowTypeName(row.rowType);
+    case IsLoadingRole:
+        return row.isLoading;
+    case IsAudioRole:
+        return row.isAudio;
+    case ItemsRole:
+        return QVariant::fromValue<QObject*>(items_[static_cast<std::size_t>(index.row())]);
+    case HasMoreRole:
+        return row.hasMore();
+    case ImageTypeRole:
+        return homeImageTypeName(HomeRowLayout::imageTypeForRow(row));
+    case FocusableRole:
+        return HomeRowLayout::isFocusableRow(row);
+    default:
+        break;
+    }
+    const HomeRowMetrics m = layout_.metricsFor(row);
+    switch (role) {
+    case CardWidthRole:
+        return m.cardWidth;
+    case ImageHeightRole:
+        return m.imageHeight;
+    case StripHeightRole:
+        return m.stripHeight;
+    case SlotHeightRole:
+        return m.slotHeight;
+    case SpacingRole:
+        return m.spacing;
+    case HeadroomRole:
+        return m.headroom;
+    default:
+        return {};
+    }
+}
+
+HomeRowItemsModel* HomeRowsModel::itemsAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? items_[static_cast<std::size_t>(row)] : nullptr;
+}
+
+void HomeRowsModel::fillItems(int index)
+{
+    const HomeRow& row = rows_[static_cast<std::size_t>(index)];
+    const int height = static_cast<int>(std::lround(layout_.metricsFor(row).imageHeight * devicePixelRatio()));
+    items_[static_cast<std::size_t>(index)]->setRow(row, HomeRowLayout::imageTypeForRow(row), height);
+}
+
+void HomeRowsModel::sync()
+{
+    const std::vector<HomeRow> next = viewModel_.rows();
+    QSet<QString> nextIds;
+    for (const auto& row : next)
+        nextIds.insert(row.id);
+    for (int i = rowCount() - 1; i >= 0; --i) {
+        if (nextIds.contains(rows_[static_cast<std::size_t>(i)].id))
+            continue;
+        beginRemoveRows({}, i, i);
+        rows_.erase(rows_.begin() + i);
+        delete items_[static_cast<std::size_t>(i)];
+        items_.erase(items_.begin() + i);
+        endRemoveRows();
+    }
+    // The rows that stay keep their order in every change the view model makes; anything else
+    // is shown afresh.
+    QSet<QString> kept;
+    for (const auto& row : rows_)
+        kept.insert(row.id);
+    std::vector<QString> keptOrder;
+    for (const auto& row : next)
+        if (kept.contains(row.id))
+            keptOrder.push_back(row.id);
+    bool sameOrder = keptOrder.size() == rows_.size();
+    for (std::size_t i = 0; sameOrder && i < keptOrder.size(); ++i)
+        sameOrder = keptOrder[i] == rows_[i].id;
+    if (!sameOrder) {
+        beginResetModel();
+        for (auto* model : items_)
+            delete model;
+        items_.clear();
+        rows_ = next;
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            items_.push_back(new HomeRowItemsModel(&viewModel_.imageApiForServer(QString()), this));
+            fillItems(static_cast<int>(i));
+        }
+        endResetModel();
+        emit layoutChanged();
+        return;
+    }
+    for (std::size_t j = 0; j < next.size(); ++j) {
+        const int at = static_cast<int>(j);
+        if (j >= rows_.size() || rows_[j].id != next[j].id) {
+            beginInsertRows({}, at, at);
+            rows_.insert(rows_.begin() + at, next[j]);
+            items_.insert(items_.begin() + at, new HomeRowItemsModel(&viewModel_.imageApiForServer(QString()), this));
+            fillItems(at);
+            endInsertRows();
+            continue;
+        }
+        if (sameRow(rows_[j], next[j]))
+            continue;
+        rows_[j] = next[j];
+        fillItems(at);
+        emit dataChanged(index(at), index(at));
+    }
+    emit layoutChanged();
+}
+
+int HomeRowsModel::nextFocusableRow(int from, bool up) const
+{
+    return HomeRowLayout::nextFocusableRow(rows_, from, up);
+}
+
+bool HomeRowsModel::isFocusable(int row) const
+{
+    return row >= 0 && row < rowCount() && HomeRowLayout::isFocusableRow(rows_[static_cast<std::size_t>(row)]);
+}
+
+int HomeRowsModel::firstFocusableRow() const
+{
+    return HomeRowLayout::nextFocusableRow(rows_, -1, false);
+}
+
+double HomeRowsModel::snapOffset(int row, double viewportHeight) const
+{
+    return layout_.snapOffsetForRow(rows_, row, viewportHeight);
+}
+
+double HomeRowsModel::rowOffset(int row) const
+{
+    const auto offsets = layout_.rowOffsets(rows_);
+    return row >= 0 && row < static_cast<int>(offsets.size()) ? offsets[static_cast<std::size_t>(row)] : 0;
+}
+
+int HomeRowsModel::rowNearestOffset(double offset, double viewportHeight) const
+{
+    return layout_.rowNearestOffset(rows_, offset, viewportHeight);
+}
+
+void HomeRowsModel::cardsShown(int row, int lastVisible)
+{
+    HomeRowItemsModel* model = itemsAt(row);
+    if (!model)
+        return;
+    const HomeRow& data = rows_[static_cast<std::size_t>(row)];
+    // Within a page of the end of what is loaded: ask for the next page.
+    if (data.hasMore() && lastVisible >= model->count() - HomeViewModel::kPageSize / 2)
+        viewModel_.loadMoreForRow(row);
+    QStringList urls;
+    for (int i = lastVisible + 1; i < std::min(model->count(), lastVisible + 8); ++i)
+        urls << model->imageUrlAt(i);
+    const HomeRowMetrics m = layout_.metricsFor(data);
+    prefetch_->request(urls, static_cast<int>(std::lround(m.cardWidth * devicePixelRatio())));
+}
+
+void HomeRowsModel::rowsShown(int firstRow, int lastRow)
+{
+    for (int r = std::max(0, firstRow); r <= lastRow && r < rowCount(); ++r) {
+        HomeRowItemsModel* model = itemsAt(r);
+        QStringList urls;
+        for (int i = 0; i < std::min(model->count(), 8); ++i)
+            urls << model->imageUrlAt(i);
+        const HomeRowMetrics m = layout_.metricsFor(rows_[static_cast<std::size_t>(r)]);
+        prefetch_->request(urls, static_cast<int>(std::lround(m.cardWidth * devicePixelRatio())));
+    }
+}
+
+void HomeRowsModel::returnedToHome()
+{
+    viewModel_.returnedToHome();
+}
+
+} // namespace orvane

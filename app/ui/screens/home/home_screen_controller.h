@@ -1,0 +1,85 @@
+#pragma once
+// HomeScreenController: the home shell's state for the QML screen. It owns the row models over
+// the user's HomeViewModel, starts the first load (cached rows first), holds the shell's three
+// notifiers (selected item, selection active, scrolled to top) and forwards what the screen
+// asks of the rest of the app as signals: open an item, open the settings, focus the
+// navigation bar. Timers run on the injectable clock.
+#include <QObject>
+#include <QVariantMap>
+
+#include <memory>
+
+#include <orvane_core/clock.h>
+
+#include "app/ui/screens/home/home_row_layout.h"
+
+namespace orvane {
+
+class HomeRowsModel;
+class HomeViewModel;
+
+class HomeScreenController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
+    Q_PROPERTY(QVariantMap selectedItem READ selectedItem NOTIFY selectedItemChanged)
+    Q_PROPERTY(bool selectionActive READ selectionActive NOTIFY selectionActiveChanged)
+    Q_PROPERTY(bool scrolledToTop READ scrolledToTop WRITE setScrolledToTop NOTIFY scrolledToTopChanged)
+    Q_PROPERTY(bool tvLayout READ tvLayout CONSTANT)
+    Q_PROPERTY(bool navbarAtLeft READ navbarAtLeft CONSTANT)
+    // The media bar slot above the rows; empty until the media bar is part of the app.
+    Q_PROPERTY(bool mediaBarIncluded READ mediaBarIncluded NOTIFY mediaBarIncludedChanged)
+
+public:
+    static constexpr std::chrono::milliseconds kSelectionCommit{150};
+    static constexpr std::chrono::milliseconds kSelectionActive{15000};
+
+    HomeScreenController(std::shared_ptr<HomeViewModel> viewModel, HomeLayoutSettings layout, Clock& clock,
+                         QObject* parent = nullptr);
+    ~HomeScreenController() override;
+
+    HomeViewModel& viewModel() const { return *viewModel_; }
+    HomeRowsModel& rows() const { return *rows_; }
+    QObject* rowsObject() const;
+    QVariantMap selectedItem() const { return selectedItem_; }
+    bool selectionActive() const { return selectionActive_; }
+    bool scrolledToTop() const { return scrolledToTop_; }
+    void setScrolledToTop(bool top);
+    bool tvLayout() const { return layout_.layout == HomeLayout::tv; }
+    bool navbarAtLeft() const { return !layout_.navbarOnTop; }
+    bool mediaBarIncluded() const { return false; }
+
+    // Shows the cached rows when there are any, then loads the sections.
+    Q_INVOKABLE void start();
+    // A card took focus: it becomes the selected item once focus has rested for a moment.
+    Q_INVOKABLE void selectItem(int row, int index);
+    Q_INVOKABLE void activateItem(int row, int index);
+    Q_INVOKABLE void openSettings();
+    Q_INVOKABLE void requestNavbarFocus();
+    Q_INVOKABLE void noteLeavingHome();
+    Q_INVOKABLE void returnedToHome();
+    // Seam of the inline previews of focused cards: nothing plays yet.
+    Q_INVOKABLE void cardFocusSettled(int row, int index);
+
+signals:
+    void selectedItemChanged();
+    void selectionActiveChanged();
+    void scrolledToTopChanged();
+    void mediaBarIncludedChanged();
+    void itemActivated(const QVariantMap& item, const QString& rowId);
+    void settingsRequested();
+    void navbarFocusRequested();
+
+private:
+    std::shared_ptr<HomeViewModel> viewModel_;
+    HomeLayoutSettings layout_;
+    Clock& clock_;
+    std::unique_ptr<HomeRowsModel> rows_;
+    QVariantMap selectedItem_;
+    bool selectionActive_ = false;
+    bool scrolledToTop_ = true;
+    bool away_ = false;
+    ScopedTimer selectionCommit_;
+    ScopedTimer selectionExpiry_;
+};
+
+} // namespace orvane

@@ -1,0 +1,361 @@
+// The home screen offscreen over a loopback Jellyfin library: the key table (Up, Down, Left,
+// Right, Enter between and along rows, the navigation-bar hand-off), focus recovery, where rows
+// rest when they take focus and where a free scroll settles, and screenshots of home with its
+// artwork in two built-in themes and in the TV layout (written under the build folder).
+#include <gtest/gtest.h>
+
+#include "app/data/repositories/user_views_repository.h"
+#include "app/data/services/row_data_source.h"
+#include "app/data/tests/signed_in_client.h"
+#include "app/ui/components/component_kit.h"
+#include "app/ui/screens/home/home_rows_model.h"
+#include "app/ui/screens/home/home_screen_controller.h"
+#include "app/ui/screens/home/home_screen_qml.h"
+#include "app/ui/screens/home/home_view_model.h"
+#include "app/ui/screens/home/tests/artwork_cache_fixture.h"
+#include "app/ui/screens/home/tests/home_test_sections.h"
+#include "app/util/focus/focus_qml.h"
+
+#include <clock/virtual_clock.h>
+#include <jellyfin_library/jellyfin_library.h>
+#include <orvane/testing/quick_scene.h>
+#include <orvane/testing/run_task.h>
+#include <orvane/testing/wait_until.h>
+
+
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace orvane::testing {
+void useTheme(const QString& id);
+}
+
+namespace orvane {
+namespace {
+
+using namespace testing;
+
+const char* kScene = R"(
+import QtQuick
+import Orvane.Home
+Window {
+    id: window
+    required property QtObject controller
+    width: 1280; height: 720
+    visible: true
+    HomeScreen {
+        objectName: "home"
+        anchors.fill: parent
+        controller: window.controller
+        focus: true
+    }
+}
+)";
+
+struct Shown {
+    int row = -1;
+    int index = -1;
+};
+
+class HomeScreenTest : public ::testing::Test {
+protected:
+    void start(HomeLayoutSettings layout)
+    {
+        client = signedInJellyfin(server);
+        auto source = std::make_shared<RowDataSource>(client);
+        auto views = std::make_shared<UserViewsRepository>(client);
+        HomeViewModelOptions options;
+        options.tvLayout = layout.layout == HomeLayout::tv;
+        options.sections = standardHomeSections;
+        viewModel = std::make_shared<HomeViewModel>(source, views, nullptr, nullptr, clock, options);
+        controller = std::make_unique<HomeScreenController>(viewModel, layout, clock);
+        runTask(viewModel->load({}));
+        registerFocusQmlTypes();
+        registerHomeQmlTypes();
+        installComponentKit(engine);
+        window = loadScene(engine, kScene, {{"controller", QVariant::fromValue<QObject*>(controller.get())}});
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->requestActivate();
+        home = findItem(*window, QStringLiteral("home"));
+        ASSERT_TRUE(home);
+        rowsView = home->property("rowsView").value<QQuickItem*>();
+        ASSERT_TRUE(waitUntil([&] { return rowItem(0) != nullptr; }));
+    }
+
+    QQuickItem* rowItem(int row) const
+    {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(rowsView, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
+        return item;
+    }
+
+    // The row holding active focus and its focused card.
+    Shown focused() const
+    {
+        for (int r = 0; r < controller->rows().rowCount(); ++r) {
+            QQuickItem* item = rowItem(r);
+            if (item && item->hasActiveFocus())
+                return {r, item->property("focusedIndex").toInt()};
+        }
+        return {};
+    }
+
+    double contentY() const
+    {
+        return rowsView->property("contentY").toDouble();
+    }
+
+    void key(int k)
+    {
+        sendKey(*window, k);
+        processPendingEvents();
+    }
+
+    void grab(const QString& name)
+    {
+        // Artwork arrives from the loopback server and is decoded off the UI thread.
+        waitUntil([&] { return library.imageRequests() >= 12; }, std::chrono::seconds(10));
+        settleAnimations(std::chrono::milliseconds(1200));
+        const QString dir = QStringLiteral(HOME_TEST_OUTPUT_DIR);
+        QDir().mkpath(dir);
+        const QImage image = window->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        ASSERT_TRUE(image.save(dir + QLatin1Char('/') + name));
+    }
+
+    FakeHttpServer server;
+    JellyfinLibrary library{server};
+    VirtualClock clock;
+    ArtworkCacheFixture artwork;
+    std::shared_ptr<JellyfinMediaServerClient> client;
+    std::shared_ptr<HomeViewModel> viewModel;
+    std::unique_ptr<HomeScreenController> controller;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem* home = nullptr;
+    QQuickItem* rowsView = nullptr;
+};
+
+TEST_F(HomeScreenTest, KeysMoveBetweenAndAlongRows)
+{
+    start({});
+    QSignalSpy navbar(controller.get(), &HomeScreenController::navbarFocusRequested);
+    QSignalSpy opened(controller.get(), &HomeScreenController::itemActivated);
+    // The desktop places no initial focus.
+    EXPECT_EQ(focused().row, -1);
+
+    struct Step {
+        int key;
+        int row;
+        int index;
+        int navbarRequests;
+    };
+    const std::vector<Step> steps = {
+        {Qt::Key_Down, 0, 0, 0},  // focus was nowhere: the key only brings it to the first row
+        {Qt::Key_Right, 0, 1, 0},
+        {Qt::Key_Right, 0, 1, 0}, // the last card of a two-card row
+        {Qt::Key_Down, 1, 0, 0},  // Down lands on the first card, whatever the row remembered
+        {Qt::Key_Right, 1, 1, 0},
+        {Qt::Key_Up, 0, 0, 0},
+        {Qt::Key_Left, 0, 0, 0},  // first card, navigation bar on top: nothing
+        {Qt::Key_Up, 0, 0, 1},    // first row, no media bar: the navigation bar
+        {Qt::Key_Down, 1, 0, 1},
+        {Qt::Key_Down, 2, 0, 1},
+        {Qt::Key_Down, 3, 0, 1},
+        {Qt::Key_Down, 4, 0, 1},
+        {Qt::Key_Down, 5, 0, 1},
+        {Qt::Key_Down, 5, 0, 1},  // the last row: Down does nothing
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        key(steps[i].key);
+        const Shown now = focused();
+        EXPECT_EQ(now.row, steps[i].row) << "step " << i;
+        EXPECT_EQ(now.index, steps[i].index) << "step " << i;
+        EXPECT_EQ(navbar.count(), steps[i].navbarRequests) << "step " << i;
+    }
+    key(Qt::Key_Right);
+    key(Qt::Key_Return);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened[0][0].toMap().value(QStringLiteral("Id")).toString(), QStringLiteral("alb-2"));
+    EXPECT_EQ(opened[0][1].toString(), QStringLiteral("latest_lib-music"));
+
+    // The selected item follows focus once it has rested 150 ms.
+    clock.advance(std::chrono::milliseconds(149));
+    EXPECT_EQ(controller->selectedItem().value(QStringLiteral("Id")).toString(), QStringLiteral("alb-2"));
+    key(Qt::Key_Left);
+    clock.advance(std::chrono::milliseconds(149));
+    EXPECT_EQ(controller->selectedItem().value(QStringLiteral("Id")).toString(), QStringLiteral("alb-2"));
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(controller->selectedItem().value(QStringLiteral("Id")).toString(), QStringLiteral("alb-1"));
+    EXPECT_TRUE(controller->selectionActive());
+    clock.advance(std::chrono::seconds(15));
+    EXPECT_FALSE(controller->selectionActive());
+}
+
+TEST_F(HomeScreenTest, LeftOnTheFirstCardGoesToANavigationBarAtTheLeft)
+{
+    HomeLayoutSettings layout;
+    layout.navbarOnTop = false;
+    start(layout);
+    QSignalSpy navbar(controller.get(), &HomeScreenController::navbarFocusRequested);
+    key(Qt::Key_Down);
+    key(Qt::Key_Right);
+    key(Qt::Key_Left);
+    EXPECT_EQ(navbar.count(), 0);
+    key(Qt::Key_Left);
+    EXPECT_EQ(navbar.count(), 1);
+}
+
+TEST_F(HomeScreenTest, RowsRestAtTheTopLineAndFreeScrollsSettleOnARow)
+{
+    start({});
+    HomeRowsModel& rows = controller->rows();
+    const double viewport = rowsView->height();
+    key(Qt::Key_Down);
+    // No media bar: the list's top margin holds the first row at the resting line already.
+    EXPECT_DOUBLE_EQ(contentY(), -80);
+    // Each row that takes focus rests at the top line (80 px under a top navigation bar), as far
+    // as the list can scroll.
+    const double maxExtent = rows.contentHeight() - viewport;
+    for (int r = 1; r < rows.rowCount(); ++r) {
+        key(Qt::Key_Down);
+        const double expected = std::clamp(rows.rowOffset(r) - 80.0, -80.0, maxExtent);
+        EXPECT_NEAR(contentY(), expected, 0.5) << "row " << r;
+        EXPECT_NEAR(rows.snapOffset(r, viewport), expected, 0.5);
+        // The row's slot really is where the formulas put it.
+        EXPECT_NEAR(rowItem(r)->y(), rows.rowOffset(r), 0.5);
+    }
+
+    // A drag that ends between rows settles on the nearest row's resting offset.
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    key(Qt::Key_Up); // row 0
+    ASSERT_NEAR(contentY(), -80, 0.5);
+    const QPoint from(640, 600);
+    QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 20; ++step) {
+        QTest::mouseMove(window.get(), from - QPoint(0, step * 12), 40);
+    }
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, from - QPoint(0, 240), 400);
+    const double released = contentY();
+    const int nearest = rows.rowNearestOffset(released, viewport);
+    ASSERT_TRUE(waitUntil([&] { return std::abs(contentY() - rows.snapOffset(nearest, viewport)) < 0.5; },
+                          std::chrono::seconds(3)))
+        << "released at " << released << ", now " << contentY();
+}
+
+TEST_F(HomeScreenTest, TvPlacesTheInitialFocusAndSkipsRowsThatCannotTakeIt)
+{
+    HomeLayoutSettings layout;
+    layout.layout = HomeLayout::tv;
+    start(layout);
+    ASSERT_TRUE(waitUntil([&] { return focused().row == 0; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(controller->rows().tvLayout());
+    // Rows that cannot take focus are passed over (table of the row rule).
+    auto row = [](const char* id, bool loading, int items) {
+        HomeRow r = HomeRow::empty(id, id, HomeRowType::latestMedia);
+        r.isLoading = loading;
+        for (int i = 0; i < items; ++i)
+            r.items.push_back(AggregatedItem(QString::number(i), QStringLiteral("s"), Json::object()));
+        return r;
+    };
+    const std::vector<HomeRow> rows = {row("a", false, 3), row("loading", true, 0), row("empty", false, 0),
+                                       row("b", false, 2)};
+    EXPECT_EQ(HomeRowLayout::nextFocusableRow(rows, 0, false), 3);
+    EXPECT_EQ(HomeRowLayout::nextFocusableRow(rows, 3, true), 0);
+    EXPECT_EQ(HomeRowLayout::nextFocusableRow(rows, 3, false), -1);
+    EXPECT_EQ(HomeRowLayout::nextFocusableRow(rows, -1, false), 0);
+    HomeRow tags = row("tags", false, 0);
+    tags.rowType = HomeRowType::liveTv;
+    EXPECT_TRUE(HomeRowLayout::isFocusableRow(tags));
+}
+
+TEST_F(HomeScreenTest, Screenshots)
+{
+    useTheme(QStringLiteral("orvane"));
+    start({});
+    key(Qt::Key_Down);
+    key(Qt::Key_Right);
+    grab(QStringLiteral("home_orvane_desktop.png"));
+    useTheme(QStringLiteral("neon_pulse"));
+    grab(QStringLiteral("home_neon_pulse_desktop.png"));
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    grab(QStringLiteral("home_neon_pulse_desktop_latest.png"));
+    useTheme(QStringLiteral("orvane"));
+}
+
+TEST_F(HomeScreenTest, TenantHeroDescribesTheFocusedItem)
+{
+    useTheme(QStringLiteral("orvane"));
+    start({});
+    home->setProperty("tenantHero", true);
+    key(Qt::Key_Down); // focus comes back to the first row
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Right); // "Harbour Lights"
+    clock.advance(HomeScreenController::kSelectionCommit);
+    QQuickItem* hero = findItem(*window, QStringLiteral("tenantHero"));
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(hero->property("title").toString(), QStringLiteral("Harbour Lights"));
+    EXPECT_TRUE(hero->property("details").toString().contains(QStringLiteral("PG-13")));
+    EXPECT_NEAR(hero->height(), 370.0 * 1280 / 1920, 0.5);
+    grab(QStringLiteral("home_orvane_tenant_hero.png"));
+}
+
+TEST(SettingsActionTileTest, OpensItsChooserAndInvertsWhenFocused)
+{
+    registerHomeQmlTypes();
+    QQmlEngine engine;
+    const char* scene = R"(
+import QtQuick
+import Orvane.Home
+Window {
+    width: 600; height: 200; visible: true
+    property int opened: 0
+    Column {
+        SettingsActionTile { objectName: "first"; title: "Rating sources"; subtitle: "IMDb, TMDB"; onTriggered: opened++ }
+        SettingsActionTile { objectName: "second"; title: "Library"; invertsOnFocus: false }
+    }
+}
+)";
+    auto window = loadScene(engine, scene, {});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QQuickItem* first = findItem(*window, QStringLiteral("first"));
+    QQuickItem* second = findItem(*window, QStringLiteral("second"));
+    first->forceActiveFocus();
+    EXPECT_TRUE(first->property("showsFocus").toBool());
+    sendKey(*window, Qt::Key_Return);
+    EXPECT_EQ(window->property("opened").toInt(), 1);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, first->mapToScene(QPointF(20, 20)).toPoint());
+    EXPECT_EQ(window->property("opened").toInt(), 2);
+    // Focus moves with a click; an unfocused row shows nothing of its own.
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, second->mapToScene(QPointF(20, 20)).toPoint());
+    EXPECT_FALSE(first->property("showsFocus").toBool());
+    EXPECT_TRUE(second->property("showsFocus").toBool());
+}
+
+TEST_F(HomeScreenTest, ScreenshotTv)
+{
+    HomeLayoutSettings layout;
+    layout.layout = HomeLayout::tv;
+    useTheme(QStringLiteral("orvane"));
+    start(layout);
+    ASSERT_TRUE(waitUntil([&] { return focused().row == 0; }, std::chrono::seconds(3)));
+    key(Qt::Key_Down);
+    grab(QStringLiteral("home_orvane_tv.png"));
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,387 @@
+// The home view model against a loopback Jellyfin server holding films, series with seasons and
+// episodes, and music: the rows and their order after a load, placeholders while loading,
+// paging, the continue-watching refresh 300 ms after coming back to home (virtual clock), and a
+// published user-data change moving an episode from continue watching to next up. The list
+// models run under QAbstractItemModelTester throughout.
+#include <gtest/gtest.h>
+
+#include "app/data/repositories/item_mutation_repository.h"
+#include "app/data/repositories/user_views_repository.h"
+#include "app/data/services/home_row_cache_store.h"
+#include "app/data/services/row_data_source.h"
+#include "app/data/tests/signed_in_client.h"
+#include "app/ui/screens/home/home_row_prefetch.h"
+#include "app/ui/screens/home/home_rows_model.h"
+#include "app/ui/screens/home/home_screen_controller.h"
+#include "app/ui/screens/home/home_screens.h"
+#include "app/ui/screens/home/home_view_model.h"
+
+#include <clock/virtual_clock.h>
+#include <jellyfin_library/jellyfin_library.h>
+#include <orvane/testing/run_task.h>
+#include <orvane/testing/wait_until.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+namespace orvane {
+namespace {
+
+using namespace testing;
+
+std::vector<HomeSectionConfig> sections(std::initializer_list<HomeSectionType> types)
+{
+    std::vector<HomeSectionConfig> out;
+    int order = 0;
+    for (auto type : types)
+        out.push_back(HomeSectionConfig::builtinSection(type, true, order++));
+    return out;
+}
+
+std::vector<QString> ids(const std::vector<AggregatedItem>& items)
+{
+    std::vector<QString> out;
+    for (const auto& item : items)
+        out.push_back(item.id());
+    return out;
+}
+
+std::vector<QString> rowIds(const std::vector<HomeRow>& rows)
+{
+    std::vector<QString> out;
+    for (const auto& row : rows)
+        out.push_back(row.id);
+    return out;
+}
+
+std::optional<HomeRow> rowNamed(const std::vector<HomeRow>& rows, const QString& id)
+{
+    for (const auto& row : rows)
+        if (row.id == id)
+            return row;
+    return std::nullopt;
+}
+
+bool holds(const std::optional<HomeRow>& row, const char* id)
+{
+    if (!row)
+        return false;
+    for (const auto& item : row->items)
+        if (item.id() == QLatin1String(id))
+            return true;
+    return false;
+}
+
+class HomeViewModelTest : public ::testing::Test {
+protected:
+    void SetUp() override { build(sections({HomeSectionType::resume, HomeSectionType::nextUp, HomeSectionType::resumeAudio, HomeSectionType::latestMedia})); }
+
+    void build(std::vector<HomeSectionConfig> configured)
+    {
+        client = signedInJellyfin(server);
+        dataSource = std::make_shared<RowDataSource>(client);
+        views = std::make_shared<UserViewsRepository>(client);
+        HomeViewModelOptions options;
+        options.sections = [configured] { return configured; };
+        viewModel = std::make_shared<HomeViewModel>(dataSource, views, nullptr, nullptr, clock, options);
+        rowsModel = std::make_unique<HomeRowsModel>(*viewModel, HomeLayoutSettings{}, clock);
+        tester = std::make_unique<QAbstractItemModelTester>(rowsModel.get(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+
+    void watchItemModels()
+    {
+        for (int r = 0; r < rowsModel->rowCount(); ++r)
+            itemTesters.push_back(std::make_unique<QAbstractItemModelTester>(
+                rowsModel->itemsAt(r), QAbstractItemModelTester::FailureReportingMode::Fatal));
+    }
+
+    std::size_t requestsTo(const std::string& path) const
+    {
+        std::size_t n = 0;
+        for (const auto& r : server.requests())
+            if (r.path == path)
+                ++n;
+        return n;
+    }
+
+    FakeHttpServer server;
+    JellyfinLibrary library{server};
+    VirtualClock clock;
+    std::shared_ptr<JellyfinMediaServerClient> client;
+    std::shared_ptr<RowDataSource> dataSource;
+    std::shared_ptr<UserViewsRepository> views;
+    std::shared_ptr<HomeViewModel> viewModel;
+    std::unique_ptr<HomeRowsModel> rowsModel;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> itemTesters;
+};
+
+TEST_F(HomeViewModelTest, LoadsTheSectionsInOrderWithTheLibrarysItems)
+{
+    QSignalSpy loading(viewModel.get(), &HomeViewModel::loadingChanged);
+    QCoro::Task<void> load = viewModel->load({});
+    // Placeholders stand where each section's rows will go while the requests run.
+    ASSERT_EQ(viewModel->allRows().size(), 4u);
+    for (const auto& row : viewModel->allRows())
+        EXPECT_TRUE(row.isLoading);
+    EXPECT_TRUE(viewModel->isLoading());
+    runTask(std::move(load));
+    EXPECT_FALSE(viewModel->isLoading());
+    EXPECT_EQ(loading.count(), 2);
+    EXPECT_TRUE(library.unknownPaths().empty()) << library.unknownPaths().front();
+
+    const auto rows = viewModel->rows();
+    EXPECT_EQ(rowIds(rows), (std::vector<QString>{"resume", "nextUp", "resumeAudio", "latest_lib-movies",
+                                                  "latest_lib-shows", "latest_lib-music"}));
+    // Continue watching: the started episode and film, most recently played first.
+    EXPECT_EQ(ids(rows[0].items), (std::vector<QString>{"ep-s1-1-3", "film-3"}));
+    // Next up: the episode after the last played one of each series under way.
+    EXPECT_EQ(ids(rows[1].items), (std::vector<QString>{"ep-s2-1-2", "ep-s1-1-3"}));
+    EXPECT_EQ(ids(rows[2].items), (std::vector<QString>{"trk-1-2"}));
+    EXPECT_EQ(rows[2].rowType, HomeRowType::resumeAudio);
+    // Latest per library: newest first, series and albums rather than their episodes and tracks.
+    EXPECT_EQ(rows[3].items.front().id(), QStringLiteral("film-1"));
+    EXPECT_EQ(rows[4].items.size(), 4u);
+    EXPECT_EQ(rows[5].items.size(), 3u);
+    EXPECT_EQ(rows[3].rowType, HomeRowType::latestMedia);
+
+    // The QML face lists the same rows with their cards and artwork addresses.
+    ASSERT_EQ(rowsModel->rowCount(), 6);
+    watchItemModels();
+    const QModelIndex first = rowsModel->index(0);
+    EXPECT_EQ(first.data(HomeRowsModel::RowIdRole).toString(), QStringLiteral("resume"));
+    EXPECT_EQ(first.data(HomeRowsModel::ImageTypeRole).toString(), QStringLiteral("thumb"));
+    EXPECT_EQ(rowsModel->index(3).data(HomeRowsModel::ImageTypeRole).toString(), QStringLiteral("poster"));
+    HomeRowItemsModel* latestFilms = rowsModel->itemsAt(3);
+    const QString url = latestFilms->index(0).data(HomeRowItemsModel::ImageUrlRole).toString();
+    EXPECT_TRUE(url.contains(QStringLiteral("/Items/film-1/Images/Primary"))) << url.toStdString();
+    // A started episode shows its own 16:9 still; a latest series its poster.
+    EXPECT_TRUE(rowsModel->itemsAt(0)->imageUrlAt(0).contains(QStringLiteral("/Items/ep-s1-1-3/Images/Primary")));
+    EXPECT_EQ(latestFilms->get(0).value(QStringLiteral("Name")).toString(), QStringLiteral("The Long Night"));
+}
+
+TEST_F(HomeViewModelTest, SeerrAndUnbuiltSectionsLeaveNoRows)
+{
+    build(sections({HomeSectionType::seerrTrending, HomeSectionType::resume, HomeSectionType::tmdbPopularMovies}));
+    runTask(viewModel->load({}));
+    EXPECT_EQ(rowIds(viewModel->rows()), (std::vector<QString>{"resume"}));
+    for (const auto& r : server.requests())
+        EXPECT_EQ(r.path.find("seerr"), std::string::npos);
+}
+
+TEST_F(HomeViewModelTest, PagesALatestRowOnceAtATimeUntilTheServerHasNoMore)
+{
+    library.addFilms(40); // 52 films
+    build(sections({HomeSectionType::collections, HomeSectionType::latestMedia}));
+    runTask(viewModel->load({}));
+    watchItemModels();
+    const auto rows = viewModel->rows();
+    ASSERT_FALSE(rows.empty());
+    const auto films = rowNamed(rows, QStringLiteral("latest_lib-movies"));
+    ASSERT_TRUE(films);
+    const std::size_t before = films->items.size();
+    ASSERT_TRUE(films->hasMore()) << films->items.size() << " of " << films->totalCount;
+    int index = 0;
+    while (rows[static_cast<std::size_t>(index)].id != films->id)
+        ++index;
+    HomeRowItemsModel* cards = rowsModel->itemsAt(index);
+    QSignalSpy inserted(cards, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(cards, &QAbstractItemModel::modelReset);
+
+    QCoro::Task<void> first = viewModel->loadMoreForRow(index);
+    QCoro::Task<void> second = viewModel->loadMoreForRow(index); // ignored while the first runs
+    runTask(std::move(first));
+    runTask(std::move(second));
+    const auto paged = rowNamed(viewModel->rows(), QStringLiteral("latest_lib-movies"));
+    EXPECT_EQ(paged->items.size(), before + HomeViewModel::kPageSize);
+    EXPECT_EQ(ids(paged->items)[before], QStringLiteral("film-") + QString::number(before + 1));
+    EXPECT_EQ(inserted.count(), 1); // the new cards are appended, the old delegates stay
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_TRUE(viewModel->pagedRowIds().contains(QStringLiteral("latest_lib-movies")));
+
+    for (int guard = 0; guard < 10 && rowNamed(viewModel->rows(), QStringLiteral("latest_lib-movies"))->hasMore(); ++guard)
+        runTask(viewModel->loadMoreForRow(index));
+    const auto done = rowNamed(viewModel->rows(), QStringLiteral("latest_lib-movies"));
+    EXPECT_FALSE(done->hasMore());
+    EXPECT_EQ(done->items.size(), 52u);
+    const auto pageRequests = requestsTo("/Users/u1/Items");
+    runTask(viewModel->loadMoreForRow(index)); // nothing left: no request
+    EXPECT_EQ(requestsTo("/Users/u1/Items"), pageRequests);
+
+    // A reload that brings the first page again keeps what the user paged to.
+    runTask(viewModel->refresh(true));
+    EXPECT_EQ(rowNamed(viewModel->rows(), QStringLiteral("latest_lib-movies"))->items.size(), 52u);
+}
+
+TEST_F(HomeViewModelTest, ContinueWatchingReloads300msAfterComingBackToHome)
+{
+    HomeScreenController controller(viewModel, HomeLayoutSettings{}, clock);
+    runTask(viewModel->load({}));
+    watchItemModels();
+    // Watched elsewhere while a detail page covered home.
+    controller.noteLeavingHome();
+    library.setPlayed("ep-s1-1-3", true);
+    const std::size_t resumeBefore = requestsTo("/UserItems/Resume");
+    QSignalSpy changed(viewModel.get(), &HomeViewModel::rowsChanged);
+    controller.returnedToHome();
+    clock.advance(std::chrono::milliseconds(299));
+    processPendingEvents();
+    EXPECT_EQ(requestsTo("/UserItems/Resume"), resumeBefore);
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([&] { return changed.count() >= 3; }));
+    EXPECT_EQ(requestsTo("/UserItems/Resume"), resumeBefore + 2); // video and audio
+
+    const auto rows = viewModel->rows();
+    EXPECT_FALSE(holds(rowNamed(rows, QStringLiteral("resume")), "ep-s1-1-3"));
+    EXPECT_TRUE(holds(rowNamed(rows, QStringLiteral("nextUp")), "ep-s1-1-4"));
+    EXPECT_FALSE(holds(rowNamed(rows, QStringLiteral("nextUp")), "ep-s1-1-3"));
+
+    // Coming back without having left does not reload.
+    controller.returnedToHome();
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+TEST_F(HomeViewModelTest, AnEmptyContinueWatchingRowLeavesOnRefreshAndComesBackWithAFullLoad)
+{
+    runTask(viewModel->load({}));
+    library.setPosition("trk-1-2", 0);
+    library.setPlayed("trk-1-2", true);
+    runTask(viewModel->refreshResumeAndNextUp());
+    EXPECT_FALSE(rowNamed(viewModel->rows(), QStringLiteral("resumeAudio")));
+    library.setPosition("trk-2-5", 90LL * 10000000);
+    runTask(viewModel->load({}));
+    EXPECT_TRUE(holds(rowNamed(viewModel->rows(), QStringLiteral("resumeAudio")), "trk-2-5"));
+}
+
+TEST_F(HomeViewModelTest, APublishedPlayedChangeMovesTheEpisodeFromContinueWatchingToNextUp)
+{
+    ItemMutationHooks hooks;
+    hooks.publishUserData = [this](const QString& id, const Json& change) { viewModel->applyUserDataChange(id, change); };
+    ItemMutationRepository mutations(client, hooks);
+    runTask(viewModel->load({}));
+    watchItemModels();
+    QSignalSpy changed(viewModel.get(), &HomeViewModel::rowsChanged);
+    HomeRowItemsModel* nextUpCards = rowsModel->itemsAt(1);
+    QSignalSpy cardData(nextUpCards, &QAbstractItemModel::dataChanged);
+
+    runTask(mutations.setPlayed(QStringLiteral("ep-s1-1-3"), true));
+    // At once: every row holding the episode shows it played.
+    ASSERT_GE(changed.count(), 1);
+    EXPECT_GE(cardData.count(), 1);
+    // Then continue watching and next up reload: the episode leaves the first, its successor
+    // takes its place in the second.
+    ASSERT_TRUE(waitUntil([&] { return holds(rowNamed(viewModel->rows(), QStringLiteral("nextUp")), "ep-s1-1-4"); }));
+    const auto rows = viewModel->rows();
+    EXPECT_EQ(ids(rowNamed(rows, QStringLiteral("resume"))->items), (std::vector<QString>{"film-3"}));
+    EXPECT_EQ(ids(rowNamed(rows, QStringLiteral("nextUp"))->items), (std::vector<QString>{"ep-s1-1-4", "ep-s2-1-2"}));
+
+    // A change of something else (favourite) only updates the records.
+    const std::size_t resumeRequests = requestsTo("/UserItems/Resume");
+    runTask(mutations.setFavorite(QStringLiteral("film-3"), true));
+    processPendingEvents();
+    EXPECT_EQ(requestsTo("/UserItems/Resume"), resumeRequests);
+    const auto resume = rowNamed(viewModel->rows(), QStringLiteral("resume"));
+    EXPECT_TRUE(resume->items.front().rawData()["UserData"].value("IsFavorite", false));
+}
+
+TEST_F(HomeViewModelTest, ACachedFirstPaintStaysUntilTheSectionsAnswer)
+{
+    QTemporaryDir dir;
+    auto cache = std::make_shared<HomeRowCacheStore>(dir.path(), &clock);
+    HomeViewModelOptions options;
+    options.cacheKey = QStringLiteral("u1@srv");
+    options.sections = [] { return sections({HomeSectionType::resume, HomeSectionType::latestMedia}); };
+    auto first = std::make_shared<HomeViewModel>(dataSource, views, nullptr, cache, clock, options);
+    runTask(first->load({}));
+    cache->write(options.cacheKey, first->allRows()).waitForFinished();
+
+    auto second = std::make_shared<HomeViewModel>(dataSource, views, nullptr, cache, clock, options);
+    EXPECT_TRUE(runTask(second->showCachedRows()));
+    EXPECT_EQ(rowIds(second->rows()), rowIds(first->rows()));
+    QCoro::Task<void> load = second->load({});
+    // While loading, the cached rows stand (no placeholders replace them).
+    for (const auto& row : second->rows())
+        EXPECT_FALSE(row.isLoading);
+    runTask(std::move(load));
+    EXPECT_EQ(rowIds(second->rows()), rowIds(first->rows()));
+}
+
+TEST(HomeViewModelRules, RowFiltersAndOrderings)
+{
+    auto item = [](const char* id, Json raw) {
+        raw["Id"] = id;
+        return AggregatedItem::fromServer(raw, QStringLiteral("s"));
+    };
+    // Collections and playlists known to be empty go; unknown counts stay.
+    const auto kept = HomeViewModel::filterEmptyElements(
+        {item("a", {{"Type", "BoxSet"}, {"ChildCount", 0}}), item("b", {{"Type", "BoxSet"}}),
+         item("c", {{"Type", "Playlist"}, {"RecursiveItemCount", 0}}), item("d", {{"Type", "Movie"}, {"ChildCount", 0}})});
+    EXPECT_EQ(ids(kept), (std::vector<QString>{"b", "d"}));
+
+    // New arrivals come after the existing items, most recently played first, each once.
+    const auto merged = HomeViewModel::appendNewArrivals(
+        {item("x", {})}, {item("x", {}), item("old", {{"UserData", {{"LastPlayedDate", "2024-01-01"}}}}),
+                          item("none", {}), item("new", {{"UserData", {{"LastPlayedDate", "2024-06-01"}}}}),
+                          item("new", {})});
+    EXPECT_EQ(ids(merged), (std::vector<QString>{"x", "new", "old", "none"}));
+
+    // On TV the on-now row is followed by the live-TV tags.
+    auto row = [](const char* id, HomeRowType type) { return HomeRow::empty(id, id, type); };
+    struct Case {
+        std::vector<HomeRow> in;
+        std::vector<QString> out;
+    };
+    const std::vector<Case> cases = {
+        {{row("A", HomeRowType::latestMedia), row("tags", HomeRowType::liveTv), row("B", HomeRowType::nextUp),
+          row("onNow", HomeRowType::liveTvOnNow)},
+         {"A", "onNow", "tags", "B"}},
+        {{row("onNow", HomeRowType::liveTvOnNow), row("tags", HomeRowType::liveTv)}, {"onNow", "tags"}},
+        {{row("A", HomeRowType::latestMedia), row("tags", HomeRowType::liveTv)}, {"A", "tags"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rowIds(HomeViewModel::onNowThenTags(c.in)), c.out);
+}
+
+TEST(HomeRowPrefetchTest, WaitsForAPauseAndFetchesEachAddressOnce)
+{
+    VirtualClock clock;
+    QStringList fetched;
+    HomeRowPrefetch prefetch(clock, [&](const QString& url, int) { fetched << url; });
+    prefetch.request({"a", "b"}, 200);
+    clock.advance(std::chrono::milliseconds(200));
+    prefetch.request({"b", "c"}, 200); // scrolling on: the pause starts again
+    clock.advance(std::chrono::milliseconds(249));
+    EXPECT_TRUE(fetched.isEmpty());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(fetched, (QStringList{"a", "b", "c"}));
+    prefetch.request({"a", "d"}, 200);
+    clock.advance(std::chrono::milliseconds(250));
+    EXPECT_EQ(fetched, (QStringList{"a", "b", "c", "d"}));
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(HomeViewModelTest, TheRootSceneGetsOneControllerPerSignedInUser)
+{
+    std::shared_ptr<HomeViewModel> current = viewModel;
+    HomeScreens::setProvider([&] { return current; });
+    HomeScreens screens;
+    QObject* first = screens.controller();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(screens.controller(), first);
+    ASSERT_TRUE(waitUntil([&] { return !viewModel->isLoading() && !viewModel->allRows().empty(); }));
+    current.reset(); // signed out
+    EXPECT_EQ(screens.controller(), nullptr);
+    HomeScreens::setProvider({});
+}
+
+} // namespace
+} // namespace orvane
