@@ -16,7 +16,7 @@
 
 namespace orvane {
 
-struct AccessScheduleStatus {
+struct TimesUpAccessStatus {
     bool allowed = true;
     std::optional<QDateTime> nextAccessStart; // local time
 };
@@ -34,7 +34,7 @@ class TimesUpGate : public QObject {
     Q_PROPERTY(QString switchUserLabel READ switchUserLabel CONSTANT)
 public:
     struct Sources {
-        std::function<AccessScheduleStatus()> status = [] { return AccessScheduleStatus{}; };
+        std::function<TimesUpAccessStatus()> status = [] { return TimesUpAccessStatus{}; };
         // The server id of the current user, none without one.
         std::function<std::optional<QString>()> currentUserServerId = [] { return std::optional<QString>(); };
         std::function<bool()> use24HourClock = [] { return true; };

@@ -115,7 +115,7 @@ using TimesUpTest = testing::RouterFixture;
 TEST_F(TimesUpTest, GateCoversEverythingButTheSignInRoutes)
 {
     testing::VirtualClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
-    AccessScheduleStatus status{false, std::nullopt};
+    TimesUpAccessStatus status{false, std::nullopt};
     std::optional<QString> serverId = QStringLiteral("srv /1");
     TimesUpGate gate(*router, {[&] { return status; }, [&] { return serverId; }, [] { return true; }}, clock);
     signIn();

@@ -55,7 +55,7 @@ protected:
         AppShell::Options options;
         options.session.currentUserId = [this] { return userId; };
         options.timesUp.status = [this] {
-            return AccessScheduleStatus{allowed, QDateTime::currentDateTime().addDays(1)};
+            return TimesUpAccessStatus{allowed, QDateTime::currentDateTime().addDays(1)};
         };
         shell = std::make_unique<AppShell>(options);
         shell->router().go(QStringLiteral("/home"));
