@@ -271,7 +271,11 @@ TEST(SocketHandlerTest, ConnectsToTheServerSocketAndTypesItsMessages)
     QWebSocketServer wsServer(QStringLiteral("fake"), QWebSocketServer::NonSecureMode);
     ASSERT_TRUE(wsServer.listen(QHostAddress::LocalHost, 0));
     QWebSocket* peer = nullptr;
-    QObject::connect(&wsServer, &QWebSocketServer::newConnection, [&] { peer = wsServer.nextPendingConnection(); });
+    // The server's end of each connection belongs to the test; the server frees them when it goes.
+    QObject::connect(&wsServer, &QWebSocketServer::newConnection, [&] {
+        peer = wsServer.nextPendingConnection();
+        peer->setParent(&wsServer);
+    });
 
     auto client = std::make_shared<JellyfinMediaServerClient>(
         QStringLiteral("http://127.0.0.1:%1").arg(wsServer.serverPort()), testing::authTestDevice());

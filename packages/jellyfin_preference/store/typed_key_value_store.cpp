@@ -102,10 +102,11 @@ TypedKeyValueStore::TypedKeyValueStore(QString filePath, QObject* parent)
 TypedKeyValueStore::~TypedKeyValueStore()
 {
     watcher_.disconnect(this);
-    if (watcher_.isRunning()) {
+    // A write that already ended may still have its report queued: finish it here too.
+    if (watcher_.isRunning())
         watcher_.waitForFinished();
+    if (!inFlight_.empty())
         completeInFlight();
-    }
     if (!waiting_.empty()) {
         const QString error = writeFileAtomically(filePath_, serialize(values_));
         auto done = std::move(waiting_);

@@ -3,12 +3,14 @@
 
 #include <orvane/testing/run_task.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,19 @@ TEST_F(StoreTest, WritesNotAwaitedAreStillWrittenWhenTheStoreCloses)
         store->setString(QStringLiteral("late"), QStringLiteral("kept"));
     }
     EXPECT_EQ(open()->getString(QStringLiteral("late")), QStringLiteral("kept"));
+}
+
+TEST_F(StoreTest, AWriteThatEndedJustBeforeTheStoreClosesIsReportedFinished)
+{
+    WriteCompletion write;
+    {
+        auto store = open();
+        write = store->setString(QStringLiteral("early"), QStringLiteral("kept"));
+        QCoreApplication::processEvents(); // the file write starts on a worker
+        QThreadPool::globalInstance()->waitForDone(); // and ends; its report is still queued
+    }
+    EXPECT_TRUE(write.succeeded());
+    EXPECT_EQ(open()->getString(QStringLiteral("early")), QStringLiteral("kept"));
 }
 
 TEST_F(StoreTest, AnUnreadableFileGivesDefaultsAndIsKeptAside)

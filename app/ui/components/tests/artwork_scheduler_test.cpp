@@ -18,6 +18,12 @@ using namespace std::chrono_literals;
 // Starts acquisitions and records the order of admission.
 struct Requests {
     explicit Requests(int slotCount) : scheduler(slotCount, clock) {}
+    // Admits whoever still waits, so no suspended acquisition outlives its scheduler.
+    ~Requests()
+    {
+        while (scheduler.waitingCount() > 0)
+            scheduler.release();
+    }
     VirtualClock clock;
     ArtworkRequestScheduler scheduler;
     std::vector<QString> admitted;

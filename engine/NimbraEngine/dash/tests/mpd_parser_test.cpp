@@ -189,7 +189,7 @@ TEST(MPDParser, DurationsAndByteRanges)
 
 TEST(MPDParser, RefusesDocumentTypesEntitiesAndOtherRoots)
 {
-    const auto malformed = [](const std::string& text) { return DASHSourceError::malformedManifest(text).what(); };
+    const auto malformed = [](const std::string& text) -> std::string { return DASHSourceError::malformedManifest(text).what(); };
     EXPECT_EQ(errorOf([] { parse("<!DOCTYPE MPD SYSTEM \"http://evil.test/x.dtd\"><MPD/>"); }),
               malformed("document type declarations are refused"));
     EXPECT_EQ(errorOf([] { parse("<!DOCTYPE MPD [<!ENTITY x \"y\">]><MPD>&x;</MPD>"); }),
