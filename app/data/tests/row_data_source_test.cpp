@@ -158,9 +158,11 @@ TEST_F(RowDataSourceTest, ContinueWatchingTimeLimitsOnTheVirtualClock)
     EXPECT_EQ(log[1].queryValue("Fields"), RowDataSource::kLeanCardFields.toStdString());
     EXPECT_EQ(log[1].queryValue("MediaTypes"), "Video");
     EXPECT_EQ(log[1].queryValue("Limit"), "15");
-    // The timed-out first request still runs; its late answer must land on a live client.
-    static std::vector<std::shared_ptr<JellyfinMediaServerClient>> outliving;
-    outliving.push_back(client);
+    // The timed-out first request still runs; its late answer must land on a live client. The
+    // client is kept for the rest of the process and never destroyed: destroying it at exit,
+    // after the application object, could crash.
+    static auto* outliving = new std::vector<std::shared_ptr<JellyfinMediaServerClient>>;
+    outliving->push_back(client);
 }
 
 TEST_F(RowDataSourceTest, RowsDropBlockedItemsAndTakeTheServerTotal)
