@@ -1,5 +1,6 @@
 #include "sign_in_wiring.h"
 
+#include "profile_pin_gate.h"
 #include "sign_in_screens.h"
 
 #include "app/auth/repositories/auth_repository.h"
@@ -13,6 +14,7 @@
 #include "app/auth/store/authentication_store.h"
 #include "app/auth/store/credential_store.h"
 #include "app/di/service_locator.h"
+#include "app/util/pin/pin_code_util.h"
 
 #include <jellyfin_preference/store/preference_store.h>
 #include <server_core/client/media_server_client_factory.h>
@@ -37,6 +39,7 @@ QVariantMap registerSignInScreens(ServiceLocator& locator, std::function<void(co
     services.embyConnect = locator.tryGet<EmbyConnectRepository>();
     services.device = locator.get<DeviceInfo>();
     services.discovery = [] { return std::make_unique<ServerDiscoveryService>(); };
+    services.pins = std::make_shared<ProfilePinGate>(locator.getShared<PinCodeStores>());
     services.navigate = navigate;
     QObject::connect(services.sessions.get(), &SessionRepository::navigationRequested, owner,
                      [navigate](const QString& location) { navigate(location); });
