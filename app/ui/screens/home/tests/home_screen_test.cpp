@@ -8,8 +8,8 @@
 #include "app/data/repositories/user_views_repository.h"
 #include "app/data/services/row_data_source.h"
 #include "app/data/tests/signed_in_client.h"
-#include "app/l10n/app_localizations_qml.h"
 #include "app/ui/components/component_kit.h"
+#include "app/ui/components/tests/l10n_once.h"
 #include "app/ui/screens/home/home_rows_model.h"
 #include "app/ui/screens/home/home_screen_controller.h"
 #include "app/ui/screens/home/home_screen_qml.h"
@@ -85,13 +85,7 @@ protected:
         registerFocusQmlTypes();
         registerHomeQmlTypes();
         installComponentKit(engine);
-        // The media bar's texts come from the English catalogue.
-        static auto* l10n = [] {
-            auto* instance = new AppLocalizationsQml(lookupAppLocalizations(AppLocale::fromName(QStringLiteral("en"))));
-            registerAppLocalizationsQml(instance);
-            return instance;
-        }();
-        (void)l10n;
+        registerL10nOnce(); // the media bar's texts
         installMediaBar(engine);
         window = loadScene(engine, kScene, {{"controller", QVariant::fromValue<QObject*>(controller.get())}});
         ASSERT_TRUE(window);
