@@ -11,6 +11,7 @@
 #include "app/data/services/row_data_source.h"
 #include "app/data/tests/signed_in_client.h"
 #include "app/ui/components/component_kit.h"
+#include "app/ui/components/tests/l10n_once.h"
 #include "app/ui/screens/home/home_rows_model.h"
 #include "app/ui/screens/home/home_screen_controller.h"
 #include "app/ui/screens/home/home_screen_qml.h"
@@ -292,6 +293,7 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication app(argc, argv);
     registerHomeQmlTypes();
+    orvane::testing::registerL10nOnce(); // the media bar's texts
 
     QTemporaryDir cacheDir;
     auto rowCache = std::make_shared<HomeRowCacheStore>(cacheDir.path());

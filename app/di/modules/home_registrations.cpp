@@ -1,5 +1,6 @@
 #include "app/di/modules/home_registrations.h"
 
+#include "app/data/repositories/media_bar_repository.h"
 #include "app/data/repositories/user_views_repository.h"
 #include "app/data/services/home_row_cache_store.h"
 #include "app/data/services/row_data_source.h"
@@ -41,6 +42,9 @@ std::vector<UserScopedSingleton> homeSingletons()
                 return locator.isRegistered<HomeViewModel>() ? locator.getShared<HomeViewModel>() : nullptr;
             },
             layout);
+        HomeScreens::setMediaBarProvider([&locator]() -> std::shared_ptr<MediaBarRepository> {
+            return locator.isRegistered<MediaBarRepository>() ? locator.getShared<MediaBarRepository>() : nullptr;
+        });
     };
     return entries;
 }

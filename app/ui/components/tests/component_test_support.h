@@ -1,7 +1,7 @@
 #pragma once
 // Helpers the component kit's tests (and the scenes built on the kit) share: artwork bytes, what
 // a folder holds on disk, file modes, items found through the visual tree, the English catalogue.
-#include "app/l10n/app_localizations_qml.h"
+#include "app/ui/components/tests/l10n_once.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -65,15 +65,5 @@ inline QQuickItem* findItem(QQuickItem* item, const QString& name)
     return nullptr;
 }
 
-// Installs the English catalogue for QML's L10n once per process.
-inline void registerL10nOnce()
-{
-    static auto* l10n = [] {
-        auto* instance = new AppLocalizationsQml(lookupAppLocalizations(AppLocale::fromName(QStringLiteral("en"))));
-        registerAppLocalizationsQml(instance);
-        return instance;
-    }();
-    (void)l10n;
-}
 
 } // namespace orvane::testing

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Orvane.Design
 import Orvane.Focus
 import Orvane.Components
+import Orvane.MediaBar
 
 // The home screen: the user's rows below the media-bar slot. Up and Down move between rows that
 // can take focus (loading and empty rows are skipped) and always land on the first card; a row
@@ -19,8 +20,10 @@ FocusScope {
     property bool initialFocusApplied: !tv
     // The tenant hero describes the focused item above the rows; off unless a tenant is set up.
     property bool tenantHero: false
-    // The media bar goes here when it is part of the app.
-    property Component mediaBar: null
+    // The media bar above the rows (shown while the controller includes it): Down goes to the
+    // first row, Up (and Left with a navigation bar at the left) to the navigation bar.
+    property Component mediaBar: defaultMediaBar
+    readonly property Item mediaBarItem: rowsView.headerItem ? rowsView.headerItem.item : null
     readonly property alias rowsView: rowsView
     readonly property real snapDuration: 300
 
@@ -70,9 +73,10 @@ FocusScope {
         }
         if (up) {
             activeRow = -1
-            if (controller.mediaBarIncluded && mediaBarLoader.item) {
-                snapTo(0, true)
-                mediaBarLoader.item.forceActiveFocus()
+            if (controller.mediaBarIncluded && mediaBarItem) {
+                scrollAnimation.stop()
+                rowsView.positionViewAtBeginning()
+                mediaBarItem.forceActiveFocus()
             } else {
                 controller.requestNavbarFocus()
             }
@@ -99,8 +103,38 @@ FocusScope {
         const arrows = [Qt.Key_Up, Qt.Key_Down, Qt.Key_Left, Qt.Key_Right]
         if (arrows.indexOf(event.key) < 0)
             return
+        // The key that just handed focus to the media bar.
+        if (mediaBarItem && mediaBarItem.activeFocus) {
+            event.accepted = true
+            return
+        }
         if (contentHasFocus() || recoverFocus())
             event.accepted = true
+    }
+
+    function focusFirstRowFromBar() {
+        const r = rowsModel.firstFocusableRow()
+        if (r >= 0)
+            focusRow(r, 0)
+    }
+
+    Component {
+        id: defaultMediaBar
+        HomeMediaBar {
+            objectName: "homeMediaBar"
+            width: rowsView.width
+            barHeight: Math.round(rowsView.height * 0.6)
+            slides: screen.controller.mediaBarSlides
+            status: screen.controller.mediaBarStatus
+            errorText: screen.controller.mediaBarError
+            navbarAtLeft: screen.controller.navbarAtLeft
+            onMoveDown: screen.focusFirstRowFromBar()
+            onMoveUp: screen.controller.requestNavbarFocus()
+            onExitLeft: screen.controller.requestNavbarFocus()
+            onOpenItem: (route) => screen.controller.openMediaBarItem(route)
+            onPlayItem: (route) => screen.controller.openMediaBarItem(route)
+            onRetry: screen.controller.retryMediaBar()
+        }
     }
 
     NumberAnimation {
@@ -136,7 +170,6 @@ FocusScope {
         header: Loader {
             id: mediaBarLoader
             width: rowsView.width
-            height: item ? item.implicitHeight : 0
             sourceComponent: screen.controller.mediaBarIncluded ? screen.mediaBar : null
         }
         delegate: HomeContentRow {

@@ -2,6 +2,10 @@
 
 #include "app/ui/screens/home/home_rows_model.h"
 #include "app/ui/screens/home/home_view_model.h"
+#include "app/ui/widgets/media_bar/media_bar_slide.h"
+#include "app/data/repositories/media_bar_repository.h"
+
+#include <QDateTime>
 
 namespace orvane {
 
@@ -13,6 +17,7 @@ HomeScreenController::HomeScreenController(std::shared_ptr<HomeViewModel> viewMo
 }
 
 HomeScreenController::~HomeScreenController() = default;
+
 
 QObject* HomeScreenController::rowsObject() const
 {
@@ -35,6 +40,79 @@ void HomeScreenController::start()
         co_await model->load(options);
     };
     run(viewModel_);
+    loadMediaBar();
+}
+
+void HomeScreenController::setMediaBarRepository(std::shared_ptr<MediaBarRepository> repository)
+{
+    mediaBarRepository_ = std::move(repository);
+}
+
+void HomeScreenController::setMediaBar(QString status, QVariantList slides, QString error)
+{
+    mediaBarStatus_ = std::move(status);
+    mediaBarSlides_ = std::move(slides);
+    mediaBarError_ = std::move(error);
+    emit mediaBarChanged();
+    // A ready bar without slides takes no room and no focus.
+    const bool included = mediaBarStatus_ != QLatin1String("disabled")
+                          && !(mediaBarStatus_ == QLatin1String("ready") && mediaBarSlides_.isEmpty());
+    if (included != mediaBarIncluded_) {
+        mediaBarIncluded_ = included;
+        emit mediaBarIncludedChanged();
+    }
+}
+
+QCoro::Task<void> HomeScreenController::loadMediaBar()
+{
+    if (!mediaBarRepository_)
+        co_return;
+    const std::uint64_t load = ++mediaBarLoads_;
+    std::shared_ptr<MediaBarRepository> repository = mediaBarRepository_;
+    std::weak_ptr<bool> alive = alive_;
+    if (mediaBarStatus_ != QLatin1String("ready"))
+        setMediaBar(QStringLiteral("loading"), {}, {});
+    const MediaBarState state = co_await repository->loadItems();
+    // A newer load (or the controller's end) makes this answer stale.
+    if (alive.expired() || load != mediaBarLoads_)
+        co_return;
+    switch (state.kind) {
+    case MediaBarState::Kind::ready: {
+        const QDateTime now = clock_.wallNow();
+        QVariantList slides;
+        for (const MediaBarSlideItem& item : state.slides)
+            slides.push_back(MediaBarSlide::fromSlideItem(item).toVariant(now));
+        setMediaBar(QStringLiteral("ready"), std::move(slides), {});
+        break;
+    }
+    case MediaBarState::Kind::error:
+        setMediaBar(QStringLiteral("error"), {}, state.error);
+        break;
+    case MediaBarState::Kind::loading:
+    case MediaBarState::Kind::disabled:
+        setMediaBar(QStringLiteral("disabled"), {}, {});
+        break;
+    }
+}
+
+void HomeScreenController::retryMediaBar()
+{
+    loadMediaBar();
+}
+
+void HomeScreenController::openMediaBarItem(const QString& route)
+{
+    QVariantMap item;
+    for (const QVariant& slide : std::as_const(mediaBarSlides_)) {
+        const QVariantMap map = slide.toMap();
+        const MediaBarSlide s = MediaBarSlide::fromVariant(map);
+        if (s.destination(false) == route || s.destination(true) == route) {
+            item = map;
+            break;
+        }
+    }
+    item.insert(QStringLiteral("route"), route);
+    emit itemActivated(item, QStringLiteral("mediaBar"));
 }
 
 void HomeScreenController::selectItem(int row, int index)

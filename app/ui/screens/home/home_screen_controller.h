@@ -3,10 +3,15 @@
 // the user's HomeViewModel, starts the first load (cached rows first), holds the shell's three
 // notifiers (selected item, selection active, scrolled to top) and forwards what the screen
 // asks of the rest of the app as signals: open an item, open the settings, focus the
-// navigation bar. Timers run on the injectable clock.
+// navigation bar. Above the rows it feeds the media bar from the user's media-bar repository
+// when the media-bar setting is on. Timers run on the injectable clock.
 #include <QObject>
+#include <QVariantList>
 #include <QVariantMap>
 
+#include <QCoroTask>
+
+#include <cstdint>
 #include <memory>
 
 #include <orvane_core/clock.h>
@@ -17,6 +22,7 @@ namespace orvane {
 
 class HomeRowsModel;
 class HomeViewModel;
+class MediaBarRepository;
 
 class HomeScreenController : public QObject {
     Q_OBJECT
@@ -26,8 +32,13 @@ class HomeScreenController : public QObject {
     Q_PROPERTY(bool scrolledToTop READ scrolledToTop WRITE setScrolledToTop NOTIFY scrolledToTopChanged)
     Q_PROPERTY(bool tvLayout READ tvLayout CONSTANT)
     Q_PROPERTY(bool navbarAtLeft READ navbarAtLeft CONSTANT)
-    // The media bar slot above the rows; empty until the media bar is part of the app.
+    // The media bar above the rows: shown while its setting is on and it has something to show
+    // (slides, the loading box or the error panel).
     Q_PROPERTY(bool mediaBarIncluded READ mediaBarIncluded NOTIFY mediaBarIncludedChanged)
+    Q_PROPERTY(QVariantList mediaBarSlides READ mediaBarSlides NOTIFY mediaBarChanged)
+    // "disabled", "loading", "ready" or "error".
+    Q_PROPERTY(QString mediaBarStatus READ mediaBarStatus NOTIFY mediaBarChanged)
+    Q_PROPERTY(QString mediaBarError READ mediaBarError NOTIFY mediaBarChanged)
 
 public:
     static constexpr std::chrono::milliseconds kSelectionCommit{150};
@@ -46,7 +57,14 @@ public:
     void setScrolledToTop(bool top);
     bool tvLayout() const { return layout_.layout == HomeLayout::tv; }
     bool navbarAtLeft() const { return !layout_.navbarOnTop; }
-    bool mediaBarIncluded() const { return false; }
+    bool mediaBarIncluded() const { return mediaBarIncluded_; }
+    QVariantList mediaBarSlides() const { return mediaBarSlides_; }
+    QString mediaBarStatus() const { return mediaBarStatus_; }
+    QString mediaBarError() const { return mediaBarError_; }
+
+    // The user's media-bar repository; start() and retryMediaBar() load its slides.
+    void setMediaBarRepository(std::shared_ptr<MediaBarRepository> repository);
+    QCoro::Task<void> loadMediaBar();
 
     // Shows the cached rows when there are any, then loads the sections.
     Q_INVOKABLE void start();
@@ -57,6 +75,9 @@ public:
     Q_INVOKABLE void requestNavbarFocus();
     Q_INVOKABLE void noteLeavingHome();
     Q_INVOKABLE void returnedToHome();
+    Q_INVOKABLE void retryMediaBar();
+    // The media bar opens a slide (its route): the same path as an activated card, row "mediaBar".
+    Q_INVOKABLE void openMediaBarItem(const QString& route);
     // Seam of the inline previews of focused cards: nothing plays yet.
     Q_INVOKABLE void cardFocusSettled(int row, int index);
 
@@ -65,11 +86,14 @@ signals:
     void selectionActiveChanged();
     void scrolledToTopChanged();
     void mediaBarIncludedChanged();
+    void mediaBarChanged();
     void itemActivated(const QVariantMap& item, const QString& rowId);
     void settingsRequested();
     void navbarFocusRequested();
 
 private:
+    void setMediaBar(QString status, QVariantList slides, QString error);
+
     std::shared_ptr<HomeViewModel> viewModel_;
     HomeLayoutSettings layout_;
     Clock& clock_;
@@ -80,6 +104,13 @@ private:
     bool away_ = false;
     ScopedTimer selectionCommit_;
     ScopedTimer selectionExpiry_;
+    std::shared_ptr<MediaBarRepository> mediaBarRepository_;
+    QVariantList mediaBarSlides_;
+    QString mediaBarStatus_ = QStringLiteral("disabled");
+    QString mediaBarError_;
+    bool mediaBarIncluded_ = false;
+    std::uint64_t mediaBarLoads_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace orvane

@@ -12,6 +12,12 @@ HomeScreens::Provider& provider()
     return p;
 }
 
+HomeScreens::MediaBarProvider& mediaBarProvider()
+{
+    static HomeScreens::MediaBarProvider p;
+    return p;
+}
+
 HomeLayoutSettings& layoutSettings()
 {
     static HomeLayoutSettings settings;
@@ -30,6 +36,11 @@ void HomeScreens::setProvider(Provider p, HomeLayoutSettings layout)
     layoutSettings() = layout;
 }
 
+void HomeScreens::setMediaBarProvider(MediaBarProvider p)
+{
+    mediaBarProvider() = std::move(p);
+}
+
 QObject* HomeScreens::controller()
 {
     std::shared_ptr<HomeViewModel> model = provider() ? provider()() : nullptr;
@@ -40,6 +51,8 @@ QObject* HomeScreens::controller()
     if (!controller_ || model_.lock() != model) {
         model_ = model;
         controller_ = std::make_unique<HomeScreenController>(model, layoutSettings(), defaultClock());
+        if (mediaBarProvider())
+            controller_->setMediaBarRepository(mediaBarProvider()());
         controller_->start();
     }
     return controller_.get();

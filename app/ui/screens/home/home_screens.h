@@ -16,6 +16,7 @@ namespace orvane {
 
 class HomeScreenController;
 class HomeViewModel;
+class MediaBarRepository;
 
 class HomeScreens : public QObject {
     Q_OBJECT
@@ -28,6 +29,9 @@ public:
     ~HomeScreens() override;
 
     static void setProvider(Provider provider, HomeLayoutSettings layout = {});
+    // Where the user's media-bar repository comes from (none: no media bar).
+    using MediaBarProvider = std::function<std::shared_ptr<MediaBarRepository>()>;
+    static void setMediaBarProvider(MediaBarProvider provider);
 
     // The controller over the current user's view model (the same one while the user stays).
     Q_INVOKABLE QObject* controller();

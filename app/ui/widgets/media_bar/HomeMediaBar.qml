@@ -29,7 +29,7 @@ FocusScope {
     // The preview player's seam: a trailer layer drawn over the backdrop of the default style.
     property Component trailerLayer: null
 
-    readonly property MediaBarState bar: state
+    readonly property MediaBarSlideshow bar: state
     readonly property string style: state.style
 
     signal moveDown()
@@ -46,7 +46,7 @@ FocusScope {
     Component.onCompleted: styleLoader.load()
     onSlidesChanged: if (slides && slides.length !== undefined) state.setSlideMaps(slides)
 
-    MediaBarState {
+    MediaBarSlideshow {
         id: state
         mode: root.mode
         autoAdvance: root.autoAdvance

@@ -5,7 +5,7 @@ import Orvane.MediaBar
 
 Item {
     id: root
-    property MediaBarState bar
+    property MediaBarSlideshow bar
     property real bottomInset: 0
     property real nextRightInset: 0
     property bool hideLeftArrow: false

@@ -8,7 +8,7 @@ import Orvane.MediaBar
 
 Item {
     id: root
-    property MediaBarState bar
+    property MediaBarSlideshow bar
     property Item host
     readonly property real shelfHeight: height - (host ? host.rowPeekExtent : 0)
     readonly property real bookHeight: shelfHeight * 0.84 * 0.72

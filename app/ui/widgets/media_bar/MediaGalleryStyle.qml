@@ -8,7 +8,7 @@ import Orvane.MediaBar
 
 Item {
     id: root
-    property MediaBarState bar
+    property MediaBarSlideshow bar
     property Item host
     readonly property int total: bar ? bar.count : 0
     readonly property int index: total > 0 ? Math.min(bar.currentIndex, total - 1) : 0

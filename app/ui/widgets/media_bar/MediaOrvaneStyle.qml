@@ -8,7 +8,7 @@ import Orvane.MediaBar
 
 Item {
     id: root
-    property MediaBarState bar
+    property MediaBarSlideshow bar
     property Item host
     readonly property real s: width / 1920
     readonly property var slide: bar ? bar.currentSlide : ({})

@@ -9,7 +9,7 @@ import Orvane.MediaBar
 
 Item {
     id: root
-    property MediaBarState bar
+    property MediaBarSlideshow bar
     property Item host
     readonly property color overlayColor: host ? host.overlayColor : "#808080"
     readonly property real overlayOpacity: host ? host.overlayOpacity : 0.5

@@ -9,7 +9,7 @@ import Orvane.MediaBar
 
 Item {
     id: root
-    property MediaBarState bar
+    property MediaBarSlideshow bar
     property Item host
     // Rounded clipping and glows need shaders; the software renderer draws square corners.
     readonly property bool effects: GraphicsInfo.api !== GraphicsInfo.Software

@@ -8,12 +8,17 @@ void qml_register_types_Orvane_MediaBar();
 
 namespace orvane {
 
-void installMediaBar(QQmlEngine& engine)
+void registerMediaBarQmlTypes()
 {
-    installComponentKit(engine);
     // Referencing the generated function keeps the module's registration in the binary.
     static void (*volatile keep)() = &qml_register_types_Orvane_MediaBar;
     (void)keep;
+}
+
+void installMediaBar(QQmlEngine& engine)
+{
+    installComponentKit(engine);
+    registerMediaBarQmlTypes();
 }
 
 } // namespace orvane

@@ -6,5 +6,7 @@ class QQmlEngine;
 namespace orvane {
 
 void installMediaBar(QQmlEngine& engine);
+// Keeps the Orvane.MediaBar types in a binary whose screens use them (no engine needed).
+void registerMediaBarQmlTypes();
 
 } // namespace orvane

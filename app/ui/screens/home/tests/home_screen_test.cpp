@@ -4,10 +4,12 @@
 // artwork in two built-in themes and in the TV layout (written under the build folder).
 #include <gtest/gtest.h>
 
+#include "app/data/repositories/media_bar_repository.h"
 #include "app/data/repositories/user_views_repository.h"
 #include "app/data/services/row_data_source.h"
 #include "app/data/tests/signed_in_client.h"
 #include "app/ui/components/component_kit.h"
+#include "app/ui/components/tests/l10n_once.h"
 #include "app/ui/screens/home/home_rows_model.h"
 #include "app/ui/screens/home/home_screen_controller.h"
 #include "app/ui/screens/home/home_screen_qml.h"
@@ -15,6 +17,7 @@
 #include "app/ui/screens/home/tests/artwork_cache_fixture.h"
 #include "app/ui/screens/home/tests/home_test_sections.h"
 #include "app/util/focus/focus_qml.h"
+#include "app/ui/widgets/media_bar/media_bar_qml.h"
 
 #include <clock/virtual_clock.h>
 #include <jellyfin_library/jellyfin_library.h>
@@ -64,7 +67,7 @@ struct Shown {
 
 class HomeScreenTest : public ::testing::Test {
 protected:
-    void start(HomeLayoutSettings layout)
+    void start(HomeLayoutSettings layout, std::shared_ptr<MediaBarRepository> mediaBar = nullptr)
     {
         client = signedInJellyfin(server);
         auto source = std::make_shared<RowDataSource>(client);
@@ -75,9 +78,15 @@ protected:
         viewModel = std::make_shared<HomeViewModel>(source, views, nullptr, nullptr, clock, options);
         controller = std::make_unique<HomeScreenController>(viewModel, layout, clock);
         runTask(viewModel->load({}));
+        if (mediaBar) {
+            controller->setMediaBarRepository(mediaBar);
+            runTask(controller->loadMediaBar());
+        }
         registerFocusQmlTypes();
         registerHomeQmlTypes();
         installComponentKit(engine);
+        registerL10nOnce(); // the media bar's texts
+        installMediaBar(engine);
         window = loadScene(engine, kScene, {{"controller", QVariant::fromValue<QObject*>(controller.get())}});
         ASSERT_TRUE(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -196,6 +205,47 @@ TEST_F(HomeScreenTest, KeysMoveBetweenAndAlongRows)
     EXPECT_TRUE(controller->selectionActive());
     clock.advance(std::chrono::seconds(15));
     EXPECT_FALSE(controller->selectionActive());
+}
+
+// With the media bar on: Up from the first row focuses the bar, Down returns to the first row, Up
+// from the bar goes to the navigation bar; a screenshot of home with the bar.
+TEST_F(HomeScreenTest, TheMediaBarSitsAboveTheFirstRowAndTakesFocusOnUp)
+{
+    client = signedInJellyfin(server);
+    auto repository = std::make_shared<MediaBarRepository>(
+        client,
+        [](const QString& key) {
+            static const QHash<QString, QString> prefs{{"mediaBarMode", "orvane"}, {"mediaBarContentType", "both"},
+                                                       {"mediaBarSourceType", "recentlyAdded"},
+                                                       {"mediaBarItemCount", "4"},
+                                                       {"mediaBarCollectionIds", "lib-movies,lib-shows"}};
+            return prefs.value(key);
+        },
+        clock);
+    repository->seed(3);
+    start({}, repository);
+    ASSERT_TRUE(controller->mediaBarIncluded());
+    QSignalSpy navbar(controller.get(), &HomeScreenController::navbarFocusRequested);
+    QQuickItem* bar = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        bar = home->property("mediaBarItem").value<QQuickItem*>();
+        return bar && bar->height() > 0;
+    }));
+
+    key(Qt::Key_Down); // focus was nowhere: the first row
+    EXPECT_EQ(focused().row, 0);
+    key(Qt::Key_Up);
+    EXPECT_TRUE(bar->hasActiveFocus());
+    EXPECT_EQ(focused().row, -1);
+    EXPECT_EQ(navbar.count(), 0);
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused().row, 0);
+    EXPECT_EQ(focused().index, 0);
+    key(Qt::Key_Up);
+    ASSERT_TRUE(bar->hasActiveFocus());
+    key(Qt::Key_Up);
+    EXPECT_EQ(navbar.count(), 1);
+    grab(QStringLiteral("home_media_bar.png"));
 }
 
 TEST_F(HomeScreenTest, LeftOnTheFirstCardGoesToANavigationBarAtTheLeft)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/data/repositories/item_mutation_repository.h"
+#include "app/data/repositories/media_bar_repository.h"
 #include "app/data/repositories/user_views_repository.h"
 #include "app/data/services/home_row_cache_store.h"
 #include "app/data/services/row_data_source.h"
@@ -15,6 +16,7 @@
 #include "app/ui/screens/home/home_screen_controller.h"
 #include "app/ui/screens/home/home_screens.h"
 #include "app/ui/screens/home/home_view_model.h"
+#include "app/ui/widgets/media_bar/media_bar_slide.h"
 
 #include <clock/virtual_clock.h>
 #include <jellyfin_library/jellyfin_library.h>
@@ -243,6 +245,55 @@ TEST_F(HomeViewModelTest, ContinueWatchingReloads300msAfterComingBackToHome)
     // Coming back without having left does not reload.
     controller.returnedToHome();
     EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+// The media bar above the rows: slides of the server's films and series with their artwork while
+// the setting is on, nothing when the setting is off; a slide opens through the same path as an activated card.
+TEST_F(HomeViewModelTest, TheMediaBarShowsTheRepositorysSlidesWhileItsSettingIsOn)
+{
+    QHash<QString, QString> prefs{{"mediaBarMode", "orvane"}, {"mediaBarContentType", "both"},
+                                  {"mediaBarSourceType", "recentlyAdded"}, {"mediaBarItemCount", "4"},
+                                  // The libraries by id: the bar picks none of these by name.
+                                  {"mediaBarCollectionIds", "lib-movies,lib-shows"}};
+    auto repository = std::make_shared<MediaBarRepository>(
+        client, [&prefs](const QString& key) { return prefs.value(key); }, clock);
+    repository->seed(3);
+    HomeScreenController controller(viewModel, HomeLayoutSettings{}, clock);
+    EXPECT_FALSE(controller.mediaBarIncluded());
+    controller.setMediaBarRepository(repository);
+    QSignalSpy included(&controller, &HomeScreenController::mediaBarIncludedChanged);
+
+    runTask(controller.loadMediaBar());
+    EXPECT_EQ(controller.mediaBarStatus(), QStringLiteral("ready"));
+    EXPECT_TRUE(controller.mediaBarIncluded());
+    EXPECT_EQ(included.count(), 1);
+    const QVariantList slides = controller.mediaBarSlides();
+    ASSERT_FALSE(slides.isEmpty());
+    EXPECT_LE(slides.size(), 4);
+    for (const QVariant& slide : slides) {
+        const QVariantMap map = slide.toMap();
+        const QString type = map.value(QStringLiteral("type")).toString();
+        EXPECT_TRUE(type == QStringLiteral("Movie") || type == QStringLiteral("Series")) << type.toStdString();
+        EXPECT_TRUE(map.value(QStringLiteral("backdropUrl")).toString().startsWith(client->baseUrl()))
+            << map.value(QStringLiteral("backdropUrl")).toString().toStdString();
+        EXPECT_FALSE(map.value(QStringLiteral("name")).toString().isEmpty());
+    }
+
+    QSignalSpy opened(&controller, &HomeScreenController::itemActivated);
+    const QVariantMap first = slides.first().toMap();
+    // The route the bar emits for its first slide.
+    const QString route = MediaBarSlide::fromVariant(first).destination();
+    controller.openMediaBarItem(route);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened[0][0].toMap().value(QStringLiteral("id")), first.value(QStringLiteral("id"))) << route.toStdString();
+    EXPECT_EQ(opened[0][0].toMap().value(QStringLiteral("route")).toString(), route);
+    EXPECT_EQ(opened[0][1].toString(), QStringLiteral("mediaBar"));
+
+    prefs[QStringLiteral("mediaBarMode")] = QStringLiteral("off");
+    runTask(controller.loadMediaBar());
+    EXPECT_EQ(controller.mediaBarStatus(), QStringLiteral("disabled"));
+    EXPECT_FALSE(controller.mediaBarIncluded());
+    EXPECT_TRUE(controller.mediaBarSlides().isEmpty());
 }
 
 TEST_F(HomeViewModelTest, AnEmptyContinueWatchingRowLeavesOnRefreshAndComesBackWithAFullLoad)

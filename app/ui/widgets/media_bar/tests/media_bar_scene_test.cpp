@@ -5,7 +5,7 @@
 #include "app/ui/components/tests/component_test_support.h"
 #include "app/ui/components/image_cache_manager.h"
 #include "app/ui/widgets/media_bar/media_bar_qml.h"
-#include "app/ui/widgets/media_bar/media_bar_state.h"
+#include "app/ui/widgets/media_bar/media_bar_slideshow.h"
 #include "server_core/client/media_browser_image_api.h"
 
 #include <clock/virtual_clock.h>
@@ -132,14 +132,14 @@ QByteArray fetch(const QString& url)
     return reply->readAll();
 }
 
-std::vector<MediaBarSlideItem> slidesFrom(FakeHttpServer& server)
+std::vector<MediaBarSlide> slidesFrom(FakeHttpServer& server)
 {
     const QString origin = QString::fromStdString(server.origin());
     MediaBrowserImageApi images([origin] { return origin; }, [] { return std::optional<QString>(); });
     const auto body = nlohmann::ordered_json::parse(fetch(origin + QStringLiteral("/Users/u/Items")).toStdString());
-    std::vector<MediaBarSlideItem> slides;
+    std::vector<MediaBarSlide> slides;
     for (const auto& item : body.at("Items"))
-        slides.push_back(MediaBarSlideItem::fromItem(AggregatedItem::fromServer(item, QStringLiteral("srv")), images));
+        slides.push_back(MediaBarSlide::fromItem(AggregatedItem::fromServer(item, QStringLiteral("srv")), images));
     return slides;
 }
 
@@ -219,7 +219,7 @@ struct Scene {
     ImageDiskCache cache{DevicePerformanceTier::standard, cacheRoot.path()};
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
-    MediaBarState* bar = nullptr;
+    MediaBarSlideshow* bar = nullptr;
     orvane::testing::VirtualClock clock;
     QQuickItem* mediaBar = nullptr;
 
@@ -244,7 +244,7 @@ struct Scene {
             ADD_FAILURE() << "no media bar";
             return;
         }
-        bar = mediaBar->property("bar").value<MediaBarState*>();
+        bar = mediaBar->property("bar").value<MediaBarSlideshow*>();
         bar->setClock(clock);
         bar->setSlides(slidesFrom(server));
     }

@@ -1,4 +1,4 @@
-#include "app/ui/widgets/media_bar/media_bar_state.h"
+#include "app/ui/widgets/media_bar/media_bar_slideshow.h"
 
 #include "app/preference/user_preferences.h"
 #include "app/ui/components/artwork_image_provider.h"
@@ -11,26 +11,26 @@
 
 namespace orvane {
 
-MediaBarState::MediaBarState(QObject* parent)
+MediaBarSlideshow::MediaBarSlideshow(QObject* parent)
     : QObject(parent)
     , clock_(&defaultClock())
     , precache_([](QString url, int width) { return precacheArtwork(std::move(url), width); })
 {
 }
 
-MediaBarState::~MediaBarState()
+MediaBarSlideshow::~MediaBarSlideshow()
 {
     *alive_ = false;
 }
 
-QString MediaBarState::styleFor(const QString& normalisedMode)
+QString MediaBarSlideshow::styleFor(const QString& normalisedMode)
 {
     static const QStringList styles{QStringLiteral("pellow"), QStringLiteral("bookshelf"), QStringLiteral("gallery"),
                                     QStringLiteral("zembla"), QStringLiteral("banner")};
     return styles.contains(normalisedMode) ? normalisedMode : QStringLiteral("orvane");
 }
 
-void MediaBarState::setMode(const QString& text)
+void MediaBarSlideshow::setMode(const QString& text)
 {
     const QString mode = UserPreferences::normalizeMediaBarMode(text);
     if (mode == mode_)
@@ -39,20 +39,20 @@ void MediaBarState::setMode(const QString& text)
     emit modeChanged();
 }
 
-QVariantMap MediaBarState::currentSlide() const
+QVariantMap MediaBarSlideshow::currentSlide() const
 {
     if (currentIndex_ < 0 || currentIndex_ >= variants_.size())
         return {};
     return variants_.at(currentIndex_).toMap();
 }
 
-void MediaBarState::setSlides(std::vector<MediaBarSlideItem> slides)
+void MediaBarSlideshow::setSlides(std::vector<MediaBarSlide> slides)
 {
     slides_ = std::move(slides);
     ++listGeneration_;
     const QDateTime now = clock_->wallNow();
     variants_.clear();
-    for (const MediaBarSlideItem& slide : slides_)
+    for (const MediaBarSlide& slide : slides_)
         variants_.append(slide.toVariant(now));
     emit slidesChanged();
     emit currentIndexChanged(); // the slide at the index may differ
@@ -69,16 +69,16 @@ void MediaBarState::setSlides(std::vector<MediaBarSlideItem> slides)
     emitProgress();
 }
 
-void MediaBarState::setSlideMaps(const QVariantList& maps)
+void MediaBarSlideshow::setSlideMaps(const QVariantList& maps)
 {
-    std::vector<MediaBarSlideItem> slides;
+    std::vector<MediaBarSlide> slides;
     slides.reserve(std::size_t(maps.size()));
     for (const QVariant& map : maps)
-        slides.push_back(MediaBarSlideItem::fromVariant(map.toMap()));
+        slides.push_back(MediaBarSlide::fromVariant(map.toMap()));
     setSlides(std::move(slides));
 }
 
-void MediaBarState::setAutoAdvance(bool on)
+void MediaBarSlideshow::setAutoAdvance(bool on)
 {
     if (on == autoAdvance_)
         return;
@@ -88,7 +88,7 @@ void MediaBarState::setAutoAdvance(bool on)
     emitProgress();
 }
 
-void MediaBarState::setIntervalMs(int ms)
+void MediaBarSlideshow::setIntervalMs(int ms)
 {
     ms = std::max(ms, 1);
     if (ms == intervalMs_)
@@ -99,7 +99,7 @@ void MediaBarState::setIntervalMs(int ms)
         startAutoAdvance();
 }
 
-void MediaBarState::setPaused(bool paused)
+void MediaBarSlideshow::setPaused(bool paused)
 {
     if (paused == paused_)
         return;
@@ -109,7 +109,7 @@ void MediaBarState::setPaused(bool paused)
     emitProgress();
 }
 
-void MediaBarState::setHovered(bool hovered)
+void MediaBarSlideshow::setHovered(bool hovered)
 {
     if (hovered == hovered_)
         return;
@@ -122,7 +122,7 @@ void MediaBarState::setHovered(bool hovered)
     emitProgress();
 }
 
-void MediaBarState::setHomeRouteActive(bool active)
+void MediaBarSlideshow::setHomeRouteActive(bool active)
 {
     if (active == homeRouteActive_)
         return;
@@ -131,7 +131,7 @@ void MediaBarState::setHomeRouteActive(bool active)
     holdChanged(!active);
 }
 
-void MediaBarState::holdChanged(bool holding)
+void MediaBarSlideshow::holdChanged(bool holding)
 {
     if (holding) {
         autoAdvanceTimer_.cancel();
@@ -143,7 +143,7 @@ void MediaBarState::holdChanged(bool holding)
         emit trailerScheduleRequested(slides_[std::size_t(currentIndex_)].id);
 }
 
-void MediaBarState::setAppInBackground(bool background)
+void MediaBarSlideshow::setAppInBackground(bool background)
 {
     inBackground_ = background;
     if (background) {
@@ -154,7 +154,7 @@ void MediaBarState::setAppInBackground(bool background)
     }
 }
 
-void MediaBarState::setRightToLeft(bool rtl)
+void MediaBarSlideshow::setRightToLeft(bool rtl)
 {
     if (rtl == rightToLeft_)
         return;
@@ -162,7 +162,7 @@ void MediaBarState::setRightToLeft(bool rtl)
     emit settingsChanged();
 }
 
-void MediaBarState::setTrailerPlaying(bool playing)
+void MediaBarSlideshow::setTrailerPlaying(bool playing)
 {
     if (playing == trailerPlaying_)
         return;
@@ -175,7 +175,7 @@ void MediaBarState::setTrailerPlaying(bool playing)
     emitProgress();
 }
 
-void MediaBarState::setTrailerPreparing(bool preparing)
+void MediaBarSlideshow::setTrailerPreparing(bool preparing)
 {
     if (preparing == trailerPreparing_)
         return;
@@ -183,12 +183,12 @@ void MediaBarState::setTrailerPreparing(bool preparing)
     emit trailerPlayingChanged();
 }
 
-bool MediaBarState::progressRunning() const
+bool MediaBarSlideshow::progressRunning() const
 {
     return count() >= 2 && autoAdvance_ && !trailerPlaying_ && !hovered_ && !paused_;
 }
 
-void MediaBarState::emitProgress()
+void MediaBarSlideshow::emitProgress()
 {
     const bool running = progressRunning();
     if (running != lastProgress_) {
@@ -197,7 +197,7 @@ void MediaBarState::emitProgress()
     }
 }
 
-void MediaBarState::setBackdropDecodeWidth(int w)
+void MediaBarSlideshow::setBackdropDecodeWidth(int w)
 {
     if (w != backdropWidth_) {
         backdropWidth_ = w;
@@ -205,7 +205,7 @@ void MediaBarState::setBackdropDecodeWidth(int w)
     }
 }
 
-void MediaBarState::setLogoDecodeWidth(int w)
+void MediaBarSlideshow::setLogoDecodeWidth(int w)
 {
     if (w != logoWidth_) {
         logoWidth_ = w;
@@ -213,7 +213,7 @@ void MediaBarState::setLogoDecodeWidth(int w)
     }
 }
 
-void MediaBarState::setPosterDecodeWidth(int w)
+void MediaBarSlideshow::setPosterDecodeWidth(int w)
 {
     if (w != posterWidth_) {
         posterWidth_ = w;
@@ -221,18 +221,18 @@ void MediaBarState::setPosterDecodeWidth(int w)
     }
 }
 
-int MediaBarState::backdropWidthFor(double screenWidth, double pixelRatio)
+int MediaBarSlideshow::backdropWidthFor(double screenWidth, double pixelRatio)
 {
     return std::clamp(int(std::lround(screenWidth * std::min(pixelRatio, 2.0))), 640, 1280);
 }
 
-int MediaBarState::posterWidthFor(double barHeight, double pixelRatio, bool phone)
+int MediaBarSlideshow::posterWidthFor(double barHeight, double pixelRatio, bool phone)
 {
     const double h = barHeight - (phone ? 108.0 : 0.0);
     return std::clamp(int(std::lround(h * 0.84 * 0.72 * 0.88 * pixelRatio)), 150, 400);
 }
 
-void MediaBarState::startAutoAdvance()
+void MediaBarSlideshow::startAutoAdvance()
 {
     autoAdvanceTimer_.cancel();
     if (!autoAdvance_ || paused_ || trailerPlaying_ || !homeRouteActive_ || hovered_ || inBackground_)
@@ -240,7 +240,7 @@ void MediaBarState::startAutoAdvance()
     autoAdvanceTimer_ = clock_->scheduleRepeating(Clock::Duration(intervalMs_), this, [this] { onTick(); });
 }
 
-void MediaBarState::onTick()
+void MediaBarSlideshow::onTick()
 {
     if (hovered_ || trailerPlaying_ || paused_ || !homeRouteActive_)
         return;
@@ -253,25 +253,25 @@ void MediaBarState::onTick()
     goToPage((currentIndex_ + 1) % count());
 }
 
-void MediaBarState::goToPage(int index)
+void MediaBarSlideshow::goToPage(int index)
 {
     if (index != currentIndex_)
         onPageChanged(index);
 }
 
-void MediaBarState::next()
+void MediaBarSlideshow::next()
 {
     if (!slides_.empty())
         goToPage((currentIndex_ + 1) % count());
 }
 
-void MediaBarState::previous()
+void MediaBarSlideshow::previous()
 {
     if (currentIndex_ >= 1)
         goToPage(currentIndex_ - 1);
 }
 
-void MediaBarState::onPageChanged(int index)
+void MediaBarSlideshow::onPageChanged(int index)
 {
     currentIndex_ = index;
     emit currentIndexChanged();
@@ -285,13 +285,13 @@ void MediaBarState::onPageChanged(int index)
     });
 }
 
-void MediaBarState::prefetchSlide(const MediaBarSlideItem& slide)
+void MediaBarSlideshow::prefetchSlide(const MediaBarSlide& slide)
 {
     // Fire and forget: failures only leave the artwork to load when shown.
     precacheSlide(slide, listGeneration_);
 }
 
-QCoro::Task<void> MediaBarState::precacheSlide(MediaBarSlideItem slide, std::uint64_t generation)
+QCoro::Task<void> MediaBarSlideshow::precacheSlide(MediaBarSlide slide, std::uint64_t generation)
 {
     const std::shared_ptr<bool> alive = alive_;
     if (isBookshelf()) {
@@ -316,7 +316,7 @@ QCoro::Task<void> MediaBarState::precacheSlide(MediaBarSlideItem slide, std::uin
     }
 }
 
-void MediaBarState::prefetchAround(int index)
+void MediaBarSlideshow::prefetchAround(int index)
 {
     if (slides_.empty())
         return;
@@ -327,7 +327,7 @@ void MediaBarState::prefetchAround(int index)
     }
 }
 
-QCoro::Task<void> MediaBarState::prefetchInBackground(int index, std::uint64_t generation)
+QCoro::Task<void> MediaBarSlideshow::prefetchInBackground(int index, std::uint64_t generation)
 {
     const std::shared_ptr<bool> alive = alive_;
     if (slides_.empty())
@@ -352,12 +352,12 @@ QCoro::Task<void> MediaBarState::prefetchInBackground(int index, std::uint64_t g
         co_await sleep(clock, kBackgroundPrefetchStep);
         if (!*alive || generation != listGeneration_)
             co_return;
-        MediaBarSlideItem slide = slides_[std::size_t(i)];
+        MediaBarSlide slide = slides_[std::size_t(i)];
         co_await precacheSlide(std::move(slide), generation);
     }
 }
 
-bool MediaBarState::keyPressed(int key, bool autoRepeat)
+bool MediaBarSlideshow::keyPressed(int key, bool autoRepeat)
 {
     if (dpad::isSelectKey(key)) {
         if (!selectDownAt_)
@@ -394,7 +394,7 @@ bool MediaBarState::keyPressed(int key, bool autoRepeat)
     return false;
 }
 
-bool MediaBarState::keyReleased(int key)
+bool MediaBarSlideshow::keyReleased(int key)
 {
     if (!dpad::isSelectKey(key))
         return false;
@@ -418,7 +418,7 @@ bool MediaBarState::keyReleased(int key)
     return true;
 }
 
-void MediaBarState::focusChanged(bool hasFocus)
+void MediaBarSlideshow::focusChanged(bool hasFocus)
 {
     if (hasFocus)
         focusGainedAt_ = clock_->now();
@@ -426,7 +426,7 @@ void MediaBarState::focusChanged(bool hasFocus)
         selectDownAt_.reset();
 }
 
-void MediaBarState::openCurrent()
+void MediaBarSlideshow::openCurrent()
 {
     if (currentIndex_ < 0 || currentIndex_ >= count())
         return;
@@ -434,7 +434,7 @@ void MediaBarState::openCurrent()
     emit openRequested(slides_[std::size_t(currentIndex_)].destination(false));
 }
 
-void MediaBarState::playCurrent()
+void MediaBarSlideshow::playCurrent()
 {
     if (currentIndex_ < 0 || currentIndex_ >= count())
         return;

@@ -1,5 +1,5 @@
 #pragma once
-// MediaBarState: the home media bar's slideshow. It holds the slides and the current index,
+// MediaBarSlideshow: the home media bar's slideshow. It holds the slides and the current index,
 // advances on a periodic timer of the injected clock, warms the artwork of the neighbouring
 // slides (and, once per list, of the slides further on in the background), turns keys into
 // slide moves, focus hand-overs and item openings, and chooses the style from the mode value.
@@ -11,7 +11,7 @@
 // Trailer previews plug in later: a trailer controller sets `trailerPlaying` (which holds the
 // slideshow still) and `trailerPreparing` (which skips ticks); `trailerCancelRequested` and
 // `trailerScheduleRequested` tell it when the slide changes.
-#include "app/ui/widgets/media_bar/media_bar_slide_item.h"
+#include "app/ui/widgets/media_bar/media_bar_slide.h"
 
 #include <orvane_core/clock.h>
 
@@ -26,7 +26,7 @@
 
 namespace orvane {
 
-class MediaBarState : public QObject {
+class MediaBarSlideshow : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList slides READ slideVariants NOTIFY slidesChanged)
@@ -55,8 +55,8 @@ public:
     static constexpr Clock::Duration kFocusKeyGuard{350};
     static constexpr Clock::Duration kLongSelect{500};
 
-    explicit MediaBarState(QObject* parent = nullptr);
-    ~MediaBarState() override;
+    explicit MediaBarSlideshow(QObject* parent = nullptr);
+    ~MediaBarSlideshow() override;
 
     void setClock(Clock& clock) { clock_ = &clock; }
     // How artwork is warmed; by default the artwork image provider's precache.
@@ -64,9 +64,9 @@ public:
 
     // A new list (the repository's ready state). The index is kept: a shorter list leaves it
     // beyond the end until the next advance wraps it.
-    void setSlides(std::vector<MediaBarSlideItem> slides);
-    const std::vector<MediaBarSlideItem>& slideItems() const { return slides_; }
-    // The same from QML: maps with the fields of MediaBarSlideItem::toVariant.
+    void setSlides(std::vector<MediaBarSlide> slides);
+    const std::vector<MediaBarSlide>& slideItems() const { return slides_; }
+    // The same from QML: maps with the fields of MediaBarSlide::toVariant.
     Q_INVOKABLE void setSlideMaps(const QVariantList& maps);
     // The repository is loading again: the next list gets its initial prefetch anew.
     Q_INVOKABLE void markLoading() { didInitialPrefetch_ = false; }
@@ -150,15 +150,15 @@ private:
     void onTick();
     void onPageChanged(int index);
     void prefetchAround(int index);
-    void prefetchSlide(const MediaBarSlideItem& slide);
+    void prefetchSlide(const MediaBarSlide& slide);
     QCoro::Task<void> prefetchInBackground(int index, std::uint64_t generation);
-    QCoro::Task<void> precacheSlide(MediaBarSlideItem slide, std::uint64_t generation);
+    QCoro::Task<void> precacheSlide(MediaBarSlide slide, std::uint64_t generation);
     bool isBookshelf() const { return mode_ == QLatin1String("bookshelf"); }
     void emitProgress();
 
     Clock* clock_;
     Precache precache_;
-    std::vector<MediaBarSlideItem> slides_;
+    std::vector<MediaBarSlide> slides_;
     QVariantList variants_;
     int currentIndex_ = 0;
     QString mode_ = QStringLiteral("orvane");

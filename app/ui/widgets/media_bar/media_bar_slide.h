@@ -1,5 +1,5 @@
 #pragma once
-// MediaBarSlideItem: one slide of the home media bar, made from a library item (or a Seerr
+// MediaBarSlide: one slide of the home media bar, made from a library item (or a Seerr
 // entry) with its artwork addresses already resolved, and the texts the styles draw from it.
 #include <QDateTime>
 #include <QString>
@@ -13,8 +13,9 @@ namespace orvane {
 
 class AggregatedItem;
 class ImageApi;
+struct MediaBarSlideItem;
 
-struct MediaBarSlideItem {
+struct MediaBarSlide {
     QString id;
     QString serverId; // "seerr" for a Seerr slide that is not in the library
     QString name;
@@ -36,7 +37,9 @@ struct MediaBarSlideItem {
     bool isExternal() const { return serverId == QLatin1String("seerr"); }
 
     // Backdrop 1280 wide, logo, poster and banner 600 wide, through the item's server images.
-    static MediaBarSlideItem fromItem(const AggregatedItem& item, ImageApi& images);
+    static MediaBarSlide fromItem(const AggregatedItem& item, ImageApi& images);
+    // A slide of the media-bar repository, its artwork addresses as the repository resolved them.
+    static MediaBarSlide fromSlideItem(const MediaBarSlideItem& item);
 
     // "2021 · PG-13 · ★ 7.4 · 1h 52m · Drama, Thriller"; runtimes only for films of a minute or more.
     QString details() const;
@@ -46,7 +49,7 @@ struct MediaBarSlideItem {
     // Seerr media page for an external slide (never autoplay).
     QString destination(bool autoPlay = false) const;
     // A slide from a map with the fields toVariant writes (dateCreated as an ISO date text).
-    static MediaBarSlideItem fromVariant(const QVariantMap& map);
+    static MediaBarSlide fromVariant(const QVariantMap& map);
     // The slide for QML, with its derived texts.
     QVariantMap toVariant(const QDateTime& now) const;
 };

@@ -1,6 +1,6 @@
 // The slideshow on a virtual clock: auto-advance and what holds it still, the artwork prefetch
 // schedule, keys and focus hand-over, and the slide texts and routes.
-#include "app/ui/widgets/media_bar/media_bar_state.h"
+#include "app/ui/widgets/media_bar/media_bar_slideshow.h"
 
 #include <clock/virtual_clock.h>
 
@@ -18,9 +18,9 @@ struct Fetch {
     int width;
 };
 
-MediaBarSlideItem slide(int i)
+MediaBarSlide slide(int i)
 {
-    MediaBarSlideItem s;
+    MediaBarSlide s;
     s.id = QStringLiteral("id%1").arg(i);
     s.serverId = QStringLiteral("srv");
     s.name = QStringLiteral("Slide %1").arg(i);
@@ -30,9 +30,9 @@ MediaBarSlideItem slide(int i)
     return s;
 }
 
-std::vector<MediaBarSlideItem> slides(int n)
+std::vector<MediaBarSlide> slides(int n)
 {
-    std::vector<MediaBarSlideItem> list;
+    std::vector<MediaBarSlide> list;
     for (int i = 0; i < n; ++i)
         list.push_back(slide(i));
     return list;
@@ -40,7 +40,7 @@ std::vector<MediaBarSlideItem> slides(int n)
 
 struct Fixture {
     orvane::testing::VirtualClock clock;
-    MediaBarState bar;
+    MediaBarSlideshow bar;
     std::vector<Fetch> fetches;
     Fixture()
     {
@@ -54,7 +54,7 @@ struct Fixture {
 
 } // namespace
 
-TEST(MediaBarState, AdvancesOnTheIntervalAndHoldsStillWhenAsked)
+TEST(MediaBarSlideshow, AdvancesOnTheIntervalAndHoldsStillWhenAsked)
 {
     Fixture f;
     f.bar.setSlides(slides(3));
@@ -110,7 +110,7 @@ TEST(MediaBarState, AdvancesOnTheIntervalAndHoldsStillWhenAsked)
     EXPECT_EQ(f.bar.currentIndex(), (before + 1) % 3);
 }
 
-TEST(MediaBarState, OneSlideStaysAndBookshelfStopsAtTheEnd)
+TEST(MediaBarSlideshow, OneSlideStaysAndBookshelfStopsAtTheEnd)
 {
     Fixture f;
     f.bar.setSlides(slides(1));
@@ -129,9 +129,9 @@ TEST(MediaBarState, OneSlideStaysAndBookshelfStopsAtTheEnd)
     EXPECT_FALSE(g.bar.autoAdvanceRunning());
 }
 
-TEST(MediaBarState, ModesNormaliseToAStyle)
+TEST(MediaBarSlideshow, ModesNormaliseToAStyle)
 {
-    MediaBarState bar;
+    MediaBarSlideshow bar;
     const std::pair<const char*, const char*> cases[] = {
         {"orvane", "orvane"}, {" PELLOW ", "pellow"}, {"gallery", "gallery"}, {"Zembla", "zembla"},
         {"banner", "banner"}, {"off", "orvane"}, {"sparkle", "orvane"}, {"", "orvane"}};
@@ -141,7 +141,7 @@ TEST(MediaBarState, ModesNormaliseToAStyle)
     }
 }
 
-TEST(MediaBarState, PrefetchesNeighboursAtOnceAndTheRestInTheBackground)
+TEST(MediaBarSlideshow, PrefetchesNeighboursAtOnceAndTheRestInTheBackground)
 {
     Fixture f;
     f.bar.setBackdropDecodeWidth(1280);
@@ -195,7 +195,7 @@ TEST(MediaBarState, PrefetchesNeighboursAtOnceAndTheRestInTheBackground)
     EXPECT_EQ(urls, (std::vector<QString>{"p4", "p5", "p2", "p1"}));
 }
 
-TEST(MediaBarState, BackgroundPrefetchStopsWithTheStateOrANewList)
+TEST(MediaBarSlideshow, BackgroundPrefetchStopsWithTheStateOrANewList)
 {
     auto f = std::make_unique<Fixture>();
     f->bar.setSlides(slides(14));
@@ -208,7 +208,7 @@ TEST(MediaBarState, BackgroundPrefetchStopsWithTheStateOrANewList)
         EXPECT_TRUE(f->fetches[i].url.endsWith('0') || f->fetches[i].url.endsWith('1')) << f->fetches[i].url.toStdString();
 }
 
-TEST(MediaBarState, KeysMoveSlidesAndHandFocusOn)
+TEST(MediaBarSlideshow, KeysMoveSlidesAndHandFocusOn)
 {
     struct Case {
         const char* name;
@@ -237,7 +237,7 @@ TEST(MediaBarState, KeysMoveSlidesAndHandFocusOn)
         f.bar.setRightToLeft(c.rtl);
         f.bar.setSlides(slides(c.count));
         f.bar.goToPage(c.start);
-        QSignalSpy exit(&f.bar, &MediaBarState::exitLeftRequested);
+        QSignalSpy exit(&f.bar, &MediaBarSlideshow::exitLeftRequested);
         EXPECT_TRUE(f.bar.keyPressed(c.key, false)) << c.name;
         EXPECT_EQ(f.bar.currentIndex(), c.expectIndex) << c.name;
         EXPECT_EQ(exit.count(), c.exitLeft) << c.name;
@@ -245,8 +245,8 @@ TEST(MediaBarState, KeysMoveSlidesAndHandFocusOn)
 
     Fixture f;
     f.bar.setSlides(slides(3));
-    QSignalSpy down(&f.bar, &MediaBarState::moveDownRequested);
-    QSignalSpy up(&f.bar, &MediaBarState::moveUpRequested);
+    QSignalSpy down(&f.bar, &MediaBarSlideshow::moveDownRequested);
+    QSignalSpy up(&f.bar, &MediaBarSlideshow::moveUpRequested);
     EXPECT_TRUE(f.bar.keyPressed(Qt::Key_Down, false));
     EXPECT_TRUE(f.bar.keyPressed(Qt::Key_Up, false));
     EXPECT_FALSE(f.bar.keyPressed(Qt::Key_Down, true)); // repeats of arrows are not key-downs
@@ -255,13 +255,13 @@ TEST(MediaBarState, KeysMoveSlidesAndHandFocusOn)
     EXPECT_EQ(up.count(), 1);
 }
 
-TEST(MediaBarState, SelectOpensOnReleaseAndPlaysWhenHeld)
+TEST(MediaBarSlideshow, SelectOpensOnReleaseAndPlaysWhenHeld)
 {
     Fixture f;
     f.bar.setSlides(slides(3));
     f.bar.goToPage(1);
-    QSignalSpy open(&f.bar, &MediaBarState::openRequested);
-    QSignalSpy play(&f.bar, &MediaBarState::playRequested);
+    QSignalSpy open(&f.bar, &MediaBarSlideshow::openRequested);
+    QSignalSpy play(&f.bar, &MediaBarSlideshow::playRequested);
 
     // The release of the key that moved focus here (no key-down seen, within 350 ms): nothing.
     f.bar.focusChanged(true);
@@ -296,9 +296,9 @@ TEST(MediaBarState, SelectOpensOnReleaseAndPlaysWhenHeld)
     EXPECT_EQ(f.bar.currentIndex(), 1);
 }
 
-TEST(MediaBarSlideItem, TextsAndRoutes)
+TEST(MediaBarSlide, TextsAndRoutes)
 {
-    MediaBarSlideItem s = slide(1);
+    MediaBarSlide s = slide(1);
     s.productionYear = 2021;
     s.officialRating = QStringLiteral("PG-13");
     s.communityRating = 7.44;
@@ -327,7 +327,7 @@ TEST(MediaBarSlideItem, TextsAndRoutes)
     s.dateCreated = now.addDays(3);
     EXPECT_TRUE(s.isNew(now));
 
-    MediaBarSlideItem seerr = slide(2);
+    MediaBarSlide seerr = slide(2);
     seerr.serverId = QStringLiteral("seerr");
     seerr.tmdbId = QStringLiteral("603");
     seerr.type = QStringLiteral("Series");
@@ -335,7 +335,7 @@ TEST(MediaBarSlideItem, TextsAndRoutes)
     EXPECT_EQ(seerr.destination(true), "/seerr/media/603?mediaType=tv&title=A%20%26%20B");
 
     // The QML map round-trips.
-    const MediaBarSlideItem back = MediaBarSlideItem::fromVariant(s.toVariant(now));
+    const MediaBarSlide back = MediaBarSlide::fromVariant(s.toVariant(now));
     EXPECT_EQ(back.details(), s.details());
     EXPECT_EQ(back.backdropUrl, s.backdropUrl);
     EXPECT_EQ(back.isNew(now), s.isNew(now));

@@ -1,16 +1,18 @@
-#include "app/ui/widgets/media_bar/media_bar_slide_item.h"
+#include "app/ui/widgets/media_bar/media_bar_slide.h"
 
 #include "app/data/models/aggregated_item.h"
+#include "app/data/repositories/media_bar_repository.h"
 #include "server_core/api/image_api.h"
 
 #include <QUrl>
+#include <chrono>
 #include <QUrlQuery>
 
 namespace orvane {
 
-MediaBarSlideItem MediaBarSlideItem::fromItem(const AggregatedItem& item, ImageApi& images)
+MediaBarSlide MediaBarSlide::fromItem(const AggregatedItem& item, ImageApi& images)
 {
-    MediaBarSlideItem slide;
+    MediaBarSlide slide;
     slide.id = item.id();
     slide.serverId = item.serverId();
     slide.name = item.name();
@@ -48,7 +50,7 @@ std::optional<QString> formatSlideRuntime(std::int64_t ms)
     return QStringLiteral("%1m").arg(minutes);
 }
 
-QString MediaBarSlideItem::details() const
+QString MediaBarSlide::details() const
 {
     QStringList parts;
     if (productionYear)
@@ -65,7 +67,7 @@ QString MediaBarSlideItem::details() const
     return parts.join(QStringLiteral(" · "));
 }
 
-bool MediaBarSlideItem::isNew(const QDateTime& now) const
+bool MediaBarSlide::isNew(const QDateTime& now) const
 {
     if (!dateCreated || !dateCreated->isValid())
         return false;
@@ -73,7 +75,7 @@ bool MediaBarSlideItem::isNew(const QDateTime& now) const
     return days < 30;
 }
 
-QString MediaBarSlideItem::destination(bool autoPlay) const
+QString MediaBarSlide::destination(bool autoPlay) const
 {
     QUrlQuery query;
     if (isExternal()) {
@@ -90,7 +92,33 @@ QString MediaBarSlideItem::destination(bool autoPlay) const
            + query.toString(QUrl::FullyEncoded);
 }
 
-MediaBarSlideItem MediaBarSlideItem::fromVariant(const QVariantMap& map)
+MediaBarSlide MediaBarSlide::fromSlideItem(const MediaBarSlideItem& item)
+{
+    MediaBarSlide slide;
+    slide.id = item.id;
+    slide.serverId = item.serverId;
+    slide.name = item.name;
+    slide.overview = item.overview;
+    slide.backdropUrl = item.backdropUrl;
+    slide.logoUrl = item.logoUrl;
+    slide.posterUrl = item.posterUrl;
+    slide.bannerUrl = item.bannerUrl;
+    slide.officialRating = item.officialRating;
+    if (item.productionYear)
+        slide.productionYear = *item.productionYear;
+    slide.genres = item.genres.mid(0, 3);
+    if (item.runtime)
+        slide.runtimeMs = std::chrono::duration_cast<std::chrono::milliseconds>(*item.runtime).count();
+    slide.communityRating = item.communityRating;
+    if (item.criticRating)
+        slide.criticRating = *item.criticRating;
+    slide.tmdbId = item.tmdbId;
+    slide.type = item.type;
+    slide.dateCreated = item.dateCreated;
+    return slide;
+}
+
+MediaBarSlide MediaBarSlide::fromVariant(const QVariantMap& map)
 {
     const auto text = [&](const char* key) -> std::optional<QString> {
         const QString value = map.value(QLatin1String(key)).toString();
@@ -101,7 +129,7 @@ MediaBarSlideItem MediaBarSlideItem::fromVariant(const QVariantMap& map)
         const qint64 value = map.value(QLatin1String(key)).toLongLong(&ok);
         return ok ? std::optional<std::int64_t>(value) : std::nullopt;
     };
-    MediaBarSlideItem slide;
+    MediaBarSlide slide;
     slide.id = map.value(QStringLiteral("id")).toString();
     slide.serverId = map.value(QStringLiteral("serverId")).toString();
     slide.name = map.value(QStringLiteral("name")).toString();
@@ -127,7 +155,7 @@ MediaBarSlideItem MediaBarSlideItem::fromVariant(const QVariantMap& map)
     return slide;
 }
 
-QVariantMap MediaBarSlideItem::toVariant(const QDateTime& now) const
+QVariantMap MediaBarSlide::toVariant(const QDateTime& now) const
 {
     QVariantMap map;
     map.insert(QStringLiteral("id"), id);
