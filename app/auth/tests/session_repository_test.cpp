@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -215,17 +217,34 @@ TEST(BestAddressTest, ASlowProbeLetsTheSwitchGoOnAndStillStoresTheBetterAddress)
     closed.stop();
     // The LAN address answers only when the test lets it.
     std::atomic<bool> asked{false};
-    std::atomic<bool> answer{false};
+    // The server's thread holds the answer until the test lets it go.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool open = false;
+        void release()
+        {
+            {
+                std::lock_guard guard(lock);
+                open = true;
+            }
+            changed.notify_all();
+        }
+        void wait()
+        {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [this] { return open; });
+        }
+    } answer;
     FakeHttpServer lan;
     lan.on("GET", "/identity").handle([&](const testing::RecordedRequest&) {
         asked = true;
-        while (!answer)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        answer.wait();
         return Response::json(R"({"MediaContainer":{"machineIdentifier":"m1"}})");
     });
     struct Release {
-        std::atomic<bool>& flag;
-        ~Release() { flag = true; } // never leaves the server's thread waiting
+        Gate& gate;
+        ~Release() { gate.release(); } // never leaves the server's thread waiting
     } release{answer};
     const QString better = QString::fromStdString(lan.origin());
 
@@ -246,7 +265,7 @@ TEST(BestAddressTest, ASlowProbeLetsTheSwitchGoOnAndStillStoresTheBetterAddress)
     EXPECT_TRUE(runTask(std::move(switching)));
     EXPECT_EQ(w.clients->getClientIfExists("m1")->baseUrl(), stored);
 
-    answer = true;
+    answer.release();
     EXPECT_TRUE(waitUntil([&] { return w.store->getServer("m1")->address == better; }));
     EXPECT_EQ(w.servers->getServer("m1")->address, better);
 }

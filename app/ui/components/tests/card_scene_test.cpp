@@ -131,6 +131,18 @@ Window {
 }
 )qml";
 
+// No image still loading.
+bool imagesSettled(QQuickItem* item)
+{
+    if (item->inherits("QQuickImage") && item->property("status").toInt() == 2) // Image.Loading
+        return false;
+    for (QQuickItem* child : item->childItems())
+        if (!imagesSettled(child))
+            return false;
+    return true;
+}
+
+
 std::string pngFile(const QString& path, int w, int h, QColor colour, QColor band)
 {
     QFile f(path);
@@ -250,8 +262,8 @@ TEST(CardScene, EveryBuiltinThemeDrawsItsCardsAndRules)
         EXPECT_EQ(findItem(root, "downloadTimeLine")->property("text").toString(), "1h 02m remaining");
         EXPECT_EQ(findItem(root, "seerrLeading")->property("text").toString(), "Downloading · 1.5 GB / 3.0 GB");
 
-        // Let images settle, then grab.
-        QTest::qWait(300);
+        // Grab once every image has loaded (the focused card's scale was awaited above).
+        ASSERT_TRUE(waitUntil([&] { return imagesSettled(root); }));
         const QImage grab = window->grabWindow();
         ASSERT_FALSE(grab.isNull());
         const QString file = dir + QStringLiteral("/cards_%1.png").arg(themeId);
@@ -337,7 +349,9 @@ TEST(LinkLauncher, DesktopOpensAtOnceTvAsksFirst)
     KitFacade::instance()->setLayout(KitLayout::tv);
     QMetaObject::invokeMethod(launcher, "showQrOrLaunch", Q_ARG(QVariant, "Privacy"), Q_ARG(QVariant, url));
     ASSERT_TRUE(waitUntil([&] { return launcher->property("dialogOpen").toBool(); }));
-    QTest::qWait(250);
+    QObject* dialog = window->findChild<QObject*>(QStringLiteral("linkDialog"));
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); })); // its opening transition ended
     const QImage grab = window->grabWindow();
     grab.save(QStringLiteral(COMPONENT_TEST_OUTPUT_DIR) + QStringLiteral("/link_dialog_tv.png"));
     QTest::keyClick(window.get(), Qt::Key_Escape);
@@ -421,7 +435,7 @@ TEST(DetailScreenSkeleton, EveryStyleOnDesktopAndPhone)
             auto window = showScene(engine, kDetailScene, {{"detailStyle", QString::fromLatin1(style)}}, QSize(screen.w, screen.h));
             ASSERT_TRUE(window);
             QQuickItem* root = window->contentItem();
-            QTest::qWait(50);
+            orvane::testing::processPendingEvents();
 
             if (screen.layout == KitLayout::desktop && QLatin1String(style) == "modern") {
                 QQuickItem* column = findItem(root, "modernColumn");
