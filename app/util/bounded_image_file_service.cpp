@@ -1,5 +1,7 @@
 #include "app/util/bounded_image_file_service.h"
 
+#include <QPointer>
+
 #include <QCoroSignal>
 
 #include "orvane_net/http_error.h"
@@ -262,9 +264,16 @@ QCoro::Task<std::unique_ptr<BoundedImageResponse>> BoundedImageFileService::get(
         for (auto it = headers.cbegin(); it != headers.cend(); ++it)
             request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
         QNetworkReply* reply = client->get(request);
-        if (!headArrived(reply) && !co_await replyMoves(reply, clock, timeouts.header)) {
-            discardBody(reply, clock, timeouts.stall); // the late answer is drained, its errors ignored
-            throw HeadTimeout();
+        QPointer<QNetworkReply> alive(reply);
+        if (!headArrived(reply)) {
+            const bool moved = co_await replyMoves(reply, clock, timeouts.header);
+            // The manager that owns the reply may be gone by the time the wait ends.
+            if (!alive)
+                throw HttpError(HttpErrorKind::unknown, QStringLiteral("HTTP client is gone"));
+            if (!moved) {
+                discardBody(reply, clock, timeouts.stall); // the late answer is drained, its errors ignored
+                throw HeadTimeout();
+            }
         }
         if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
             // Finished without a response: a transport failure.

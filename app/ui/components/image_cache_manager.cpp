@@ -87,6 +87,7 @@ ImageCacheManager::ImageCacheManager(ImageDiskCacheConfig config, BoundedImageFi
 
 ImageCacheManager::~ImageCacheManager()
 {
+    *alive_ = false;
     if (g_defaultManager == this)
         g_defaultManager = nullptr;
     if (opened_)
@@ -122,7 +123,11 @@ QCoro::Task<QString> ImageCacheManager::getSingleFile(QString url, QHash<QString
         headers.insert(QStringLiteral("User-Agent"), serverUserAgent());
     addArtworkCredentials(url, headers);
 
+    const std::shared_ptr<bool> alive = alive_;
+    const auto gone = [] { return HttpError(HttpErrorKind::unknown, QStringLiteral("the artwork cache is closed")); };
     auto response = co_await fileService_.get(QUrl(url), headers);
+    if (!*alive)
+        throw gone();
     const int status = response->statusCode();
     if (status == 304 && haveFile) {
         CacheObject refreshed = *cached;
@@ -134,6 +139,8 @@ QCoro::Task<QString> ImageCacheManager::getSingleFile(QString url, QHash<QString
         throw HttpError(HttpErrorKind::badResponse, QStringLiteral("Invalid statusCode: %1").arg(status), status, QByteArray(),
                         QUrl(key));
     const QByteArray body = co_await response->readAll();
+    if (!*alive)
+        throw gone();
 
     CacheObject object;
     if (cached)

@@ -67,6 +67,8 @@ private:
     Clock& clock_;
     bool opened_ = false;
     std::optional<Clock::TimePoint> lastCleanUp_;
+    // Cleared when the manager goes: a download still running then ends without touching it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The cache manager network images use by default (none before start-up configured it).
