@@ -7,6 +7,8 @@
 #include "app/data/utils/bounded_concurrency.h"
 #include "app/preference/home_section_settings.h"
 #include "app/preference/user_preferences.h"
+#include "app/data/repositories/multi_server_repository.h"
+#include "app/ui/screens/home/home_section_loader.h"
 #include "server_core/api/media_server_client.h"
 
 #include <QDebug>
@@ -49,37 +51,6 @@ QString lastPlayed(const AggregatedItem& item)
     return date != data->end() && date->is_string() ? QString::fromStdString(date->get<std::string>()) : QString();
 }
 
-// Seerr sections need the Seerr server; the rows they would load stay absent without it.
-bool isSeerrSection(HomeSectionType type)
-{
-    switch (type) {
-    case HomeSectionType::seerrShortcuts:
-    case HomeSectionType::seerrRecentRequests:
-    case HomeSectionType::seerrWatchlist:
-    case HomeSectionType::seerrRecentlyAdded:
-    case HomeSectionType::seerrPopularMovies:
-    case HomeSectionType::seerrUpcomingMovies:
-    case HomeSectionType::seerrPopularSeries:
-    case HomeSectionType::seerrUpcomingSeries:
-    case HomeSectionType::seerrTrending:
-    case HomeSectionType::seerrMovieGenres:
-    case HomeSectionType::seerrStudios:
-    case HomeSectionType::seerrSeriesGenres:
-    case HomeSectionType::seerrNetworks:
-        return true;
-    default:
-        return false;
-    }
-}
-
-const QSet<QString>& excludedRecentCollectionTypes()
-{
-    static const QSet<QString> types = {QStringLiteral("playlists"), QStringLiteral("boxsets"),
-                                        QStringLiteral("livetv"),    QStringLiteral("books"),
-                                        QStringLiteral("photos"),    QStringLiteral("homevideos")};
-    return types;
-}
-
 } // namespace
 
 HomeViewModel::HomeViewModel(std::shared_ptr<RowDataSource> dataSource, std::shared_ptr<UserViewsRepository> userViews,
@@ -88,6 +59,17 @@ HomeViewModel::HomeViewModel(std::shared_ptr<RowDataSource> dataSource, std::sha
     : QObject(parent), dataSource_(std::move(dataSource)), userViews_(std::move(userViews)),
       preferences_(preferences), rowCache_(std::move(rowCache)), clock_(clock), options_(std::move(options))
 {
+    HomeSectionServices services;
+    services.dataSource = dataSource_;
+    services.userViews = userViews_;
+    services.multiServer = options_.multiServer;
+    services.preferences = preferences_;
+    services.titles = options_.titles;
+    services.offline = options_.offline;
+    services.seerrAvailable = options_.seerrAvailable;
+    services.companionAvailable = options_.companionAvailable;
+    services.externalSection = options_.externalSection;
+    loader_ = std::make_unique<HomeSectionLoader>(std::move(services));
 }
 
 HomeViewModel::~HomeViewModel()
@@ -171,14 +153,22 @@ std::optional<int> HomeViewModel::nextStartIndex(const QString& rowId) const
     return it == nextStartIndex_.end() ? std::nullopt : std::optional<int>(it->second);
 }
 
-ImageApi& HomeViewModel::imageApiForServer(const QString&) const
+ImageApi& HomeViewModel::imageApiForServer(const QString& serverId) const
 {
+    if (options_.multiServer && !loader_->isThisServer(serverId))
+        if (ImageApi* api = options_.multiServer->getImageApiForServer(serverId))
+            return *api;
     return dataSource_->imageApi();
 }
 
 QString HomeViewModel::serverAddress() const
 {
-    return dataSource_->client().baseUrl();
+    return loader_->serverAddress();
+}
+
+bool HomeViewModel::mergesContinueWatching() const
+{
+    return preferences_ && preferences_->effectiveMergeContinueWatchingNextUp();
 }
 
 int HomeViewModel::indexOf(const QString& rowId) const
@@ -233,17 +223,6 @@ std::vector<HomeSectionConfig> HomeViewModel::activeSections() const
             out.push_back(c);
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
     return out;
-}
-
-bool HomeViewModel::sectionLoads(const HomeSectionConfig& config) const
-{
-    if (config.kind != HomeSectionKind::builtin)
-        return false; // plug-in sections arrive with the multi-server data
-    if (config.type == HomeSectionType::mediaBar || config.type == HomeSectionType::none)
-        return false; // the media bar is the slot above the rows
-    if (isSeerrSection(config.type))
-        return options_.seerrAvailable && options_.seerrAvailable();
-    return true;
 }
 
 QString HomeViewModel::placeholderIdFor(const HomeSectionConfig& config) const
@@ -326,13 +305,28 @@ QCoro::Task<void> HomeViewModel::runLoad(LoadOptions options)
     if (!keepRows) {
         nextStartIndex_.clear();
         pagedRowIds_.clear();
+        if (options_.multiServer)
+            options_.multiServer->clearOffsets();
     }
     setLoading(true);
 
-    std::vector<HomeSectionConfig> sections;
-    for (const auto& config : activeSections())
-        if (sectionLoads(config))
-            sections.push_back(config);
+    // The switches and states this load decides by, read once.
+    const HomeSectionFilter filter = loader_->snapshot();
+    multiServerThisLoad_ = filter.multiServer;
+    const std::vector<HomeSectionConfig> configured = activeSections();
+    co_await loader_->resolveRowSessions(configured);
+    if (!*alive)
+        co_return;
+    std::vector<HomeSectionConfig> sections = loader_->loadingSections(configured, filter);
+    // Merged with continue watching, next up has no row of its own; the merged row loads on its
+    // own while the other sections load.
+    const bool mergeResume = mergesContinueWatching();
+    if (mergeResume)
+        sections.erase(std::remove_if(sections.begin(), sections.end(),
+                                      [](const HomeSectionConfig& c) {
+                                          return c.kind == HomeSectionKind::builtin && c.type == HomeSectionType::nextUp;
+                                      }),
+                       sections.end());
 
     // Rows in section order: what a section already shows stays until its new rows arrive
     // (when preserving, or when the first paint came from the cache); else a loading placeholder.
@@ -361,10 +355,21 @@ QCoro::Task<void> HomeViewModel::runLoad(LoadOptions options)
     }
     setRows(std::move(laidOut));
 
+    if (mergeResume) {
+        const auto resume = std::find_if(toLoad.begin(), toLoad.end(), [](const HomeSectionConfig& c) {
+            return c.kind == HomeSectionKind::builtin && c.type == HomeSectionType::resume;
+        });
+        if (resume != toLoad.end()) {
+            toLoad.erase(resume);
+            loadResumeAndNextUpInBackground();
+        }
+    }
+
     std::function<QCoro::Task<bool>(const HomeSectionConfig&)> loadOne =
-        [this, alive, preserve, force = options.forceRefresh](const HomeSectionConfig& config) -> QCoro::Task<bool> {
+        [this, alive, preserve, force = options.forceRefresh,
+         multi = filter.multiServer](const HomeSectionConfig& config) -> QCoro::Task<bool> {
         const HomeSectionConfig section = config;
-        SectionResult result = co_await loadSection(section, force);
+        SectionResult result = co_await loadSection(section, force, multi);
         if (*alive)
             applySectionResult(section, std::move(result), preserve);
         co_return true;
@@ -437,117 +442,58 @@ void HomeViewModel::applySectionResult(const HomeSectionConfig& config, SectionR
     setRows(std::move(copy));
 }
 
-QCoro::Task<HomeViewModel::SectionResult> HomeViewModel::loadSection(HomeSectionConfig config, bool)
+QCoro::Task<HomeViewModel::SectionResult> HomeViewModel::loadSection(HomeSectionConfig config, bool forceRefresh,
+                                                                     bool multiServer)
 {
     SectionResult result;
-    const QString server = serverAddress();
-    RowDataSource& source = *dataSource_;
     try {
-        switch (config.type) {
-        case HomeSectionType::resume: {
-            HomeRow row = co_await source.loadResume(server);
+        std::vector<HomeRow> rows = co_await loader_->loadSection(config, forceRefresh, multiServer);
+        for (auto& row : rows) {
+            std::vector<AggregatedItem> kept = loader_->withoutHidden(row.id, row.items);
+            if (kept.size() != row.items.size()) {
+                HomeRowChanges changes;
+                changes.totalCount = std::max<std::int64_t>(
+                    0, row.totalCount - static_cast<std::int64_t>(row.items.size() - kept.size()));
+                changes.items = std::move(kept);
+                row = row.copyWith(std::move(changes));
+            }
             result.rows.push_back(std::move(row));
-            break;
-        }
-        case HomeSectionType::nextUp: {
-            HomeRow row = co_await source.loadNextUp(server);
-            result.rows.push_back(std::move(row));
-            break;
-        }
-        case HomeSectionType::resumeAudio: {
-            HomeRow row = co_await source.loadResumeAudio(server);
-            result.rows.push_back(std::move(row));
-            break;
-        }
-        case HomeSectionType::latestMedia: {
-            std::vector<HomeRow> rows = co_await loadRecentRows(true);
-            result.rows = std::move(rows);
-            break;
-        }
-        case HomeSectionType::recentlyReleased: {
-            std::vector<HomeRow> rows = co_await loadRecentRows(false);
-            result.rows = std::move(rows);
-            break;
-        }
-        case HomeSectionType::libraryTilesSmall:
-        case HomeSectionType::libraryButtons: {
-            HomeRow row = co_await source.loadLibraryTiles(server, HomeRowType::libraryTilesSmall);
-            result.rows.push_back(std::move(row));
-            break;
-        }
-        case HomeSectionType::playlists: {
-            HomeRow row = co_await source.loadPlaylists(server);
-            result.rows.push_back(std::move(row));
-            break;
-        }
-        case HomeSectionType::collections: {
-            HomeRow row = co_await source.loadCollections(server, QStringLiteral("SortName"),
-                                                          QStringLiteral("Ascending"));
-            result.rows.push_back(std::move(row));
-            break;
-        }
-        case HomeSectionType::onNow: {
-            HomeRow row = co_await source.loadOnNow(server);
-            result.rows.push_back(std::move(row));
-            break;
-        }
-        default:
-            // Rows of the external services, the calendars and the plug-ins come with their
-            // subsystems; until then the section shows nothing.
-            break;
         }
     } catch (const std::exception& error) {
-        qWarning().noquote() << "[Home] Failed to load section" << serializedName(config.type) << ":" << error.what();
+        const QString name = config.kind == HomeSectionKind::builtin ? serializedName(config.type) : config.stableId();
+        qWarning().noquote() << "[Home] Failed to load section" << name << ":" << error.what();
         result.failed = true;
     }
     co_return result;
 }
 
-QCoro::Task<std::vector<HomeRow>> HomeViewModel::loadRecentRows(bool latest)
+QCoro::Task<void> HomeViewModel::loadResumeAndNextUpInBackground()
 {
-    if (!userViews_)
-        co_return std::vector<HomeRow>{};
-    std::vector<AggregatedLibrary> views = co_await userViews_->getAllViewsIncludingHidden();
-    QSet<QString> excluded;
+    if (mergedResumeLoading_)
+        co_return;
+    const auto active = activeSections();
+    const auto resume = std::find_if(active.begin(), active.end(), [](const HomeSectionConfig& c) {
+        return c.kind == HomeSectionKind::builtin && c.type == HomeSectionType::resume;
+    });
+    if (resume == active.end())
+        co_return;
+    const HomeSectionConfig config = *resume;
+    mergedResumeLoading_ = true;
+    auto alive = alive_;
+    SectionResult result;
     try {
-        UserConfiguration configuration = co_await userViews_->cachedUserConfiguration();
-        for (const auto& id : configuration.latestItemsExcludes)
-            excluded.insert(id);
-    } catch (const std::exception&) {
+        HomeRow row = co_await loader_->loadMergedResume(multiServerThisLoad_);
+        result.rows.push_back(std::move(row));
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "[Home] Failed to load continue watching and next up:" << error.what();
+        result.failed = true;
     }
-    std::vector<AggregatedLibrary> eligible;
-    for (const auto& view : views)
-        if (!excludedRecentCollectionTypes().contains(view.collectionType.toLower()) && !excluded.contains(view.id))
-            eligible.push_back(view);
-
-    const QString server = serverAddress();
-    RowDataSource* source = dataSource_.get();
-    std::function<QCoro::Task<std::optional<HomeRow>>(const AggregatedLibrary&)> rowFor =
-        [source, server, latest](const AggregatedLibrary& library) -> QCoro::Task<std::optional<HomeRow>> {
-        const AggregatedLibrary lib = library;
-        const QString type = lib.collectionType.toLower();
-        const std::optional<QString> collectionType = type.isEmpty() ? std::nullopt : std::optional<QString>(type);
-        try {
-            HomeRow row;
-            if (latest)
-                row = co_await source->loadLatestMedia(lib.id, lib.name, server, collectionType);
-            else
-                row = co_await source->loadRecentlyReleased(lib.id, lib.name, server, collectionType);
-            std::optional<HomeRow> out(row);
-            co_return out;
-        } catch (const std::exception& error) {
-            qWarning().noquote() << "[Home] Failed to load the recent row of" << lib.name << ":" << error.what();
-            co_return std::nullopt;
-        }
-    };
-    const int all = std::max<int>(1, static_cast<int>(eligible.size()));
-    std::vector<std::optional<HomeRow>> loaded =
-        co_await mapBounded<AggregatedLibrary, std::optional<HomeRow>>(eligible, all, rowFor);
-    std::vector<HomeRow> out;
-    for (auto& row : loaded)
-        if (row && !row->items.empty())
-            out.push_back(std::move(*row));
-    co_return out;
+    if (!*alive)
+        co_return;
+    mergedResumeLoading_ = false;
+    applySectionResult(config, std::move(result), true);
+    if (!isLoading_)
+        saveRowCache();
 }
 
 // ---- paging ----
@@ -569,7 +515,20 @@ QCoro::Task<void> HomeViewModel::loadMoreForRow(int index)
     auto alive = alive_;
     const int start = nextStartIndex(id).value_or(static_cast<int>(row.items.size()));
     try {
-        RowDataSource::Page page = co_await dataSource_->loadMore(start, row, serverAddress());
+        // Rows merged across servers page on every server; a plug-in row of another server on
+        // that server; everything else on the active server.
+        RowDataSource::Page page;
+        const bool merged = multiServerThisLoad_ && options_.multiServer
+                            && !id.startsWith(QStringLiteral("pluginDynamic:"));
+        if (merged) {
+            MultiServerRepository::Page next = co_await options_.multiServer->loadMore(row);
+            page.items = std::move(next.items);
+            page.totalCount = next.totalCount;
+        } else {
+            const std::optional<ServerUserSession> session = loader_->sessionForRow(id);
+            const QString server = session ? session->client->baseUrl() : serverAddress();
+            page = co_await loader_->dataSourceFor(session).loadMore(start, row, server);
+        }
         if (!*alive)
             co_return;
         nextStartIndex_[id] = start + kPageSize;
@@ -600,7 +559,13 @@ void HomeViewModel::returnedToHome()
 
 QCoro::Task<void> HomeViewModel::refreshResumeAndNextUp()
 {
-    if (isLoading_ || refreshingResumeAndNextUp_)
+    if (isLoading_)
+        co_return;
+    if (mergesContinueWatching()) {
+        co_await loadResumeAndNextUpInBackground();
+        co_return;
+    }
+    if (refreshingResumeAndNextUp_)
         co_return;
     refreshingResumeAndNextUp_ = true;
     auto alive = alive_;
@@ -623,9 +588,16 @@ QCoro::Task<void> HomeViewModel::refreshRowInPlace(QString rowId, int which)
         co_return;
     auto alive = alive_;
     const QString server = serverAddress();
+    MultiServerRepository* merged = multiServerThisLoad_ ? options_.multiServer.get() : nullptr;
     HomeRow loaded;
     try {
-        if (which == 0)
+        if (merged && which == 0)
+            loaded = co_await merged->getAggregatedResume();
+        else if (merged && which == 1)
+            loaded = co_await merged->getAggregatedNextUp();
+        else if (merged)
+            loaded = co_await merged->getAggregatedResumeAudio();
+        else if (which == 0)
             loaded = co_await dataSource_->loadResume(server);
         else if (which == 1)
             loaded = co_await dataSource_->loadNextUp(server);
@@ -640,7 +612,7 @@ QCoro::Task<void> HomeViewModel::refreshRowInPlace(QString rowId, int which)
     const int index = indexOf(rowId);
     if (index < 0)
         co_return;
-    std::vector<AggregatedItem> items = filterEmptyElements(loaded.items);
+    std::vector<AggregatedItem> items = filterEmptyElements(loader_->withoutHidden(rowId, loaded.items));
     nextStartIndex_.erase(rowId);
     std::vector<HomeRow> copy = rows_;
     if (!items.empty()) {

@@ -23,13 +23,15 @@
 #include <orvane_core/clock.h>
 
 #include "app/data/models/home_row.h"
+#include "app/data/services/row_data_source.h"
 #include "app/preference/home_section_config.h"
 
 namespace orvane {
 
 class HomeRowCacheStore;
+class HomeSectionLoader;
 class ImageApi;
-class RowDataSource;
+class MultiServerRepository;
 class UserPreferences;
 class UserViewsRepository;
 
@@ -43,6 +45,15 @@ struct HomeViewModelOptions {
     // Whether a Seerr server is configured and reachable; without one the Seerr sections are
     // skipped and their rows stay absent.
     std::function<bool()> seerrAvailable;
+    // The cross-server repository: merged rows in the cross-server mode, and the sessions of
+    // other servers whose plug-in sections the user added.
+    std::shared_ptr<MultiServerRepository> multiServer;
+    // No server reachable: only the sections that can show without one load.
+    std::function<bool()> offline;
+    std::function<bool()> companionAvailable;
+    // The rows of the external services' sections (Seerr, IMDb, TMDB, calendars, seasonal).
+    std::function<QCoro::Task<std::vector<HomeRow>>(HomeSectionConfig)> externalSection;
+    RowTitles titles;
 };
 
 class HomeViewModel : public QObject {
@@ -111,10 +122,11 @@ private:
         std::vector<HomeRow> rows;
     };
     std::vector<HomeSectionConfig> activeSections() const;
-    bool sectionLoads(const HomeSectionConfig& config) const;
     QCoro::Task<void> runLoad(LoadOptions options);
-    QCoro::Task<SectionResult> loadSection(HomeSectionConfig config, bool forceRefresh);
-    QCoro::Task<std::vector<HomeRow>> loadRecentRows(bool latest);
+    QCoro::Task<SectionResult> loadSection(HomeSectionConfig config, bool forceRefresh, bool multiServer);
+    // Continue watching and next up as one row, replacing the "resume" row when it arrives.
+    QCoro::Task<void> loadResumeAndNextUpInBackground();
+    bool mergesContinueWatching() const;
     void applySectionResult(const HomeSectionConfig& config, SectionResult result, bool preserve);
     QString placeholderIdFor(const HomeSectionConfig& config) const;
     bool rowBelongsToConfig(const HomeRow& row, const HomeSectionConfig& config) const;
@@ -127,6 +139,7 @@ private:
     QString serverAddress() const;
 
     std::shared_ptr<RowDataSource> dataSource_;
+    std::unique_ptr<HomeSectionLoader> loader_;
     std::shared_ptr<UserViewsRepository> userViews_;
     UserPreferences* preferences_;
     std::shared_ptr<HomeRowCacheStore> rowCache_;
@@ -142,6 +155,8 @@ private:
     std::map<QString, QSet<QString>> sectionRowIds_; // stable section id -> ids of its loaded rows
     bool isLoading_ = false;
     bool refreshingResumeAndNextUp_ = false;
+    bool mergedResumeLoading_ = false;
+    bool multiServerThisLoad_ = false;
     bool shownFromCache_ = false;
     std::optional<LoadOptions> pendingLoad_;
     ScopedTimer returnRefresh_;
