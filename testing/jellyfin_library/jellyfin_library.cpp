@@ -121,7 +121,11 @@ JellyfinLibrary::JellyfinLibrary(FakeHttpServer& server)
     add({{"Id", "col-2"}, {"Name", "Unsorted Finds"}, {"Type", "BoxSet"}, {"IsFolder", true}, {"ChildCount", 0},
          {"DateCreated", dateFor(days++)}});
     add({{"Id", "pl-1"}, {"Name", "Road Trip"}, {"Type", "Playlist"}, {"IsFolder", true}, {"MediaType", "Audio"},
-         {"ChildCount", 5}, {"DateCreated", dateFor(days++)}});
+         {"ChildCount", 4}, {"DateCreated", dateFor(days++)}});
+    playlistEntries_["pl-1"] = {"trk-2-1", "trk-2-2", "trk-3-5", "trk-1-7"};
+    add({{"Id", "pl-2"}, {"Name", "Weekend Films"}, {"Type", "Playlist"}, {"IsFolder", true}, {"MediaType", "Video"},
+         {"ChildCount", 3}, {"DateCreated", dateFor(days++)}});
+    playlistEntries_["pl-2"] = {"film-4", "film-9", "ep-s3-1-1"};
     for (const char* id : {"film-2", "film-6", "ser-3", "alb-2", "trk-1-4", "art-1"})
         setFavorite(id, true);
     // A film half watched, a film watched to the end, a series under way (two played, the
@@ -403,6 +407,15 @@ Response JellyfinLibrary::answer(const RecordedRequest& r)
             views.push_back(withUserData(items_.at(id)));
         return Response::json(page(views, r).dump());
     }
+    if (startsWith("/Playlists/") && path.size() > 6 && path.substr(path.size() - 6) == "/Items") {
+        const std::string id = path.substr(11, path.size() - 17);
+        std::vector<json> entries;
+        for (const auto& entry : playlistEntries_[id])
+            entries.push_back(withUserData(items_.at(entry)));
+        return Response::json(page(entries, r).dump());
+    }
+    if (path == "/LiveTv/Channels") // no tuner set up
+        return Response::json(page({}, r).dump());
     if (path == "/Genres")
         return Response::json(genres(r).dump());
     if (path == "/Studios")

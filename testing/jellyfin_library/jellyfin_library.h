@@ -1,8 +1,8 @@
 #pragma once
 // JellyfinLibrary: serves a small but realistic Jellyfin library from a FakeHttpServer for the
 // user "u1": three libraries (Movies, Shows, Music), films with genres and studios, series with
-// seasons and episodes, an artist with albums and tracks, two collections (one empty) and a
-// playlist, a few favourites and a film watched to the end. It answers the views, the user, the
+// seasons and episodes, an artist with albums and tracks, two collections (one empty) and two
+// playlists (songs, films), a few favourites and a film watched to the end. It answers the views, the user, the
 // item queries (parent, types, filters, favourites, genres, sort, paging), genres, studios,
 // latest items, resume, next up, played and favourite changes, and artwork (a PNG per item,
 // coloured by its id, with its name drawn in).
@@ -62,6 +62,7 @@ private:
     std::vector<std::string> order_;
     std::vector<std::string> views_;
     std::vector<std::string> failingParents_;
+    std::map<std::string, std::vector<std::string>> playlistEntries_;
     std::map<std::string, nlohmann::json> items_;
     std::map<std::string, nlohmann::json> userData_;
     std::vector<std::string> unknown_;
