@@ -310,6 +310,8 @@ QCoro::Task<void> HomeViewModel::runLoad(LoadOptions options)
     }
     setLoading(true);
 
+    if (!keepRows)
+        deferredSections_.clear();
     // The switches and states this load decides by, read once.
     const HomeSectionFilter filter = loader_->snapshot();
     multiServerThisLoad_ = filter.multiServer;
@@ -342,16 +344,23 @@ QCoro::Task<void> HomeViewModel::runLoad(LoadOptions options)
             laidOut.insert(laidOut.end(), existing.begin(), existing.end());
             continue;
         }
-        toLoad.push_back(config);
         if (preserve && !existing.empty()) {
+            toLoad.push_back(config);
             laidOut.insert(laidOut.end(), existing.begin(), existing.end());
-        } else {
-            const QString id = placeholderIdFor(config);
-            HomeRow placeholder = HomeRow::empty(id, QString(), HomeRowType::latestMedia);
-            placeholder.isLoading = true;
-            emptySectionPlaceholders_.insert(id);
-            laidOut.push_back(placeholder);
+            continue;
         }
+        const QString id = placeholderIdFor(config);
+        HomeRow placeholder = HomeRow::empty(id, QString(), HomeRowType::latestMedia);
+        placeholder.isLoading = true;
+        // Sections past the first ones wait, as visible loading rows, until the screen nears them.
+        const bool defer = options_.eagerSections && toLoad.size() >= static_cast<std::size_t>(*options_.eagerSections);
+        if (defer) {
+            deferredSections_[id] = config;
+        } else {
+            toLoad.push_back(config);
+            emptySectionPlaceholders_.insert(id);
+        }
+        laidOut.push_back(placeholder);
     }
     setRows(std::move(laidOut));
 
@@ -374,6 +383,7 @@ QCoro::Task<void> HomeViewModel::runLoad(LoadOptions options)
             applySectionResult(section, std::move(result), preserve);
         co_return true;
     };
+    deferredSectionLoader_ = loadOne;
     co_await mapBounded<HomeSectionConfig, bool>(toLoad, kSectionConcurrency, loadOne);
     if (!*alive)
         co_return;
@@ -493,6 +503,27 @@ QCoro::Task<void> HomeViewModel::loadResumeAndNextUpInBackground()
     mergedResumeLoading_ = false;
     applySectionResult(config, std::move(result), true);
     if (!isLoading_)
+        saveRowCache();
+}
+
+QCoro::Task<void> HomeViewModel::loadSectionsNear(std::vector<QString> rowIds)
+{
+    if (!deferredSectionLoader_)
+        co_return;
+    std::vector<HomeSectionConfig> due;
+    for (const auto& id : rowIds) {
+        const auto it = deferredSections_.find(id);
+        if (it == deferredSections_.end())
+            continue;
+        due.push_back(it->second);
+        deferredSections_.erase(it);
+    }
+    if (due.empty())
+        co_return;
+    auto alive = alive_;
+    const auto loader = deferredSectionLoader_;
+    co_await mapBounded<HomeSectionConfig, bool>(due, kSectionConcurrency, loader);
+    if (*alive)
         saveRowCache();
 }
 

@@ -54,6 +54,9 @@ struct HomeViewModelOptions {
     // The rows of the external services' sections (Seerr, IMDb, TMDB, calendars, seasonal).
     std::function<QCoro::Task<std::vector<HomeRow>>(HomeSectionConfig)> externalSection;
     RowTitles titles;
+    // How many sections load at once; the rest stay loading rows until `loadSectionsNear` asks
+    // for them. Unset: every section loads.
+    std::optional<int> eagerSections;
 };
 
 class HomeViewModel : public QObject {
@@ -92,6 +95,9 @@ public:
     QCoro::Task<void> refresh(bool preserveExisting = true);
     // Shows the cached rows of the last session before the first load; false when none.
     QCoro::Task<bool> showCachedRows();
+    // Loads the deferred sections behind these rows (each at most once), three at a time.
+    QCoro::Task<void> loadSectionsNear(std::vector<QString> rowIds);
+    bool hasDeferredSections() const { return !deferredSections_.empty(); }
     // The next page of the visible row at `index`; a second request while one runs is ignored.
     QCoro::Task<void> loadMoreForRow(int index);
     // Reloads continue watching, next up and continue listening in place.
@@ -159,6 +165,8 @@ private:
     bool multiServerThisLoad_ = false;
     bool shownFromCache_ = false;
     std::optional<LoadOptions> pendingLoad_;
+    std::map<QString, HomeSectionConfig> deferredSections_; // placeholder row id -> section
+    std::function<QCoro::Task<bool>(const HomeSectionConfig&)> deferredSectionLoader_;
     ScopedTimer returnRefresh_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -130,9 +130,11 @@ protected:
         return out;
     }
 
-    std::shared_ptr<HomeViewModel> build(std::vector<HomeSectionConfig> configured)
+    std::shared_ptr<HomeViewModel> build(std::vector<HomeSectionConfig> configured,
+                                         std::optional<int> eagerSections = std::nullopt)
     {
         HomeViewModelOptions options;
+        options.eagerSections = eagerSections;
         options.sections = [configured] { return configured; };
         options.multiServer = multiServer;
         options.offline = [this] { return offline; };
@@ -431,6 +433,39 @@ TEST_F(HomeSectionsTest, APluginSectionOfAnotherServerLoadsOnlyInTheCrossServerM
     ASSERT_EQ(rowIds(rows), (std::vector<QString>{"resume", foreign.stableId()}));
     EXPECT_EQ(rows[1].title, QStringLiteral("Cabin Nights"));
     EXPECT_EQ(itemIds(rows[1]), (std::vector<std::string>{"cab-1"}));
+}
+
+TEST_F(HomeSectionsTest, FarSectionsWaitUntilTheScreenNearsThemAndLoadOnce)
+{
+    viewModel = build(sections({T::resume, T::nextUp, T::latestMedia}), 1);
+    runTask(viewModel->load({}));
+    auto rows = viewModel->rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].id, QStringLiteral("resume"));
+    EXPECT_TRUE(rows[1].isLoading && rows[2].isLoading); // shown as loading rows, not asked yet
+    EXPECT_TRUE(viewModel->hasDeferredSections());
+    auto asked = [&] {
+        std::size_t n = 0;
+        for (const auto& r : server.requests())
+            n += r.path == "/Shows/NextUp" || r.path == "/Users/u1/Items/Latest" || r.path == "/Items/Latest";
+        return n;
+    };
+    EXPECT_EQ(asked(), 0u);
+
+    const QString nextUp = rows[1].id;
+    runTask(viewModel->loadSectionsNear({nextUp, QStringLiteral("resume")}));
+    rows = viewModel->rows();
+    EXPECT_EQ(rowIds(rows), (std::vector<QString>{"resume", "nextUp", rows[2].id}));
+    EXPECT_TRUE(rows[2].isLoading);
+    const std::size_t afterNextUp = asked();
+    EXPECT_EQ(afterNextUp, 1u);
+    runTask(viewModel->loadSectionsNear({nextUp}));
+    EXPECT_EQ(asked(), afterNextUp); // a section is asked for once
+
+    runTask(viewModel->loadSectionsNear({rows[2].id}));
+    EXPECT_FALSE(viewModel->hasDeferredSections());
+    EXPECT_EQ(rowIds(viewModel->rows()),
+              (std::vector<QString>{"resume", "nextUp", "latest_lib-movies", "latest_lib-shows", "latest_lib-music"}));
 }
 
 } // namespace
