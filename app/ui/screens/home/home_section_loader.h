@@ -117,6 +117,9 @@ public:
     QCoro::Task<std::vector<HomeRow>> loadRecentRows(bool latest);
     // Continue watching followed by next up as one "resume" row; hidden items left out.
     QCoro::Task<HomeRow> loadMergedResume(bool multiServer);
+    // The next page of both behind the merged row, continue watching first, hidden entries left
+    // out; none when both pages failed.
+    QCoro::Task<std::optional<std::vector<AggregatedItem>>> loadMergedResumePage(int startIndex);
     // The release date: PremiereDate, else 1 January of ProductionYear, else DateCreated.
     static std::optional<QDateTime> premiereDateOf(const AggregatedItem& item);
     static std::optional<QDateTime> dateCreatedOf(const AggregatedItem& item);

@@ -219,4 +219,35 @@ QCoro::Task<HomeRow> HomeSectionLoader::loadMergedResume(bool multi)
     co_return row;
 }
 
+QCoro::Task<std::optional<std::vector<AggregatedItem>>> HomeSectionLoader::loadMergedResumePage(int startIndex)
+{
+    const QString server = serverAddress();
+    RowDataSource* source = services_.dataSource.get();
+    // Both pages at once; a failing one counts as none.
+    auto rowOrNull = [](QString label, QCoro::Task<HomeRow> loading) -> QCoro::Task<std::optional<HomeRow>> {
+        try {
+            HomeRow row = co_await std::move(loading);
+            std::optional<HomeRow> out(row);
+            co_return out;
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "[Home] Failed to load " + label + " for the merged row: " + QString::fromUtf8(error.what());
+        }
+        co_return std::nullopt;
+    };
+    QCoro::Task<std::optional<HomeRow>> resumeTask = rowOrNull(lit("resume"), source->loadResume(server, startIndex));
+    QCoro::Task<std::optional<HomeRow>> nextUpTask = rowOrNull(lit("next up"), source->loadNextUp(server, startIndex));
+    std::optional<HomeRow> resume = co_await std::move(resumeTask);
+    std::optional<HomeRow> nextUp = co_await std::move(nextUpTask);
+    if (!resume && !nextUp)
+        co_return std::nullopt;
+    std::vector<AggregatedItem> items;
+    if (resume)
+        items = withoutHidden(lit("resume"), resume->items);
+    if (nextUp)
+        for (auto& item : withoutHidden(lit("nextUp"), nextUp->items))
+            items.push_back(std::move(item));
+    std::optional<std::vector<AggregatedItem>> out(items);
+    co_return out;
+}
+
 } // namespace orvane

@@ -41,6 +41,18 @@ bool isEmptyCollection(const AggregatedItem& item)
     return false;
 }
 
+std::vector<AggregatedItem> firstOfEachId(const std::vector<AggregatedItem>& items)
+{
+    QSet<QString> seen;
+    std::vector<AggregatedItem> out;
+    for (const auto& item : items)
+        if (!seen.contains(item.id())) {
+            seen.insert(item.id());
+            out.push_back(item);
+        }
+    return out;
+}
+
 QString lastPlayed(const AggregatedItem& item)
 {
     const Json& raw = item.rawData();
@@ -477,7 +489,7 @@ QCoro::Task<HomeViewModel::SectionResult> HomeViewModel::loadSection(HomeSection
     co_return result;
 }
 
-QCoro::Task<void> HomeViewModel::loadResumeAndNextUpInBackground()
+QCoro::Task<void> HomeViewModel::loadResumeAndNextUpInBackground(bool fromStart)
 {
     if (mergedResumeLoading_)
         co_return;
@@ -501,6 +513,11 @@ QCoro::Task<void> HomeViewModel::loadResumeAndNextUpInBackground()
     if (!*alive)
         co_return;
     mergedResumeLoading_ = false;
+    if (fromStart && !result.failed) {
+        pagedRowIds_.remove(kResume);
+        pagedDuringLoad_.remove(kResume);
+        nextStartIndex_.erase(kResume);
+    }
     applySectionResult(config, std::move(result), true);
     if (!isLoading_)
         saveRowCache();
@@ -544,13 +561,20 @@ QCoro::Task<void> HomeViewModel::loadMoreForRow(int index)
     loadingMoreRowIds_.insert(id);
     pagedRowIds_.insert(id);
     auto alive = alive_;
-    const int start = nextStartIndex(id).value_or(static_cast<int>(row.items.size()));
+    if (id == kResume && !multiServerThisLoad_ && mergesContinueWatching()) {
+        co_await loadMoreMergedResume(row);
+        if (*alive)
+            loadingMoreRowIds_.remove(id);
+        co_return;
+    }
+    // Rows merged across servers page on every server; a plug-in row of another server on that
+    // server; everything else on the active server. The continue-watching rows leave out what
+    // the user hid, so their next page starts after the 15 asked for, not after what is shown.
+    const bool merged = multiServerThisLoad_ && options_.multiServer && !id.startsWith(QStringLiteral("pluginDynamic:"));
+    const bool hides = !merged && preferences_ && (id == kResume || id == kNextUp || id == kResumeAudio);
+    const int start = nextStartIndex(id).value_or(hides ? kPageSize : static_cast<int>(row.items.size()));
     try {
-        // Rows merged across servers page on every server; a plug-in row of another server on
-        // that server; everything else on the active server.
         RowDataSource::Page page;
-        const bool merged = multiServerThisLoad_ && options_.multiServer
-                            && !id.startsWith(QStringLiteral("pluginDynamic:"));
         if (merged) {
             MultiServerRepository::Page next = co_await options_.multiServer->loadMore(row);
             page.items = std::move(next.items);
@@ -563,15 +587,23 @@ QCoro::Task<void> HomeViewModel::loadMoreForRow(int index)
         if (!*alive)
             co_return;
         nextStartIndex_[id] = start + kPageSize;
-        std::vector<AggregatedItem> kept = filterEmptyElements(page.items);
-        const std::int64_t dropped = static_cast<std::int64_t>(page.items.size() - kept.size());
         const int current = indexOf(id);
         if (current >= 0) {
             const HomeRow& now = rows_[static_cast<std::size_t>(current)];
             HomeRowChanges changes;
-            changes.totalCount = kept.size() > now.items.size() ? page.totalCount - dropped
-                                                                : static_cast<std::int64_t>(kept.size());
-            changes.items = std::move(kept);
+            if (hides) {
+                std::vector<AggregatedItem> kept = filterEmptyElements(firstOfEachId(loader_->withoutHidden(id, page.items)));
+                const std::int64_t beyond = page.totalCount - (start + kPageSize);
+                const std::int64_t remaining = page.items.size() > now.items.size() && beyond > 0 ? beyond : 0;
+                changes.totalCount = static_cast<std::int64_t>(kept.size()) + remaining;
+                changes.items = std::move(kept);
+            } else {
+                std::vector<AggregatedItem> kept = filterEmptyElements(page.items);
+                const std::int64_t dropped = static_cast<std::int64_t>(page.items.size() - kept.size());
+                changes.totalCount = kept.size() > now.items.size() ? page.totalCount - dropped
+                                                                    : static_cast<std::int64_t>(kept.size());
+                changes.items = std::move(kept);
+            }
             replaceRowById(now.copyWith(std::move(changes)));
         }
     } catch (const std::exception& error) {
@@ -579,6 +611,26 @@ QCoro::Task<void> HomeViewModel::loadMoreForRow(int index)
     }
     if (*alive)
         loadingMoreRowIds_.remove(id);
+}
+
+QCoro::Task<void> HomeViewModel::loadMoreMergedResume(HomeRow row)
+{
+    const int start = nextStartIndex(row.id).value_or(static_cast<int>(row.items.size()));
+    auto alive = alive_;
+    std::optional<std::vector<AggregatedItem>> fresh = co_await loader_->loadMergedResumePage(start);
+    if (!*alive || !fresh)
+        co_return;
+    nextStartIndex_[row.id] = start + kPageSize;
+    const int index = indexOf(row.id);
+    if (index < 0)
+        co_return;
+    const HomeRow& now = rows_[static_cast<std::size_t>(index)];
+    std::vector<AggregatedItem> merged = filterEmptyElements(appendNewArrivals(now.items, *fresh));
+    HomeRowChanges changes;
+    if (merged.size() == now.items.size())
+        changes.totalCount = static_cast<std::int64_t>(merged.size()); // nothing new: paging ends
+    changes.items = std::move(merged);
+    replaceRowById(now.copyWith(std::move(changes)));
 }
 
 // ---- return to home and user data ----
@@ -593,7 +645,7 @@ QCoro::Task<void> HomeViewModel::refreshResumeAndNextUp()
     if (isLoading_)
         co_return;
     if (mergesContinueWatching()) {
-        co_await loadResumeAndNextUpInBackground();
+        co_await loadResumeAndNextUpInBackground(true);
         co_return;
     }
     if (refreshingResumeAndNextUp_)

@@ -130,8 +130,10 @@ private:
     std::vector<HomeSectionConfig> activeSections() const;
     QCoro::Task<void> runLoad(LoadOptions options);
     QCoro::Task<SectionResult> loadSection(HomeSectionConfig config, bool forceRefresh, bool multiServer);
-    // Continue watching and next up as one row, replacing the "resume" row when it arrives.
-    QCoro::Task<void> loadResumeAndNextUpInBackground();
+    // Continue watching and next up as one row, replacing the "resume" row when it arrives; a
+    // refresh (`fromStart`) also replaces a row the user paged further.
+    QCoro::Task<void> loadResumeAndNextUpInBackground(bool fromStart = false);
+    QCoro::Task<void> loadMoreMergedResume(HomeRow row);
     bool mergesContinueWatching() const;
     void applySectionResult(const HomeSectionConfig& config, SectionResult result, bool preserve);
     QString placeholderIdFor(const HomeSectionConfig& config) const;

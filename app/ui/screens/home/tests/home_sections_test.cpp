@@ -400,12 +400,26 @@ TEST_F(HomeSectionsTest, ContinueWatchingAndNextUpMergeIntoOneRowWithoutHiddenEn
     EXPECT_EQ(rows.front().title, QStringLiteral("Continue Watching & Next Up"));
     // In progress first (most recent first), then the next episodes.
     EXPECT_EQ(itemIds(rows.front()), (std::vector<std::string>{"ep-s1-1-3", "film-3", "ep-s2-1-2"}));
+    // The episode in both lists counted twice in the total; the next page of both brings
+    // nothing new, which ends the paging.
+    ASSERT_TRUE(rows.front().hasMore());
+    runTask(viewModel->loadMoreForRow(0));
+    rows = viewModel->rows();
+    EXPECT_EQ(itemIds(rows.front()), (std::vector<std::string>{"ep-s1-1-3", "film-3", "ep-s2-1-2"}));
+    EXPECT_FALSE(rows.front().hasMore());
 
     runTask(prefs->hideFromContinueWatching(QStringLiteral("film-3")));
     runTask(prefs->hideFromNextUp(QStringLiteral("ser-2")));
     runTask(viewModel->refreshResumeAndNextUp());
     rows = viewModel->rows();
     EXPECT_EQ(itemIds(rows.front()), (std::vector<std::string>{"ep-s1-1-3"}));
+
+    // Apart, each row leaves out what was hidden from it.
+    set(UserPreferences::mergeContinueWatchingNextUp(), false);
+    rows = load(sections({T::resume, T::nextUp}));
+    EXPECT_EQ(rowIds(rows), (std::vector<QString>{"resume", "nextUp"}));
+    EXPECT_EQ(itemIds(rows[0]), (std::vector<std::string>{"ep-s1-1-3"}));
+    EXPECT_EQ(itemIds(rows[1]), (std::vector<std::string>{"ep-s1-1-3"}));
 }
 
 TEST_F(HomeSectionsTest, APluginSectionOfAnotherServerLoadsOnlyInTheCrossServerMode)
