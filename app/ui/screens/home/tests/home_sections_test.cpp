@@ -13,6 +13,7 @@
 #include "app/preference/user_preferences.h"
 #include "app/ui/screens/home/home_section_loader.h"
 #include "app/ui/screens/home/home_view_model.h"
+#include "app/ui/screens/home/tests/home_test_sections.h"
 
 #include <clock/virtual_clock.h>
 #include <jellyfin_library/jellyfin_library.h>
@@ -30,22 +31,7 @@ namespace {
 using namespace testing;
 using T = HomeSectionType;
 
-std::vector<HomeSectionConfig> sections(std::initializer_list<HomeSectionType> types)
-{
-    std::vector<HomeSectionConfig> out;
-    int order = 0;
-    for (auto type : types)
-        out.push_back(HomeSectionConfig::builtinSection(type, true, order++));
-    return out;
-}
-
-std::vector<QString> rowIds(const std::vector<HomeRow>& rows)
-{
-    std::vector<QString> out;
-    for (const auto& row : rows)
-        out.push_back(row.id);
-    return out;
-}
+std::vector<HomeSectionConfig> sections(std::initializer_list<HomeSectionType> types) { return homeSections(types); }
 
 std::vector<std::string> itemIds(const HomeRow& row)
 {
@@ -53,14 +39,6 @@ std::vector<std::string> itemIds(const HomeRow& row)
     for (const auto& item : row.items)
         out.push_back(item.id().toStdString());
     return out;
-}
-
-std::optional<HomeRow> rowNamed(const std::vector<HomeRow>& rows, const QString& id)
-{
-    for (const auto& row : rows)
-        if (row.id == id)
-            return row;
-    return std::nullopt;
 }
 
 PrivateUser userOf(const QString& serverId)
