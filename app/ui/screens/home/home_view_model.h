@@ -67,6 +67,9 @@ public:
     static constexpr int kPageSize = 15;
     static constexpr int kSectionConcurrency = 3;
     static constexpr std::chrono::milliseconds kReturnRefreshDelay{300};
+    static inline const QString kResume = QStringLiteral("resume");
+    static inline const QString kNextUp = QStringLiteral("nextUp");
+    static inline const QString kResumeAudio = QStringLiteral("resumeAudio");
 
     HomeViewModel(std::shared_ptr<RowDataSource> dataSource, std::shared_ptr<UserViewsRepository> userViews,
                   UserPreferences* preferences, std::shared_ptr<HomeRowCacheStore> rowCache, Clock& clock,
