@@ -74,18 +74,16 @@ bool contains(const std::vector<std::string>& list, const std::string& value)
 
 JellyfinLibrary::JellyfinLibrary(FakeHttpServer& server)
 {
-    add({{"Id", kMoviesId}, {"Name", "Movies"}, {"Type", "CollectionFolder"}, {"CollectionType", "movies"},
-         {"IsFolder", true}});
-    add({{"Id", kShowsId}, {"Name", "Shows"}, {"Type", "CollectionFolder"}, {"CollectionType", "tvshows"},
-         {"IsFolder", true}});
-    add({{"Id", kMusicId}, {"Name", "Music"}, {"Type", "CollectionFolder"}, {"CollectionType", "music"},
-         {"IsFolder", true}});
+    addLibrary(kMoviesId, "Movies", "movies");
+    addLibrary(kShowsId, "Shows", "tvshows");
+    addLibrary(kMusicId, "Music", "music");
     addFilms(12);
     int days = 3;
     for (int s = 1; s <= 4; ++s) {
         const std::string series = "ser-" + std::to_string(s);
         add({{"Id", series}, {"Name", kSeriesNames[s - 1]}, {"Type", "Series"}, {"IsFolder", true},
              {"ParentId", kShowsId}, {"ProductionYear", 2015 + s}, {"DateCreated", dateFor(days++)},
+             {"Genres", s % 2 ? json::array({"Drama", "Mystery"}) : json::array({"Comedy"})},
              {"PremiereDate", dateFor(400 * s)}, {"ChildCount", 2}});
         for (int season = 1; season <= 2; ++season) {
             const std::string seasonId = "sea-" + std::to_string(s) + "-" + std::to_string(season);
@@ -102,6 +100,8 @@ JellyfinLibrary::JellyfinLibrary(FakeHttpServer& server)
             }
         }
     }
+    add({{"Id", "art-1"}, {"Name", "The Wire Birds"}, {"Type", "MusicArtist"}, {"IsFolder", true},
+         {"ParentId", kMusicId}, {"DateCreated", dateFor(days++)}});
     for (int a = 1; a <= 3; ++a) {
         const std::string album = "alb-" + std::to_string(a);
         add({{"Id", album}, {"Name", kAlbumNames[a - 1]}, {"Type", "MusicAlbum"}, {"IsFolder", true},
@@ -115,8 +115,22 @@ JellyfinLibrary::JellyfinLibrary(FakeHttpServer& server)
                  {"RunTimeTicks", 4LL * 60 * 10000000}, {"IndexNumber", t}, {"DateCreated", dateFor(days++)}});
         }
     }
-    // A film half watched, a series under way (two played, the third started), another with
-    // one played episode, a track started.
+    // Two collections (one without films yet) and a playlist, outside the libraries.
+    add({{"Id", "col-1"}, {"Name", "Harbour Trilogy"}, {"Type", "BoxSet"}, {"IsFolder", true}, {"ChildCount", 3},
+         {"DateCreated", dateFor(days++)}});
+    add({{"Id", "col-2"}, {"Name", "Unsorted Finds"}, {"Type", "BoxSet"}, {"IsFolder", true}, {"ChildCount", 0},
+         {"DateCreated", dateFor(days++)}});
+    add({{"Id", "pl-1"}, {"Name", "Road Trip"}, {"Type", "Playlist"}, {"IsFolder", true}, {"MediaType", "Audio"},
+         {"ChildCount", 4}, {"DateCreated", dateFor(days++)}});
+    playlistEntries_["pl-1"] = {"trk-2-1", "trk-2-2", "trk-3-5", "trk-1-7"};
+    add({{"Id", "pl-2"}, {"Name", "Weekend Films"}, {"Type", "Playlist"}, {"IsFolder", true}, {"MediaType", "Video"},
+         {"ChildCount", 3}, {"DateCreated", dateFor(days++)}});
+    playlistEntries_["pl-2"] = {"film-4", "film-9", "ep-s3-1-1"};
+    for (const char* id : {"film-2", "film-6", "ser-3", "alb-2", "trk-1-4", "art-1"})
+        setFavorite(id, true);
+    // A film half watched, a film watched to the end, a series under way (two played, the
+    // third started), another with one played episode, a track started.
+    setPlayed("film-8", true);
     setPosition("film-3", 30LL * 60 * 10000000);
     setPlayed("ep-s1-1-1", true);
     setPlayed("ep-s1-1-2", true);
@@ -127,9 +141,40 @@ JellyfinLibrary::JellyfinLibrary(FakeHttpServer& server)
     server.onPrefix("", "/").handle([this](const RecordedRequest& request) { return answer(request); });
 }
 
+void JellyfinLibrary::addLibrary(const std::string& id, const std::string& name, const std::string& collectionType)
+{
+    add({{"Id", id}, {"Name", name}, {"Type", "CollectionFolder"}, {"CollectionType", collectionType},
+         {"IsFolder", true}});
+    std::lock_guard lock(mutex_);
+    views_.push_back(id);
+}
+
+void JellyfinLibrary::addItem(json item)
+{
+    add(std::move(item));
+}
+
+void JellyfinLibrary::failParent(const std::string& parentId)
+{
+    std::lock_guard lock(mutex_);
+    failingParents_.push_back(parentId);
+}
+
+void JellyfinLibrary::setFavorite(const std::string& id, bool favorite)
+{
+    std::lock_guard lock(mutex_);
+    userData_[id]["IsFavorite"] = favorite;
+}
+
 void JellyfinLibrary::add(json item)
 {
     const std::string id = item["Id"];
+    if (item.contains("Genres") && !item.contains("GenreItems")) {
+        json genreItems = json::array();
+        for (const auto& genre : item["Genres"])
+            genreItems.push_back({{"Name", genre}, {"Id", "gen-" + genre.get<std::string>()}});
+        item["GenreItems"] = genreItems;
+    }
     if (!item.contains("ImageTags"))
         item["ImageTags"] = {{"Primary", "t" + id}};
     if (item.value("Type", "") == "Movie" || item.value("Type", "") == "Series")
@@ -150,7 +195,10 @@ void JellyfinLibrary::addFilms(int count)
         add({{"Id", id}, {"Name", name}, {"Type", "Movie"}, {"MediaType", "Video"}, {"ParentId", kMoviesId},
              {"ProductionYear", 1990 + n % 35}, {"DateCreated", dateFor(n)}, {"PremiereDate", dateFor(200 + n * 17)},
              {"RunTimeTicks", (90LL + n % 40) * 60 * 10000000}, {"CommunityRating", 5.5 + (n % 40) / 10.0},
-             {"OfficialRating", "PG-13"}, {"Genres", json::array({"Drama"})}});
+             {"OfficialRating", "PG-13"},
+             {"Genres", n % 3 == 0 ? json::array({"Drama"}) : json::array({"Drama", n % 3 == 1 ? "Comedy" : "Thriller"})},
+             {"Studios", json::array({n % 2 ? json{{"Name", "Northlight Pictures"}, {"Id", "stu-northlight"}}
+                                            : json{{"Name", "Harbour Films"}, {"Id", "stu-harbour"}}})}});
     }
 }
 
@@ -229,6 +277,46 @@ std::vector<json> JellyfinLibrary::childrenOf(const std::string& parentId, bool 
         if (under(items_.at(id)))
             out.push_back(withUserData(items_.at(id)));
     return out;
+}
+
+json JellyfinLibrary::genres(const RecordedRequest& request) const
+{
+    const auto types = split(request.queryValue("IncludeItemTypes").value_or(""));
+    std::vector<std::string> names;
+    std::map<std::string, std::pair<int, int>> counts; // films, series
+    for (const auto& id : order_) {
+        const json& item = items_.at(id);
+        const std::string type = item.value("Type", "");
+        if (!types.empty() && !contains(types, type))
+            continue;
+        for (const auto& genre : item.value("Genres", json::array())) {
+            const std::string name = genre;
+            if (!counts.count(name))
+                names.push_back(name);
+            (type == "Series" ? counts[name].second : counts[name].first) += 1;
+        }
+    }
+    std::vector<json> list;
+    for (const auto& name : names)
+        list.push_back({{"Id", "gen-" + name}, {"Name", name}, {"Type", "Genre"}, {"MovieCount", counts[name].first},
+                        {"SeriesCount", counts[name].second}, {"ImageTags", json::object()}});
+    return page(list, request);
+}
+
+json JellyfinLibrary::studios(const RecordedRequest& request) const
+{
+    std::vector<std::string> seen;
+    std::vector<json> list;
+    for (const auto& id : order_)
+        for (const auto& studio : items_.at(id).value("Studios", json::array())) {
+            const std::string studioId = studio.value("Id", "");
+            if (contains(seen, studioId))
+                continue;
+            seen.push_back(studioId);
+            list.push_back({{"Id", studioId}, {"Name", studio.value("Name", "")}, {"Type", "Studio"},
+                            {"ImageTags", {{"Primary", "t" + studioId}}}});
+        }
+    return page(list, request);
 }
 
 json JellyfinLibrary::page(std::vector<json> items, const RecordedRequest& request) const
@@ -311,12 +399,27 @@ Response JellyfinLibrary::answer(const RecordedRequest& r)
     }
 
     std::lock_guard lock(mutex_);
+    if (contains(failingParents_, r.queryValue("ParentId").value_or("")))
+        return Response::status(500, "library unavailable");
     if (path == "/Users/u1/Views" || path == "/UserViews") {
         std::vector<json> views;
-        for (const char* id : {kMoviesId, kShowsId, kMusicId})
+        for (const auto& id : views_)
             views.push_back(withUserData(items_.at(id)));
         return Response::json(page(views, r).dump());
     }
+    if (startsWith("/Playlists/") && path.size() > 6 && path.substr(path.size() - 6) == "/Items") {
+        const std::string id = path.substr(11, path.size() - 17);
+        std::vector<json> entries;
+        for (const auto& entry : playlistEntries_[id])
+            entries.push_back(withUserData(items_.at(entry)));
+        return Response::json(page(entries, r).dump());
+    }
+    if (path == "/LiveTv/Channels") // no tuner set up
+        return Response::json(page({}, r).dump());
+    if (path == "/Genres")
+        return Response::json(genres(r).dump());
+    if (path == "/Studios")
+        return Response::json(studios(r).dump());
     if (path == "/Users/u1" || path == "/Users/Me") {
         return Response::json(json{{"Id", "u1"}, {"Name", "alice"}, {"ServerId", "srv1"},
                                    {"Configuration", {{"LatestItemsExcludes", json::array()},
@@ -409,10 +512,36 @@ Response JellyfinLibrary::answer(const RecordedRequest& r)
             for (const auto& id : order_)
                 found.push_back(withUserData(items_.at(id)));
         }
-        if (!types.empty())
-            found.erase(std::remove_if(found.begin(), found.end(),
-                                       [&](const json& item) { return !contains(types, item.value("Type", "")); }),
-                        found.end());
+        const auto excludedTypes = split(r.queryValue("ExcludeItemTypes").value_or(""));
+        auto filters = split(r.queryValue("Filters").value_or(""));
+        if (r.queryValue("IsFavorite").value_or("") == "true")
+            filters.push_back("IsFavorite");
+        const auto genreIds = split(r.queryValue("GenreIds").value_or(""));
+        auto excluded = [&](const json& item) {
+            const std::string type = item.value("Type", "");
+            if ((!types.empty() && !contains(types, type)) || contains(excludedTypes, type))
+                return true;
+            const json& data = item["UserData"];
+            for (const auto& filter : filters) {
+                if (filter == "IsFavorite" && !data.value("IsFavorite", false))
+                    return true;
+                if (filter == "IsPlayed" && !data.value("Played", false))
+                    return true;
+                if (filter == "IsUnplayed" && data.value("Played", false))
+                    return true;
+                if (filter == "IsResumable" && data.value("PlaybackPositionTicks", 0LL) <= 0)
+                    return true;
+            }
+            if (!genreIds.empty()) {
+                bool any = false;
+                for (const auto& genre : item.value("GenreItems", json::array()))
+                    any = any || contains(genreIds, genre.value("Id", ""));
+                if (!any)
+                    return true;
+            }
+            return false;
+        };
+        found.erase(std::remove_if(found.begin(), found.end(), excluded), found.end());
         return Response::json(page(found, r).dump());
     }
     const bool playedPath = startsWith("/Users/u1/PlayedItems/") || startsWith("/UserPlayedItems/");

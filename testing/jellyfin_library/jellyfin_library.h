@@ -1,9 +1,11 @@
 #pragma once
 // JellyfinLibrary: serves a small but realistic Jellyfin library from a FakeHttpServer for the
-// user "u1": three libraries (Movies, Shows, Music), films, series with seasons and episodes,
-// albums with tracks. It answers the views, the user, the item queries (parent, types, sort,
-// paging), latest items, resume, next up, played and favourite changes, and artwork (a PNG per
-// item, coloured by its id, with its name drawn in).
+// user "u1": three libraries (Movies, Shows, Music), films with genres and studios, series with
+// seasons and episodes, an artist with albums and tracks, two collections (one empty) and two
+// playlists (songs, films), a few favourites and a film watched to the end. It answers the views, the user, the
+// item queries (parent, types, filters, favourites, genres, sort, paging), genres, studios,
+// latest items, resume, next up, played and favourite changes, and artwork (a PNG per item,
+// coloured by its id, with its name drawn in).
 //
 //   FakeHttpServer server;
 //   JellyfinLibrary library(server);         // routes installed
@@ -27,6 +29,13 @@ public:
 
     // Adds `count` more films to the Movies library (ids "film-<n>").
     void addFilms(int count);
+    // Adds a library folder shown among the views ("movies", "tvshows", "music", ...).
+    void addLibrary(const std::string& id, const std::string& name, const std::string& collectionType);
+    // Adds an item as given ("Id", "Name", "Type", "ParentId", dates ...).
+    void addItem(nlohmann::json item);
+    // Requests naming this library as their parent answer 500 from now on.
+    void failParent(const std::string& parentId);
+    void setFavorite(const std::string& id, bool favorite);
     void setPlayed(const std::string& id, bool played);
     void setPosition(const std::string& id, long long ticks);
     nlohmann::json item(const std::string& id) const;
@@ -44,11 +53,16 @@ private:
     nlohmann::json withUserData(const nlohmann::json& item) const;
     nlohmann::json page(std::vector<nlohmann::json> items, const RecordedRequest& request) const;
     std::vector<nlohmann::json> childrenOf(const std::string& parentId, bool recursive) const;
+    nlohmann::json genres(const RecordedRequest& request) const;
+    nlohmann::json studios(const RecordedRequest& request) const;
     std::string image(const std::string& id, int width, int height) const;
     void add(nlohmann::json item);
 
     mutable std::mutex mutex_;
     std::vector<std::string> order_;
+    std::vector<std::string> views_;
+    std::vector<std::string> failingParents_;
+    std::map<std::string, std::vector<std::string>> playlistEntries_;
     std::map<std::string, nlohmann::json> items_;
     std::map<std::string, nlohmann::json> userData_;
     std::vector<std::string> unknown_;

@@ -1,6 +1,7 @@
 #include "app/di/modules/home_registrations.h"
 
 #include "app/data/repositories/media_bar_repository.h"
+#include "app/data/repositories/multi_server_repository.h"
 #include "app/data/repositories/user_views_repository.h"
 #include "app/data/services/home_row_cache_store.h"
 #include "app/data/services/row_data_source.h"
@@ -24,6 +25,8 @@ std::vector<UserScopedSingleton> homeSingletons()
         options.cacheKey = client->baseUrl() + QLatin1Char('|') + client->userId().value_or(QString());
         // No Seerr server is configured until the Seerr client is part of the app.
         options.seerrAvailable = [] { return false; };
+        if (l.isRegistered<MultiServerRepository>())
+            options.multiServer = l.getShared<MultiServerRepository>();
         UserPreferences* prefs = l.isRegistered<UserPreferences>() ? &l.get<UserPreferences>() : nullptr;
         auto cache = std::make_shared<HomeRowCacheStore>();
         return std::make_shared<HomeViewModel>(l.getShared<RowDataSource>(), l.getShared<UserViewsRepository>(),

@@ -1,12 +1,13 @@
 #include "app/ui/screens/home/home_view_model.h"
 
-#include "app/data/repositories/item_mutation_repository.h"
+#include "app/data/repositories/multi_server_repository.h"
 #include "app/data/repositories/user_views_repository.h"
 #include "app/data/services/home_row_cache_store.h"
 #include "app/data/services/row_data_source.h"
 #include "app/data/utils/bounded_concurrency.h"
 #include "app/preference/home_section_settings.h"
 #include "app/preference/user_preferences.h"
+#include "app/ui/screens/home/home_section_loader.h"
 #include "server_core/api/media_server_client.h"
 
 #include <QDebug>
@@ -18,9 +19,6 @@
 namespace orvane {
 namespace {
 
-const QString kResume = QStringLiteral("resume");
-const QString kNextUp = QStringLiteral("nextUp");
-const QString kResumeAudio = QStringLiteral("resumeAudio");
 
 bool isEmptyCollection(const AggregatedItem& item)
 {
@@ -49,37 +47,6 @@ QString lastPlayed(const AggregatedItem& item)
     return date != data->end() && date->is_string() ? QString::fromStdString(date->get<std::string>()) : QString();
 }
 
-// Seerr sections need the Seerr server; the rows they would load stay absent without it.
-bool isSeerrSection(HomeSectionType type)
-{
-    switch (type) {
-    case HomeSectionType::seerrShortcuts:
-    case HomeSectionType::seerrRecentRequests:
-    case HomeSectionType::seerrWatchlist:
-    case HomeSectionType::seerrRecentlyAdded:
-    case HomeSectionType::seerrPopularMovies:
-    case HomeSectionType::seerrUpcomingMovies:
-    case HomeSectionType::seerrPopularSeries:
-    case HomeSectionType::seerrUpcomingSeries:
-    case HomeSectionType::seerrTrending:
-    case HomeSectionType::seerrMovieGenres:
-    case HomeSectionType::seerrStudios:
-    case HomeSectionType::seerrSeriesGenres:
-    case HomeSectionType::seerrNetworks:
-        return true;
-    default:
-        return false;
-    }
-}
-
-const QSet<QString>& excludedRecentCollectionTypes()
-{
-    static const QSet<QString> types = {QStringLiteral("playlists"), QStringLiteral("boxsets"),
-                                        QStringLiteral("livetv"),    QStringLiteral("books"),
-                                        QStringLiteral("photos"),    QStringLiteral("homevideos")};
-    return types;
-}
-
 } // namespace
 
 HomeViewModel::HomeViewModel(std::shared_ptr<RowDataSource> dataSource, std::shared_ptr<UserViewsRepository> userViews,
@@ -88,6 +55,17 @@ HomeViewModel::HomeViewModel(std::shared_ptr<RowDataSource> dataSource, std::sha
     : QObject(parent), dataSource_(std::move(dataSource)), userViews_(std::move(userViews)),
       preferences_(preferences), rowCache_(std::move(rowCache)), clock_(clock), options_(std::move(options))
 {
+    HomeSectionServices services;
+    services.dataSource = dataSource_;
+    services.userViews = userViews_;
+    services.multiServer = options_.multiServer;
+    services.preferences = preferences_;
+    services.titles = options_.titles;
+    services.offline = options_.offline;
+    services.seerrAvailable = options_.seerrAvailable;
+    services.companionAvailable = options_.companionAvailable;
+    services.externalSection = options_.externalSection;
+    loader_ = std::make_unique<HomeSectionLoader>(std::move(services));
 }
 
 HomeViewModel::~HomeViewModel()
@@ -171,14 +149,22 @@ std::optional<int> HomeViewModel::nextStartIndex(const QString& rowId) const
     return it == nextStartIndex_.end() ? std::nullopt : std::optional<int>(it->second);
 }
 
-ImageApi& HomeViewModel::imageApiForServer(const QString&) const
+ImageApi& HomeViewModel::imageApiForServer(const QString& serverId) const
 {
+    if (options_.multiServer && !loader_->isThisServer(serverId))
+        if (ImageApi* api = options_.multiServer->getImageApiForServer(serverId))
+            return *api;
     return dataSource_->imageApi();
 }
 
 QString HomeViewModel::serverAddress() const
 {
-    return dataSource_->client().baseUrl();
+    return loader_->serverAddress();
+}
+
+bool HomeViewModel::mergesContinueWatching() const
+{
+    return preferences_ && preferences_->effectiveMergeContinueWatchingNextUp();
 }
 
 int HomeViewModel::indexOf(const QString& rowId) const
@@ -233,17 +219,6 @@ std::vector<HomeSectionConfig> HomeViewModel::activeSections() const
             out.push_back(c);
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
     return out;
-}
-
-bool HomeViewModel::sectionLoads(const HomeSectionConfig& config) const
-{
-    if (config.kind != HomeSectionKind::builtin)
-        return false; // plug-in sections arrive with the multi-server data
-    if (config.type == HomeSectionType::mediaBar || config.type == HomeSectionType::none)
-        return false; // the media bar is the slot above the rows
-    if (isSeerrSection(config.type))
-        return options_.seerrAvailable && options_.seerrAvailable();
-    return true;
 }
 
 QString HomeViewModel::placeholderIdFor(const HomeSectionConfig& config) const
@@ -326,13 +301,30 @@ QCoro::Task<void> HomeViewModel::runLoad(LoadOptions options)
     if (!keepRows) {
         nextStartIndex_.clear();
         pagedRowIds_.clear();
+        if (options_.multiServer)
+            options_.multiServer->clearOffsets();
     }
     setLoading(true);
 
-    std::vector<HomeSectionConfig> sections;
-    for (const auto& config : activeSections())
-        if (sectionLoads(config))
-            sections.push_back(config);
+    if (!keepRows)
+        deferredSections_.clear();
+    // The switches and states this load decides by, read once.
+    const HomeSectionFilter filter = loader_->snapshot();
+    multiServerThisLoad_ = filter.multiServer;
+    const std::vector<HomeSectionConfig> configured = activeSections();
+    co_await loader_->resolveRowSessions(configured);
+    if (!*alive)
+        co_return;
+    std::vector<HomeSectionConfig> sections = loader_->loadingSections(configured, filter);
+    // Merged with continue watching, next up has no row of its own; the merged row loads on its
+    // own while the other sections load.
+    const bool mergeResume = mergesContinueWatching();
+    if (mergeResume)
+        sections.erase(std::remove_if(sections.begin(), sections.end(),
+                                      [](const HomeSectionConfig& c) {
+                                          return c.kind == HomeSectionKind::builtin && c.type == HomeSectionType::nextUp;
+                                      }),
+                       sections.end());
 
     // Rows in section order: what a section already shows stays until its new rows arrive
     // (when preserving, or when the first paint came from the cache); else a loading placeholder.
@@ -348,27 +340,46 @@ QCoro::Task<void> HomeViewModel::runLoad(LoadOptions options)
             laidOut.insert(laidOut.end(), existing.begin(), existing.end());
             continue;
         }
-        toLoad.push_back(config);
         if (preserve && !existing.empty()) {
+            toLoad.push_back(config);
             laidOut.insert(laidOut.end(), existing.begin(), existing.end());
-        } else {
-            const QString id = placeholderIdFor(config);
-            HomeRow placeholder = HomeRow::empty(id, QString(), HomeRowType::latestMedia);
-            placeholder.isLoading = true;
-            emptySectionPlaceholders_.insert(id);
-            laidOut.push_back(placeholder);
+            continue;
         }
+        const QString id = placeholderIdFor(config);
+        HomeRow placeholder = HomeRow::empty(id, QString(), HomeRowType::latestMedia);
+        placeholder.isLoading = true;
+        // Sections past the first ones wait, as visible loading rows, until the screen nears them.
+        const bool defer = options_.eagerSections && toLoad.size() >= static_cast<std::size_t>(*options_.eagerSections);
+        if (defer) {
+            deferredSections_[id] = config;
+        } else {
+            toLoad.push_back(config);
+            emptySectionPlaceholders_.insert(id);
+        }
+        laidOut.push_back(placeholder);
     }
     setRows(std::move(laidOut));
 
+    if (mergeResume) {
+        const auto resume = std::find_if(toLoad.begin(), toLoad.end(), [](const HomeSectionConfig& c) {
+            return c.kind == HomeSectionKind::builtin && c.type == HomeSectionType::resume;
+        });
+        if (resume != toLoad.end()) {
+            toLoad.erase(resume);
+            loadResumeAndNextUpInBackground();
+        }
+    }
+
     std::function<QCoro::Task<bool>(const HomeSectionConfig&)> loadOne =
-        [this, alive, preserve, force = options.forceRefresh](const HomeSectionConfig& config) -> QCoro::Task<bool> {
+        [this, alive, preserve, force = options.forceRefresh,
+         multi = filter.multiServer](const HomeSectionConfig& config) -> QCoro::Task<bool> {
         const HomeSectionConfig section = config;
-        SectionResult result = co_await loadSection(section, force);
+        SectionResult result = co_await loadSection(section, force, multi);
         if (*alive)
             applySectionResult(section, std::move(result), preserve);
         co_return true;
     };
+    deferredSectionLoader_ = loadOne;
     co_await mapBounded<HomeSectionConfig, bool>(toLoad, kSectionConcurrency, loadOne);
     if (!*alive)
         co_return;
@@ -437,255 +448,84 @@ void HomeViewModel::applySectionResult(const HomeSectionConfig& config, SectionR
     setRows(std::move(copy));
 }
 
-QCoro::Task<HomeViewModel::SectionResult> HomeViewModel::loadSection(HomeSectionConfig config, bool)
+QCoro::Task<HomeViewModel::SectionResult> HomeViewModel::loadSection(HomeSectionConfig config, bool forceRefresh,
+                                                                     bool multiServer)
 {
     SectionResult result;
-    const QString server = serverAddress();
-    RowDataSource& source = *dataSource_;
     try {
-        switch (config.type) {
-        case HomeSectionType::resume: {
-            HomeRow row = co_await source.loadResume(server);
+        std::vector<HomeRow> rows = co_await loader_->loadSection(config, forceRefresh, multiServer);
+        for (auto& row : rows) {
+            std::vector<AggregatedItem> kept = loader_->withoutHidden(row.id, row.items);
+            if (kept.size() != row.items.size()) {
+                HomeRowChanges changes;
+                changes.totalCount = std::max<std::int64_t>(
+                    0, row.totalCount - static_cast<std::int64_t>(row.items.size() - kept.size()));
+                changes.items = std::move(kept);
+                row = row.copyWith(std::move(changes));
+            }
             result.rows.push_back(std::move(row));
-            break;
-        }
-        case HomeSectionType::nextUp: {
-            HomeRow row = co_await source.loadNextUp(server);
-            result.rows.push_back(std::move(row));
-            break;
-        }
-        case HomeSectionType::resumeAudio: {
-            HomeRow row = co_await source.loadResumeAudio(server);
-            result.rows.push_back(std::move(row));
-            break;
-        }
-        case HomeSectionType::latestMedia: {
-            std::vector<HomeRow> rows = co_await loadRecentRows(true);
-            result.rows = std::move(rows);
-            break;
-        }
-        case HomeSectionType::recentlyReleased: {
-            std::vector<HomeRow> rows = co_await loadRecentRows(false);
-            result.rows = std::move(rows);
-            break;
-        }
-        case HomeSectionType::libraryTilesSmall:
-        case HomeSectionType::libraryButtons: {
-            HomeRow row = co_await source.loadLibraryTiles(server, HomeRowType::libraryTilesSmall);
-            result.rows.push_back(std::move(row));
-            break;
-        }
-        case HomeSectionType::playlists: {
-            HomeRow row = co_await source.loadPlaylists(server);
-            result.rows.push_back(std::move(row));
-            break;
-        }
-        case HomeSectionType::collections: {
-            HomeRow row = co_await source.loadCollections(server, QStringLiteral("SortName"),
-                                                          QStringLiteral("Ascending"));
-            result.rows.push_back(std::move(row));
-            break;
-        }
-        case HomeSectionType::onNow: {
-            HomeRow row = co_await source.loadOnNow(server);
-            result.rows.push_back(std::move(row));
-            break;
-        }
-        default:
-            // Rows of the external services, the calendars and the plug-ins come with their
-            // subsystems; until then the section shows nothing.
-            break;
         }
     } catch (const std::exception& error) {
-        qWarning().noquote() << "[Home] Failed to load section" << serializedName(config.type) << ":" << error.what();
+        const QString name = config.kind == HomeSectionKind::builtin ? serializedName(config.type) : config.stableId();
+        qWarning().noquote() << "[Home] Failed to load section" << name << ":" << error.what();
         result.failed = true;
     }
     co_return result;
 }
 
-QCoro::Task<std::vector<HomeRow>> HomeViewModel::loadRecentRows(bool latest)
+QCoro::Task<void> HomeViewModel::loadResumeAndNextUpInBackground(bool fromStart)
 {
-    if (!userViews_)
-        co_return std::vector<HomeRow>{};
-    std::vector<AggregatedLibrary> views = co_await userViews_->getAllViewsIncludingHidden();
-    QSet<QString> excluded;
-    try {
-        UserConfiguration configuration = co_await userViews_->cachedUserConfiguration();
-        for (const auto& id : configuration.latestItemsExcludes)
-            excluded.insert(id);
-    } catch (const std::exception&) {
-    }
-    std::vector<AggregatedLibrary> eligible;
-    for (const auto& view : views)
-        if (!excludedRecentCollectionTypes().contains(view.collectionType.toLower()) && !excluded.contains(view.id))
-            eligible.push_back(view);
-
-    const QString server = serverAddress();
-    RowDataSource* source = dataSource_.get();
-    std::function<QCoro::Task<std::optional<HomeRow>>(const AggregatedLibrary&)> rowFor =
-        [source, server, latest](const AggregatedLibrary& library) -> QCoro::Task<std::optional<HomeRow>> {
-        const AggregatedLibrary lib = library;
-        const QString type = lib.collectionType.toLower();
-        const std::optional<QString> collectionType = type.isEmpty() ? std::nullopt : std::optional<QString>(type);
-        try {
-            HomeRow row;
-            if (latest)
-                row = co_await source->loadLatestMedia(lib.id, lib.name, server, collectionType);
-            else
-                row = co_await source->loadRecentlyReleased(lib.id, lib.name, server, collectionType);
-            std::optional<HomeRow> out(row);
-            co_return out;
-        } catch (const std::exception& error) {
-            qWarning().noquote() << "[Home] Failed to load the recent row of" << lib.name << ":" << error.what();
-            co_return std::nullopt;
-        }
-    };
-    const int all = std::max<int>(1, static_cast<int>(eligible.size()));
-    std::vector<std::optional<HomeRow>> loaded =
-        co_await mapBounded<AggregatedLibrary, std::optional<HomeRow>>(eligible, all, rowFor);
-    std::vector<HomeRow> out;
-    for (auto& row : loaded)
-        if (row && !row->items.empty())
-            out.push_back(std::move(*row));
-    co_return out;
-}
-
-// ---- paging ----
-
-QCoro::Task<void> HomeViewModel::loadMoreForRow(int index)
-{
-    const std::vector<HomeRow> visible = rows();
-    if (index < 0 || index >= static_cast<int>(visible.size()))
+    if (mergedResumeLoading_)
         co_return;
-    const QString id = visible[static_cast<std::size_t>(index)].id;
-    const int at = indexOf(id);
-    if (at < 0)
+    const auto active = activeSections();
+    const auto resume = std::find_if(active.begin(), active.end(), [](const HomeSectionConfig& c) {
+        return c.kind == HomeSectionKind::builtin && c.type == HomeSectionType::resume;
+    });
+    if (resume == active.end())
         co_return;
-    const HomeRow row = rows_[static_cast<std::size_t>(at)];
-    if (!row.hasMore() || loadingMoreRowIds_.contains(id))
-        co_return;
-    loadingMoreRowIds_.insert(id);
-    pagedRowIds_.insert(id);
+    const HomeSectionConfig config = *resume;
+    mergedResumeLoading_ = true;
     auto alive = alive_;
-    const int start = nextStartIndex(id).value_or(static_cast<int>(row.items.size()));
+    SectionResult result;
     try {
-        RowDataSource::Page page = co_await dataSource_->loadMore(start, row, serverAddress());
-        if (!*alive)
-            co_return;
-        nextStartIndex_[id] = start + kPageSize;
-        std::vector<AggregatedItem> kept = filterEmptyElements(page.items);
-        const std::int64_t dropped = static_cast<std::int64_t>(page.items.size() - kept.size());
-        const int current = indexOf(id);
-        if (current >= 0) {
-            const HomeRow& now = rows_[static_cast<std::size_t>(current)];
-            HomeRowChanges changes;
-            changes.totalCount = kept.size() > now.items.size() ? page.totalCount - dropped
-                                                                : static_cast<std::int64_t>(kept.size());
-            changes.items = std::move(kept);
-            replaceRowById(now.copyWith(std::move(changes)));
-        }
+        HomeRow row = co_await loader_->loadMergedResume(multiServerThisLoad_);
+        result.rows.push_back(std::move(row));
     } catch (const std::exception& error) {
-        qDebug().noquote() << "[Home] Page of" << id << "failed:" << error.what();
-    }
-    if (*alive)
-        loadingMoreRowIds_.remove(id);
-}
-
-// ---- return to home and user data ----
-
-void HomeViewModel::returnedToHome()
-{
-    returnRefresh_ = clock_.schedule(kReturnRefreshDelay, this, [this] { refreshResumeAndNextUp(); });
-}
-
-QCoro::Task<void> HomeViewModel::refreshResumeAndNextUp()
-{
-    if (isLoading_ || refreshingResumeAndNextUp_)
-        co_return;
-    refreshingResumeAndNextUp_ = true;
-    auto alive = alive_;
-    // The three reloads run at once; each replaces its row when it answers.
-    QCoro::Task<void> resume = refreshRowInPlace(kResume, 0);
-    QCoro::Task<void> nextUp = refreshRowInPlace(kNextUp, 1);
-    QCoro::Task<void> audio = refreshRowInPlace(kResumeAudio, 2);
-    co_await resume;
-    co_await nextUp;
-    co_await audio;
-    if (!*alive)
-        co_return;
-    refreshingResumeAndNextUp_ = false;
-    saveRowCache();
-}
-
-QCoro::Task<void> HomeViewModel::refreshRowInPlace(QString rowId, int which)
-{
-    if (indexOf(rowId) < 0)
-        co_return;
-    auto alive = alive_;
-    const QString server = serverAddress();
-    HomeRow loaded;
-    try {
-        if (which == 0)
-            loaded = co_await dataSource_->loadResume(server);
-        else if (which == 1)
-            loaded = co_await dataSource_->loadNextUp(server);
-        else
-            loaded = co_await dataSource_->loadResumeAudio(server);
-    } catch (const std::exception& error) {
-        qDebug().noquote() << "[Home] Refresh of" << rowId << "failed:" << error.what();
-        co_return;
+        qWarning().noquote() << "[Home] Failed to load continue watching and next up:" << error.what();
+        result.failed = true;
     }
     if (!*alive)
         co_return;
-    const int index = indexOf(rowId);
-    if (index < 0)
-        co_return;
-    std::vector<AggregatedItem> items = filterEmptyElements(loaded.items);
-    nextStartIndex_.erase(rowId);
-    std::vector<HomeRow> copy = rows_;
-    if (!items.empty()) {
-        emptySectionPlaceholders_.remove(rowId);
-        HomeRowChanges changes;
-        changes.items = std::move(items);
-        changes.isLoading = false;
-        copy[static_cast<std::size_t>(index)] = copy[static_cast<std::size_t>(index)].copyWith(std::move(changes));
-    } else {
-        emptySectionPlaceholders_.insert(rowId);
-        copy.erase(copy.begin() + index);
+    mergedResumeLoading_ = false;
+    if (fromStart && !result.failed) {
+        pagedRowIds_.remove(kResume);
+        pagedDuringLoad_.remove(kResume);
+        nextStartIndex_.erase(kResume);
     }
-    setRows(std::move(copy));
+    applySectionResult(config, std::move(result), true);
+    if (!isLoading_)
+        saveRowCache();
 }
 
-void HomeViewModel::applyUserDataChange(const QString& itemId, const Json& change)
+QCoro::Task<void> HomeViewModel::loadSectionsNear(std::vector<QString> rowIds)
 {
-    std::optional<std::vector<HomeRow>> copy;
-    bool inContinueRows = false;
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-        const HomeRow& row = rows_[r];
-        std::optional<std::vector<AggregatedItem>> items;
-        for (std::size_t i = 0; i < row.items.size(); ++i) {
-            if (row.items[i].id() != itemId)
-                continue;
-            if (!items)
-                items = row.items;
-            (*items)[i] = ItemMutationRepository::applyUserDataChange(row.items[i], change);
-        }
-        if (!items)
+    if (!deferredSectionLoader_)
+        co_return;
+    std::vector<HomeSectionConfig> due;
+    for (const auto& id : rowIds) {
+        const auto it = deferredSections_.find(id);
+        if (it == deferredSections_.end())
             continue;
-        if (row.id == kResume || row.id == kNextUp || row.id == kResumeAudio)
-            inContinueRows = true;
-        if (!copy)
-            copy = rows_;
-        HomeRowChanges changes;
-        changes.items = std::move(*items);
-        (*copy)[r] = row.copyWith(std::move(changes));
+        due.push_back(it->second);
+        deferredSections_.erase(it);
     }
-    if (copy)
-        setRows(std::move(*copy));
-    // Played state and position decide what continue watching and next up hold.
-    const bool movesItem = change.is_object() && (change.contains("Played") || change.contains("PlaybackPositionTicks"));
-    if (movesItem && (inContinueRows || change.value("Played", false)))
-        refreshResumeAndNextUp();
+    if (due.empty())
+        co_return;
+    auto alive = alive_;
+    const auto loader = deferredSectionLoader_;
+    co_await mapBounded<HomeSectionConfig, bool>(due, kSectionConcurrency, loader);
+    if (*alive)
+        saveRowCache();
 }
 
 } // namespace orvane

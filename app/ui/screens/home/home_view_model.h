@@ -23,13 +23,15 @@
 #include <orvane_core/clock.h>
 
 #include "app/data/models/home_row.h"
+#include "app/data/services/row_data_source.h"
 #include "app/preference/home_section_config.h"
 
 namespace orvane {
 
 class HomeRowCacheStore;
+class HomeSectionLoader;
 class ImageApi;
-class RowDataSource;
+class MultiServerRepository;
 class UserPreferences;
 class UserViewsRepository;
 
@@ -43,6 +45,18 @@ struct HomeViewModelOptions {
     // Whether a Seerr server is configured and reachable; without one the Seerr sections are
     // skipped and their rows stay absent.
     std::function<bool()> seerrAvailable;
+    // The cross-server repository: merged rows in the cross-server mode, and the sessions of
+    // other servers whose plug-in sections the user added.
+    std::shared_ptr<MultiServerRepository> multiServer;
+    // No server reachable: only the sections that can show without one load.
+    std::function<bool()> offline;
+    std::function<bool()> companionAvailable;
+    // The rows of the external services' sections (Seerr, IMDb, TMDB, calendars, seasonal).
+    std::function<QCoro::Task<std::vector<HomeRow>>(HomeSectionConfig)> externalSection;
+    RowTitles titles;
+    // How many sections load at once; the rest stay loading rows until `loadSectionsNear` asks
+    // for them. Unset: every section loads.
+    std::optional<int> eagerSections;
 };
 
 class HomeViewModel : public QObject {
@@ -53,6 +67,9 @@ public:
     static constexpr int kPageSize = 15;
     static constexpr int kSectionConcurrency = 3;
     static constexpr std::chrono::milliseconds kReturnRefreshDelay{300};
+    static inline const QString kResume = QStringLiteral("resume");
+    static inline const QString kNextUp = QStringLiteral("nextUp");
+    static inline const QString kResumeAudio = QStringLiteral("resumeAudio");
 
     HomeViewModel(std::shared_ptr<RowDataSource> dataSource, std::shared_ptr<UserViewsRepository> userViews,
                   UserPreferences* preferences, std::shared_ptr<HomeRowCacheStore> rowCache, Clock& clock,
@@ -81,6 +98,9 @@ public:
     QCoro::Task<void> refresh(bool preserveExisting = true);
     // Shows the cached rows of the last session before the first load; false when none.
     QCoro::Task<bool> showCachedRows();
+    // Loads the deferred sections behind these rows (each at most once), three at a time.
+    QCoro::Task<void> loadSectionsNear(std::vector<QString> rowIds);
+    bool hasDeferredSections() const { return !deferredSections_.empty(); }
     // The next page of the visible row at `index`; a second request while one runs is ignored.
     QCoro::Task<void> loadMoreForRow(int index);
     // Reloads continue watching, next up and continue listening in place.
@@ -111,10 +131,13 @@ private:
         std::vector<HomeRow> rows;
     };
     std::vector<HomeSectionConfig> activeSections() const;
-    bool sectionLoads(const HomeSectionConfig& config) const;
     QCoro::Task<void> runLoad(LoadOptions options);
-    QCoro::Task<SectionResult> loadSection(HomeSectionConfig config, bool forceRefresh);
-    QCoro::Task<std::vector<HomeRow>> loadRecentRows(bool latest);
+    QCoro::Task<SectionResult> loadSection(HomeSectionConfig config, bool forceRefresh, bool multiServer);
+    // Continue watching and next up as one row, replacing the "resume" row when it arrives; a
+    // refresh (`fromStart`) also replaces a row the user paged further.
+    QCoro::Task<void> loadResumeAndNextUpInBackground(bool fromStart = false);
+    QCoro::Task<void> loadMoreMergedResume(HomeRow row);
+    bool mergesContinueWatching() const;
     void applySectionResult(const HomeSectionConfig& config, SectionResult result, bool preserve);
     QString placeholderIdFor(const HomeSectionConfig& config) const;
     bool rowBelongsToConfig(const HomeRow& row, const HomeSectionConfig& config) const;
@@ -127,6 +150,7 @@ private:
     QString serverAddress() const;
 
     std::shared_ptr<RowDataSource> dataSource_;
+    std::unique_ptr<HomeSectionLoader> loader_;
     std::shared_ptr<UserViewsRepository> userViews_;
     UserPreferences* preferences_;
     std::shared_ptr<HomeRowCacheStore> rowCache_;
@@ -142,8 +166,12 @@ private:
     std::map<QString, QSet<QString>> sectionRowIds_; // stable section id -> ids of its loaded rows
     bool isLoading_ = false;
     bool refreshingResumeAndNextUp_ = false;
+    bool mergedResumeLoading_ = false;
+    bool multiServerThisLoad_ = false;
     bool shownFromCache_ = false;
     std::optional<LoadOptions> pendingLoad_;
+    std::map<QString, HomeSectionConfig> deferredSections_; // placeholder row id -> section
+    std::function<QCoro::Task<bool>(const HomeSectionConfig&)> deferredSectionLoader_;
     ScopedTimer returnRefresh_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

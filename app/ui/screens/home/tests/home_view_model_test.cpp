@@ -16,6 +16,7 @@
 #include "app/ui/screens/home/home_screen_controller.h"
 #include "app/ui/screens/home/home_screens.h"
 #include "app/ui/screens/home/home_view_model.h"
+#include "app/ui/screens/home/tests/home_test_sections.h"
 #include "app/ui/widgets/media_bar/media_bar_slide.h"
 
 #include <clock/virtual_clock.h>
@@ -34,14 +35,7 @@ namespace {
 
 using namespace testing;
 
-std::vector<HomeSectionConfig> sections(std::initializer_list<HomeSectionType> types)
-{
-    std::vector<HomeSectionConfig> out;
-    int order = 0;
-    for (auto type : types)
-        out.push_back(HomeSectionConfig::builtinSection(type, true, order++));
-    return out;
-}
+std::vector<HomeSectionConfig> sections(std::initializer_list<HomeSectionType> types) { return homeSections(types); }
 
 std::vector<QString> ids(const std::vector<AggregatedItem>& items)
 {
@@ -49,22 +43,6 @@ std::vector<QString> ids(const std::vector<AggregatedItem>& items)
     for (const auto& item : items)
         out.push_back(item.id());
     return out;
-}
-
-std::vector<QString> rowIds(const std::vector<HomeRow>& rows)
-{
-    std::vector<QString> out;
-    for (const auto& row : rows)
-        out.push_back(row.id);
-    return out;
-}
-
-std::optional<HomeRow> rowNamed(const std::vector<HomeRow>& rows, const QString& id)
-{
-    for (const auto& row : rows)
-        if (row.id == id)
-            return row;
-    return std::nullopt;
 }
 
 bool holds(const std::optional<HomeRow>& row, const char* id)
