@@ -130,7 +130,9 @@ void AddServerDialogViewModel::retryUntrusted()
 {
     if (!untrustedAddress_ || !services_.confirmAllowSelfSigned)
         return;
-    retryAfter(services_.confirmAllowSelfSigned, *untrustedAddress_);
+    auto confirm = services_.confirmAllowSelfSigned;
+    const QString address = *untrustedAddress_;
+    retryAfter([confirm, address] { return confirm(address); }, address);
 }
 
 void AddServerDialogViewModel::retryWithClientCertificate()
