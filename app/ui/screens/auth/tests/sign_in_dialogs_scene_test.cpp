@@ -19,6 +19,10 @@
 #include "app/util/pin/pin_code_util.h"
 #include "app/util/pin/pin_entry_dialog.h"
 
+#include "app/preference/user_preferences.h"
+#include "app/ui/components/kit_facade.h"
+
+#include <custom_tv_text_field/tv_text_field_state.h>
 #include <fake_http/test_certificates.h>
 #include <orvane/testing/qt_message_capture.h>
 #include <orvane_net/client_certificates.h>
@@ -361,6 +365,55 @@ TEST_F(SignInDialogsTest, CancellingTheImportChangesNothing)
     ASSERT_TRUE(waitUntil([&] { return answered; }));
     EXPECT_FALSE(imported);
     EXPECT_TRUE(runTask(certificates->getAll()).empty());
+}
+
+// The TV layout's add-server dialog: the address is typed on the on-screen keyboard, the D-pad
+// moves between the field and Connect, and closing the keyboard with Back submits the address.
+TEST_F(SignInDialogsTest, TheAddServerDialogIsDrivenWithTheDpadOnTv)
+{
+    KitFacade::instance()->setLayout(KitLayout::tv);
+    struct Restore {
+        ~Restore() { KitFacade::instance()->setLayout(KitLayout::desktop); }
+    } restore;
+    // The on-screen keyboard of the classic style (the native one hands input to the platform).
+    runTask(w.preferences->set(UserPreferences::keyboardStyle(), KeyboardStyle::classic));
+    openScene();
+    QVariant shown;
+    QMetaObject::invokeMethod(window.get(), "show", Q_RETURN_ARG(QVariant, shown),
+                              Q_ARG(QVariant, QVariant(QStringLiteral("qrc:/qt/qml/Orvane/SignIn/ServerSelectScreen.qml"))),
+                              Q_ARG(QVariant, QVariant(QVariantMap{})));
+    auto* list = shown.value<QQuickItem*>();
+    ASSERT_TRUE(list);
+    QMetaObject::invokeMethod(list, "openDialog");
+    QQuickItem* dialog = findItem(list, QStringLiteral("addServerDialog"));
+    ASSERT_TRUE(dialog);
+    auto* vm = qobject_cast<AddServerDialogViewModel*>(dialog->property("vm").value<QObject*>());
+    ASSERT_TRUE(vm);
+    QQuickItem* field = findItem(dialog, QStringLiteral("addServerAddressTv"));
+    QQuickItem* connect = findItem(dialog, QStringLiteral("addServerConnectTv"));
+    ASSERT_TRUE(field && connect);
+    EXPECT_FALSE(findItem(dialog, QStringLiteral("addServerAddress"))->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
+    shoot("35_add_server_tv.png");
+
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    EXPECT_TRUE(connect->hasActiveFocus());
+    QTest::keyClick(window.get(), Qt::Key_Up);
+    EXPECT_TRUE(field->hasActiveFocus());
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return vm->addressField().isKeyboardVisible(); }));
+    // Typed on the keyboard (here through the field's text), submitted by closing it.
+    FakeHttpServer gone;
+    const QString dead = QString::fromStdString(gone.origin());
+    gone.stop();
+    vm->addressField().setText(dead);
+    EXPECT_EQ(vm->address(), dead);
+    shoot("36_add_server_tv_keyboard.png");
+    vm->addressField().closeKeyboard(true);
+    ASSERT_TRUE(waitUntil([&] { return vm->failure() == QLatin1String("unreachable"); }, std::chrono::seconds(30)));
+    // After an unreachable address the focus rests on Connect.
+    ASSERT_TRUE(waitUntil([&] { return connect->hasActiveFocus(); }));
+    shoot("37_add_server_tv_unreachable.png");
 }
 
 } // namespace
