@@ -10,6 +10,7 @@
 #include "app/auth/store/client_certificate_store.h"
 #include "app/l10n/app_localizations_qml.h"
 #include "app/l10n/current_app_locale.h"
+#include "app/ui/screens/auth/account_switcher_view_model.h"
 #include "app/ui/screens/auth/add_server_dialog_view_model.h"
 #include "app/ui/screens/auth/client_certificate_import.h"
 #include "app/ui/screens/auth/profile_pin_gate.h"
@@ -414,6 +415,39 @@ TEST_F(SignInDialogsTest, TheAddServerDialogIsDrivenWithTheDpadOnTv)
     // After an unreachable address the focus rests on Connect.
     ASSERT_TRUE(waitUntil([&] { return connect->hasActiveFocus(); }));
     shoot("37_add_server_tv_unreachable.png");
+}
+
+// The account switcher asks for the PIN of a protected account through the same layer: typed
+// wrong the switch waits, typed right it switches; Escape leaves the current session as it was.
+TEST_F(SignInDialogsTest, SwitchingToAPinProtectedAccountGoesThroughThePinDialog)
+{
+    runTask(w.store->putUser(SignInWorld::user("s1", "u1", "Ann", "tok-ann")));
+    runTask(pinStores->profile(QStringLiteral("u1")).setPin(QStringLiteral("2468")));
+    openScene();
+    AccountSwitcherViewModel switcher(services);
+    switcher.load();
+    ASSERT_TRUE(waitUntil([&] { return !switcher.storedAccounts().empty(); }));
+
+    switcher.switchAccount(0);
+    ASSERT_TRUE(waitUntil([&] { return shownPin() != nullptr; }));
+    QQuickItem* dialog = findItem(window->contentItem(), QStringLiteral("signInPinDialog"));
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->hasActiveFocus(); }));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !switcher.busy(); }));
+    EXPECT_FALSE(w.sessions->currentUserId());
+    EXPECT_TRUE(w.locations->empty());
+
+    switcher.switchAccount(0);
+    ASSERT_TRUE(waitUntil([&] { return shownPin() != nullptr; }));
+    dialog = findItem(window->contentItem(), QStringLiteral("signInPinDialog"));
+    ASSERT_TRUE(dialog && waitUntil([&] { return dialog->hasActiveFocus(); }));
+    type("1111");
+    ASSERT_TRUE(waitUntil([&] { return shownPin() && shownPin()->errorMessage() == tr("pinIncorrect"); }));
+    EXPECT_FALSE(w.sessions->currentUserId());
+    type("2468");
+    ASSERT_TRUE(waitUntil([&] { return w.lastLocation() == QLatin1String("/?bootstrap=1"); }));
+    EXPECT_EQ(w.sessions->currentUserId(), QStringLiteral("u1"));
 }
 
 } // namespace
