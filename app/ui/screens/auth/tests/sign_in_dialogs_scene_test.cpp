@@ -5,6 +5,7 @@
 // page. The add-server dialog's certificate fixes run through the same host against loopback
 // TLS servers: a self-signed server is pinned and added, a client certificate is imported from
 // a PKCS#12 file and the server that demands one is added.
+#include "sign_in_scene.h"
 #include "sign_in_test_support.h"
 
 #include "app/auth/store/client_certificate_store.h"
@@ -29,19 +30,13 @@
 #include <orvane_net/client_certificates.h>
 #include <orvane_net/http_overrides_io.h>
 
-#include <QDir>
-#include <QImage>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTest>
 
 namespace orvane {
 
 void registerDesignQmlTypes();
-void registerPinQmlTypes();
 
 namespace {
 
@@ -54,40 +49,6 @@ using testing::waitUntil;
 
 QString tr(const char* key) { return currentAppLocalizations().tr(QString::fromLatin1(key)); }
 
-// Items made by a Repeater or Loader are found through the item tree, not the object tree.
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-constexpr const char* kScene = R"(
-import QtQuick
-import Orvane.SignIn
-Window {
-    width: 1280
-    height: 720
-    visible: true
-    color: "black"
-    property Item shown: null
-    function show(url, props) {
-        if (shown) shown.destroy()
-        const component = Qt.createComponent(url)
-        shown = component.createObject(pages, props)
-        shown.anchors.fill = pages
-        shown.forceActiveFocus()
-        return shown
-    }
-    Item { id: pages; anchors.fill: parent }
-    SignInDialogLayer { objectName: "layer"; anchors.fill: parent }
-}
-)";
 
 class SignInDialogsTest : public ::testing::Test {
 protected:
@@ -118,45 +79,27 @@ protected:
     void openScene()
     {
         registerDesignQmlTypes();
-        registerPinQmlTypes();
         l10n = std::make_unique<AppLocalizationsQml>(currentAppLocalizations());
         registerAppLocalizationsQml(l10n.get());
         screens = std::make_unique<SignInScreens>(services, StartupNetwork{});
         registerSignInQml(screens.get());
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(kScene, QUrl(QStringLiteral("qrc:/sign_in_dialogs.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        ASSERT_TRUE(window);
-        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+        scene = testing::SignInScene::open(engine);
+        ASSERT_TRUE(scene);
+        window = scene->window.get();
     }
     QQuickItem* showLogin()
     {
-        QVariant shown;
-        const QVariant url = QStringLiteral("qrc:/qt/qml/Orvane/SignIn/LoginScreen.qml");
-        const QVariant props = QVariantMap{
-            {QStringLiteral("page"),
-             QVariantMap{{QStringLiteral("args"), QVariantMap{{QStringLiteral("serverId"), QStringLiteral("s1")},
-                                                              {QStringLiteral("username"), QStringLiteral("Ann")}}}}}};
-        QMetaObject::invokeMethod(window.get(), "show", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, url),
-                                  Q_ARG(QVariant, props));
-        return shown.value<QQuickItem*>();
+        return scene->show(QStringLiteral("LoginScreen.qml"),
+                           {{QStringLiteral("serverId"), QStringLiteral("s1")}, {QStringLiteral("username"), QStringLiteral("Ann")}});
     }
     // Digits typed on the keyboard into whatever has focus.
     void type(const char* digits)
     {
         for (const char* d = digits; *d; ++d)
-            QTest::keyClick(window.get(), Qt::Key(Qt::Key_0 + (*d - '0')));
+            QTest::keyClick(window, Qt::Key(Qt::Key_0 + (*d - '0')));
     }
-    void shoot(const char* name)
-    {
-        QTest::qWait(300);
-        const QImage image = window->grabWindow();
-        ASSERT_FALSE(image.isNull());
-        QDir().mkpath(QStringLiteral(ORVANE_SCREENSHOT_DIR));
-        EXPECT_TRUE(image.save(QStringLiteral(ORVANE_SCREENSHOT_DIR "/") + QLatin1String(name)));
-    }
+    void shoot(const char* name) { scene->shoot(name, 300); }
+    QQuickItem* findItem(QQuickItem* root, const QString& name) const { return scene->find(name, root); }
     PinEntryDialog* shownPin() const { return qobject_cast<PinEntryDialog*>(host.pinDialog()); }
     // Signs Ann in with her password from the login screen; the PIN dialog follows.
     QObject* signInAnn()
@@ -186,7 +129,8 @@ protected:
     std::unique_ptr<AppLocalizationsQml> l10n;
     std::unique_ptr<SignInScreens> screens;
     QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<testing::SignInScene> scene;
+    QQuickWindow* window = nullptr;
 };
 
 TEST_F(SignInDialogsTest, APinUserIsSignedInOnlyWithTheRightPin)
@@ -224,7 +168,7 @@ TEST_F(SignInDialogsTest, EscapeCancelsThePinAndLeavesTheUserSignedOut)
     QQuickItem* dialog = findItem(window->contentItem(), QStringLiteral("signInPinDialog"));
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(waitUntil([&] { return dialog->hasActiveFocus(); }));
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return w.lastLocation() == QLatin1String("/login?serverId=s1"); }));
     EXPECT_FALSE(w.sessions->currentUserId());
     EXPECT_EQ(host.pinDialog(), nullptr);
@@ -271,7 +215,7 @@ TEST_F(SignInDialogsTest, ASelfSignedServerIsAddedOnceItsCertificateIsAllowedAnd
     EXPECT_EQ(host.confirmationTitle(), QStringLiteral("Allow Self-Signed Certificates"));
     EXPECT_EQ(host.confirmationText(), tr("settingsAllowSelfSignedCertsSubtitle"));
     shoot("32_allow_self_signed.png");
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !host.confirming(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(dialog.connecting());
@@ -362,7 +306,7 @@ TEST_F(SignInDialogsTest, CancellingTheImportChangesNothing)
     QQuickItem* shown = findItem(window->contentItem(), QStringLiteral("clientCertificateDialog"));
     ASSERT_TRUE(shown);
     ASSERT_TRUE(waitUntil([&] { return shown->hasActiveFocus(); }));
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return answered; }));
     EXPECT_FALSE(imported);
     EXPECT_TRUE(runTask(certificates->getAll()).empty());
@@ -379,11 +323,7 @@ TEST_F(SignInDialogsTest, TheAddServerDialogIsDrivenWithTheDpadOnTv)
     // The on-screen keyboard of the classic style (the native one hands input to the platform).
     runTask(w.preferences->set(UserPreferences::keyboardStyle(), KeyboardStyle::classic));
     openScene();
-    QVariant shown;
-    QMetaObject::invokeMethod(window.get(), "show", Q_RETURN_ARG(QVariant, shown),
-                              Q_ARG(QVariant, QVariant(QStringLiteral("qrc:/qt/qml/Orvane/SignIn/ServerSelectScreen.qml"))),
-                              Q_ARG(QVariant, QVariant(QVariantMap{})));
-    auto* list = shown.value<QQuickItem*>();
+    QQuickItem* list = scene->showWith(QStringLiteral("ServerSelectScreen.qml"), {});
     ASSERT_TRUE(list);
     QMetaObject::invokeMethod(list, "openDialog");
     QQuickItem* dialog = findItem(list, QStringLiteral("addServerDialog"));
@@ -397,11 +337,11 @@ TEST_F(SignInDialogsTest, TheAddServerDialogIsDrivenWithTheDpadOnTv)
     ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
     shoot("35_add_server_tv.png");
 
-    QTest::keyClick(window.get(), Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Down);
     EXPECT_TRUE(connect->hasActiveFocus());
-    QTest::keyClick(window.get(), Qt::Key_Up);
+    QTest::keyClick(window, Qt::Key_Up);
     EXPECT_TRUE(field->hasActiveFocus());
-    QTest::keyClick(window.get(), Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return vm->addressField().isKeyboardVisible(); }));
     // Typed on the keyboard (here through the field's text), submitted by closing it.
     FakeHttpServer gone;
@@ -433,7 +373,7 @@ TEST_F(SignInDialogsTest, SwitchingToAPinProtectedAccountGoesThroughThePinDialog
     QQuickItem* dialog = findItem(window->contentItem(), QStringLiteral("signInPinDialog"));
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(waitUntil([&] { return dialog->hasActiveFocus(); }));
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !switcher.busy(); }));
     EXPECT_FALSE(w.sessions->currentUserId());
     EXPECT_TRUE(w.locations->empty());
