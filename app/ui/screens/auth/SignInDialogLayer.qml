@@ -15,13 +15,32 @@ Item {
     visible: showing
     enabled: showing
 
-    onShowingChanged: {
-        if (showing) {
-            previousFocus = layer.Window.activeFocusItem
-        } else if (previousFocus) {
-            previousFocus.forceActiveFocus()
-            previousFocus = null
+    function holds(item) {
+        for (let it = item; it; it = it.parent)
+            if (it === layer)
+                return true
+        return false
+    }
+    // The last element outside the dialogs that had the focus: it gets it back when they close.
+    Connections {
+        target: layer.Window.window
+        function onActiveFocusItemChanged() {
+            const focused = layer.Window.activeFocusItem
+            // The window's root holds the focus only while nothing else does (a dialog going away).
+            if (focused && focused !== layer.Window.contentItem && !layer.holds(focused))
+                layer.previousFocus = focused
         }
+    }
+    onShowingChanged: {
+        if (showing || !previousFocus)
+            return
+        // The element may be disabled meanwhile (a form that is busy): then the nearest
+        // enclosing one that can hold the focus takes it.
+        let target = previousFocus
+        while (target && !(target.enabled && target.visible))
+            target = target.parent
+        if (target)
+            target.forceActiveFocus()
     }
 
     Repeater {

@@ -104,7 +104,7 @@ protected:
     // Signs Ann in with her password from the login screen; the PIN dialog follows.
     QObject* signInAnn()
     {
-        QQuickItem* login = showLogin();
+        login = showLogin();
         EXPECT_TRUE(login);
         QObject* vm = login ? login->property("vm").value<QObject*>() : nullptr;
         EXPECT_TRUE(vm);
@@ -131,6 +131,7 @@ protected:
     QQmlEngine engine;
     std::unique_ptr<testing::SignInScene> scene;
     QQuickWindow* window = nullptr;
+    QQuickItem* login = nullptr;
 };
 
 TEST_F(SignInDialogsTest, APinUserIsSignedInOnlyWithTheRightPin)
@@ -173,6 +174,11 @@ TEST_F(SignInDialogsTest, EscapeCancelsThePinAndLeavesTheUserSignedOut)
     EXPECT_FALSE(w.sessions->currentUserId());
     EXPECT_EQ(host.pinDialog(), nullptr);
     EXPECT_FALSE(findItem(window->contentItem(), QStringLiteral("signInPinDialog")));
+    // The focus is back on the login screen.
+    QQuickItem* focused = window->activeFocusItem();
+    while (focused && focused != login)
+        focused = focused->parentItem();
+    EXPECT_EQ(focused, login);
 }
 
 TEST_F(SignInDialogsTest, PinDialogsAreShownOneAtATimeAndAGoneDialogIsSkipped)
