@@ -71,9 +71,15 @@ QCoro::Task<bool> ServerCertificateTrust::trust(QString address)
     pins.append(QJsonObject{{QStringLiteral("host"), host},
                             {QStringLiteral("port"), port},
                             {QStringLiteral("sha256"), QString::fromLatin1(sha256)}});
-    preferences_->setString(QLatin1String(kPinsKey), QString::fromUtf8(QJsonDocument(pins).toJson(QJsonDocument::Compact)));
     setAllowSelfSignedCertificates(true);
-    co_await preferences_->set(UserPreferences::allowSelfSignedCerts(), true);
+    // A failed write costs the pin after a restart, not the connection now.
+    try {
+        preferences_->setString(QLatin1String(kPinsKey),
+                                QString::fromUtf8(QJsonDocument(pins).toJson(QJsonDocument::Compact)));
+        co_await preferences_->set(UserPreferences::allowSelfSignedCerts(), true);
+    } catch (const std::exception& e) {
+        qWarning("[Auth] The accepted server certificate could not be stored: %s", e.what());
+    }
     co_return true;
 }
 
