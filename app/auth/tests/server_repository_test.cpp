@@ -6,6 +6,8 @@
 #include "app/auth/store/client_certificate_store.h"
 
 #include <fake_http/fake_http_server.h>
+#include <fake_http/test_certificates.h>
+#include <orvane_net/http_overrides_io.h>
 #include <orvane_net/server_url.h>
 
 #include <QSignalSpy>
@@ -131,6 +133,37 @@ TEST_F(ServerRepositoryTest, DeletingAServerDeletesItsUsersAndItsToken)
     EXPECT_TRUE(repo.servers().empty());
     EXPECT_TRUE(w.store->getUsers("s1").empty());
     EXPECT_TRUE(w.secrets->values.isEmpty());
+}
+
+// The probe accepts a self-signed server only with the allow switch on and that certificate
+// pinned for its host and port.
+TEST(ServerRepositoryTlsTest, PinnedSelfSignedServerIsAdded)
+{
+    using testing::TestCertificates;
+    const auto& certs = TestCertificates::get();
+    FakeHttpServer tls(certs.selfSignedTls());
+    tls.on("GET", "/System/Info/Public")
+        .respond(Response::json(R"({"ServerName":"Den","Version":"10.9.1","ProductName":"Jellyfin Server","Id":"x"})"));
+    AuthWorld w;
+    ServerRepository repo{w.store, w.clients, createClientCertificateStore(w.secrets), w.credentials};
+    const QString address = QStringLiteral("https://localhost:%1").arg(tls.port());
+    EXPECT_FALSE(runTask(repo.addServer(address)));
+    ASSERT_TRUE(repo.lastFailure());
+    EXPECT_EQ(repo.lastFailure()->untrustedCertificateAddress, address);
+    SelfSignedCertificatePins::pin(QStringLiteral("localhost"), tls.port(),
+                                   QByteArray::fromStdString(TestCertificates::sha256Fingerprint(certs.selfSignedCert)));
+    setAllowSelfSignedCertificates(true);
+    const auto added = runTask(repo.addServer(address));
+    // A pin for another port accepts nothing here.
+    SelfSignedCertificatePins::clear();
+    SelfSignedCertificatePins::pin(QStringLiteral("localhost"), tls.port() + 1,
+                                   QByteArray::fromStdString(TestCertificates::sha256Fingerprint(certs.selfSignedCert)));
+    const auto elsewhere = runTask(repo.addServer(address));
+    setAllowSelfSignedCertificates(false);
+    SelfSignedCertificatePins::clear();
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->name, QStringLiteral("Den"));
+    EXPECT_FALSE(elsewhere);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // The root scene: a background layer, the router's pages in a StackView with the banner column
-// above them, the floating notification cards, the progress snack bar, the exit confirmation and,
-// topmost, the times-up screen. The router (C++) decides every page; this scene only shows them.
+// above them, the floating notification cards, the progress snack bar, the exit confirmation, the
+// sign-in dialogs and, topmost, the times-up screen. The router (C++) decides every page; this scene only shows them.
 import QtQuick
 import QtQuick.Controls
 import Orvane.Home
+import Orvane.SignIn
 
 FocusScope {
     id: root
@@ -110,6 +111,12 @@ FocusScope {
     ExitConfirmationDialog {
         anchors.fill: parent
         dialog: root.shell.exitConfirmation
+    }
+
+    // The PIN, self-signed certificate and client-certificate dialogs the sign-in screens and the
+    // account switcher wait on.
+    SignInDialogLayer {
+        anchors.fill: parent
     }
 
     TimesUpScreen {

@@ -124,7 +124,7 @@ HttpClient::~HttpClient() = default;
 
 void HttpClient::setRequestSlots(int count)
 {
-    slots_ = count > 0 ? std::make_unique<RequestSlots>(count) : nullptr;
+    slots_ = count > 0 ? std::make_shared<RequestSlots>(count) : nullptr;
 }
 
 void HttpClient::setConnectionPools(int count)
@@ -284,10 +284,13 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
         co_await gate->acquire();
     // Hands the slot back exactly once: when the answer's head arrives or the call ends.
     auto slotHeld = std::make_shared<bool>(gate != nullptr);
-    auto releaseSlot = [gate, slotHeld] {
+    // A reply may still report its head after the client is gone: then there is no gate left.
+    std::weak_ptr<RequestSlots> gateAlive = slots_;
+    auto releaseSlot = [gateAlive, slotHeld] {
         if (*slotHeld) {
             *slotHeld = false;
-            gate->release();
+            if (auto gate = gateAlive.lock())
+                gate->release();
         }
     };
 

@@ -147,7 +147,8 @@ private:
     HttpBaseOptions options_;
     Clock* clock_;
     std::vector<HttpInterceptor> interceptors_;
-    std::unique_ptr<RequestSlots> slots_;
+    // Shared so that a reply outliving the client hands its slot back to nothing.
+    std::shared_ptr<RequestSlots> slots_;
     qint64 offThreadThreshold_ = 51200;
     qint64 maxAnswerBytes_ = kDefaultMaxAnswerBytes;
     std::function<QByteArray()> userAgent_;

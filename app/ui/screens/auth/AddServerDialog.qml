@@ -1,9 +1,13 @@
 // The add-server dialog: the address step (field, Connect, the checking note and the notice of
 // a failed attempt with its fix) and the found step (the server's card, "Use a different
-// address" and Continue). Opened over the server list; a tap on the barrier dismisses it.
+// address" and Continue). Opened over the server list; a tap on the barrier dismisses it. In the
+// TV layout the address is typed on the TV text field's on-screen keyboard and the D-pad moves
+// between the field and Connect.
 import QtQuick
 import QtQuick.Controls
+import Orvane.Components
 import Orvane.Design
+import Orvane.TvKeyboard
 import Orvane.L10n
 import Orvane.SignIn
 
@@ -16,6 +20,9 @@ FocusScope {
     readonly property color foreground: orvaneTheme ? "#FFFFFF" : Theme.colors.onSurface
     readonly property color accent: Theme.colors.accent || "#00A4DC"
     readonly property bool found: vm !== null && vm.step === "found"
+    readonly property bool tvLayout: Kit.layout === "tv"
+    readonly property string failureKind: vm ? vm.failure : ""
+    readonly property bool keyboardUp: tvLayout && vm !== null && vm.addressField.isKeyboardVisible
     signal saved(string serverId)
     signal plexSignIn(string address)
     signal dismissed()
@@ -31,14 +38,38 @@ FocusScope {
         vm.closed.connect(() => { dialog.finish(); dialog.dismissed() })
         visible = true
         focus = true
-        addressField.forceActiveFocus()
+        focusAddress()
+    }
+    function focusAddress() {
+        if (tvLayout)
+            tvField.forceActiveFocus()
+        else
+            addressField.forceActiveFocus()
+    }
+    // Where the focus goes after a failed attempt: the notice's fix, else Connect (TV) or the field.
+    onFailureKindChanged: {
+        if (failureKind === "untrusted")
+            allowSelfSignedButton.forceActiveFocus()
+        else if (failureKind === "clientCert")
+            clientCertButton.forceActiveFocus()
+        else if (failureKind === "unreachable")
+            tvLayout ? tvConnectButton.forceActiveFocus() : addressField.forceActiveFocus()
     }
     function finish() { visible = false; focus = false }
 
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
-            if (!event.isAutoRepeat && vm && !vm.connecting)
+            if (event.isAutoRepeat) {
+                event.accepted = true
+                return
+            }
+            if (keyboardUp) {
+                // Closing the keyboard submits what was typed.
+                vm.addressField.closeKeyboard(true)
+                tvField.forceActiveFocus()
+            } else if (vm && !vm.connecting) {
                 vm.back()
+            }
             event.accepted = true
         }
     }
@@ -53,6 +84,9 @@ FocusScope {
         id: panel
         objectName: "addServerPanel"
         anchors.centerIn: parent
+        // Above the on-screen keyboard while it is open (a bottom inset of 360).
+        anchors.verticalCenterOffset: dialog.keyboardUp ? -180 : 0
+        Behavior on anchors.verticalCenterOffset { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
         width: Math.min(520, parent.width - 40)
         height: content.implicitHeight + 48
         radius: 24
@@ -93,7 +127,7 @@ FocusScope {
             }
             Text { visible: !dialog.found; text: L10n.tr("serverAddress"); textFormat: Text.PlainText; color: dialog.fg(0.55); font.pixelSize: 12 }
             Item {
-                visible: !dialog.found
+                visible: !dialog.found && !dialog.tvLayout
                 width: parent.width
                 height: 56
                 Rectangle {
@@ -150,6 +184,54 @@ FocusScope {
                     busy: dialog.vm !== null && dialog.vm.connecting
                     onClicked: dialog.vm.submit()
                 }
+            }
+            // The TV field: inverted while focused; select opens the keyboard, down goes to Connect.
+            Loader {
+                id: tvField
+                visible: !dialog.found && dialog.tvLayout
+                active: dialog.tvLayout && dialog.vm !== null
+                width: parent.width
+                height: item ? item.implicitHeight : 0
+                sourceComponent: CustomTVTextField {
+                    id: tvInput
+                    objectName: "addServerAddressTv"
+                    focus: true
+                    width: parent ? parent.width : 0
+                    field: dialog.vm.addressField
+                    hintText: L10n.tr("serverAddressHint")
+                    borderRadius: 16
+                    backgroundColor: tvInput.activeFocus ? dialog.fg(1) : dialog.fg(0.08)
+                    textColor: tvInput.activeFocus ? "black" : dialog.fg(1)
+                    hintColor: tvInput.activeFocus ? Qt.rgba(0, 0, 0, 0.5) : dialog.fg(0.4)
+                    borderColor: dialog.fg(0.12)
+                    focusedBorderColor: dialog.accent
+                    borderWidth: 1
+                    focusedBorderWidth: 2.5
+                    keyHandler: (event) => {
+                        if (event.key === Qt.Key_Down) {
+                            tvConnectButton.forceActiveFocus()
+                            return true
+                        }
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Select) {
+                            if (!event.isAutoRepeat && !dialog.vm.connecting)
+                                dialog.vm.addressField.openKeyboard()
+                            return true
+                        }
+                        return false
+                    }
+                }
+            }
+            SignInButton {
+                id: tvConnectButton
+                objectName: "addServerConnectTv"
+                visible: !dialog.found && dialog.tvLayout
+                width: parent.width
+                height: 48
+                primary: true
+                text: L10n.tr("connect")
+                busy: dialog.vm !== null && dialog.vm.connecting
+                onClicked: dialog.vm.submit()
+                Keys.onUpPressed: tvField.forceActiveFocus()
             }
             Rectangle {
                 visible: !dialog.found && dialog.vm !== null && dialog.vm.connecting
@@ -209,12 +291,16 @@ FocusScope {
                             : notice.kind === "clientCert" ? L10n.tr("clientCertRequired") : ""
                     }
                     SignInButton {
+                        id: allowSelfSignedButton
+                        objectName: "addServerAllowSelfSigned"
                         visible: notice.kind === "untrusted"
                         text: L10n.tr("settingsAllowSelfSignedCerts")
                         enabled: dialog.vm !== null && !dialog.vm.connecting
                         onClicked: dialog.vm.retryUntrusted()
                     }
                     SignInButton {
+                        id: clientCertButton
+                        objectName: "addServerClientCert"
                         visible: notice.kind === "clientCert" || (dialog.vm !== null && dialog.vm.offerClientCertificate)
                         text: L10n.tr("clientCertAddButton")
                         enabled: dialog.vm !== null && !dialog.vm.connecting
@@ -296,5 +382,5 @@ FocusScope {
         }
     }
 
-    onFoundChanged: if (found) continueButton.forceActiveFocus(); else if (visible) addressField.forceActiveFocus()
+    onFoundChanged: if (found) continueButton.forceActiveFocus(); else if (visible) focusAddress()
 }

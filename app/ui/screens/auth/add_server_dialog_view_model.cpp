@@ -5,6 +5,11 @@
 #include "app/l10n/current_app_locale.h"
 #include "server_select_view_model.h"
 
+#include "app/preference/user_preferences.h"
+
+#include <custom_tv_text_field/tv_text_field_state.h>
+#include <jellyfin_preference/store/preference_store.h>
+
 #include <QSet>
 #include <QUrl>
 
@@ -15,13 +20,32 @@ namespace orvane {
 AddServerDialogViewModel::AddServerDialogViewModel(SignInServices services, PlexFinder plexFinder, QObject* parent)
     : QObject(parent), services_(std::move(services)), plexFinder_(std::move(plexFinder))
 {
+    CustomTVTextFieldState::Config field;
+    field.keyboardType = KeyboardType::alphabetic;
+    field.fieldType = TextFieldType::url;
+    field.purpose = InputPurpose::url;
+    field.recentEntries = recentAddresses();
+    if (services_.preferences)
+        field.keyboardStyle = static_cast<TvKeyboardStyle>(
+            static_cast<int>(services_.preferences->get(UserPreferences::keyboardStyle())));
+    // The keyboard's submit (also Back, which closes it with submit) connects.
+    field.onSubmitted = [this](const QString& text) {
+        setAddress(text);
+        submit();
+    };
+    addressField_ = new CustomTVTextFieldState(field, services_.clock ? *services_.clock : defaultClock(), this);
+    connect(addressField_, &CustomTVTextFieldState::textChanged, this, [this] { setAddress(addressField_->text()); });
 }
+
+QObject* AddServerDialogViewModel::addressFieldObject() { return addressField_; }
 
 void AddServerDialogViewModel::setAddress(const QString& value)
 {
     if (value == address_)
         return;
     address_ = value;
+    if (addressField_ && addressField_->text() != value)
+        addressField_->setText(value);
     emit addressChanged();
 }
 
@@ -130,7 +154,9 @@ void AddServerDialogViewModel::retryUntrusted()
 {
     if (!untrustedAddress_ || !services_.confirmAllowSelfSigned)
         return;
-    retryAfter(services_.confirmAllowSelfSigned, *untrustedAddress_);
+    auto confirm = services_.confirmAllowSelfSigned;
+    const QString address = *untrustedAddress_;
+    retryAfter([confirm, address] { return confirm(address); }, address);
 }
 
 void AddServerDialogViewModel::retryWithClientCertificate()

@@ -17,6 +17,8 @@
 
 namespace orvane {
 
+class CustomTVTextFieldState;
+
 class AddServerDialogViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString step READ step NOTIFY changed)           // "address" or "found"
@@ -27,6 +29,9 @@ class AddServerDialogViewModel : public QObject {
     Q_PROPERTY(bool offerClientCertificate READ offerClientCertificate NOTIFY changed)
     Q_PROPERTY(QVariantMap found READ found NOTIFY changed)
     Q_PROPERTY(QStringList recentAddresses READ recentAddresses CONSTANT)
+    // The TV layout's address field (on-screen keyboard for URLs, the recent server addresses as
+    // suggestions, the user's keyboard style); its text is the address and its submit connects.
+    Q_PROPERTY(QObject* addressField READ addressFieldObject CONSTANT)
 public:
     // Asks whether a Plex server answers at the address; none when not.
     using PlexFinder = std::function<QCoro::Task<std::optional<QString>>(QString address)>;
@@ -52,6 +57,8 @@ public:
     QVariantMap found() const;
     QStringList recentAddresses() const;
     bool isClosed() const { return closed_; }
+    CustomTVTextFieldState& addressField() { return *addressField_; }
+    QObject* addressFieldObject();
 
 signals:
     void changed();
@@ -76,6 +83,7 @@ private:
     std::optional<QString> untrustedAddress_;
     std::optional<QString> clientCertificateAddress_;
     std::optional<Server> found_;
+    CustomTVTextFieldState* addressField_ = nullptr;
     bool foundIsNew_ = false;
 };
 

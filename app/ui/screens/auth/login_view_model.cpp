@@ -241,6 +241,12 @@ QCoro::Task<void> LoginViewModel::finishSignIn(LoginState result, bool withPassw
         const bool passed = co_await passesPinCheck(result.userId, withPassword);
         if (!self)
             co_return;
+        if (!passed) {
+            // The session just opened must not outlive a refused PIN.
+            co_await services_.sessions->destroyCurrentSession();
+            if (!self)
+                co_return;
+        }
         if (passed) {
             services_.navigate(QStringLiteral("/home"));
         } else if (pinResetFailed_) {
@@ -435,6 +441,11 @@ QCoro::Task<void> LoginViewModel::pollQuickConnect()
             const bool passed = co_await passesPinCheck(result.userId, true);
             if (!self)
                 co_return;
+            if (!passed) {
+                co_await services_.sessions->destroyCurrentSession();
+                if (!self)
+                    co_return;
+            }
             if (passed)
                 services_.navigate(QStringLiteral("/home"));
             else if (pinResetFailed_)
@@ -480,8 +491,11 @@ void LoginViewModel::selectPassword()
 
 void LoginViewModel::allowSelfSignedAndRetry()
 {
-    if (services_.confirmAllowSelfSigned)
-        retryAfter(services_.confirmAllowSelfSigned);
+    if (!server_ || !services_.confirmAllowSelfSigned)
+        return;
+    auto confirm = services_.confirmAllowSelfSigned;
+    const QString address = server_->address;
+    retryAfter([confirm, address] { return confirm(address); });
 }
 
 void LoginViewModel::importClientCertificateAndRetry()

@@ -164,7 +164,7 @@ void ServerSelectViewModel::allowSelfSignedAndRetry()
     if (!untrustedAddress_ || !services_.confirmAllowSelfSigned)
         return;
     [](QPointer<ServerSelectViewModel> self, QString address) -> QCoro::Task<void> {
-        const bool allowed = co_await self->services_.confirmAllowSelfSigned();
+        const bool allowed = co_await self->services_.confirmAllowSelfSigned(address);
         if (!self || !allowed)
             co_return;
         self->connecting_ = true;

@@ -11,6 +11,9 @@
 #include "app/l10n/app_localizations.h"
 #include "app/ui/components/component_kit.h"
 #include "app/l10n/current_app_locale.h"
+#include "app/util/pin/pin_qml.h"
+
+#include <custom_tv_text_field/tv_keyboard_qml.h>
 
 #include <QQmlEngine>
 #include <QUrl>
@@ -93,6 +96,9 @@ void registerSignInQml(SignInScreens* screens)
     static const bool registered = [] {
         // The sign-in screens draw their QR codes with the component kit's.
         registerComponentsQmlTypes();
+        // The add-server dialog's TV field, and the PIN dialog of the dialog layer.
+        registerTvKeyboardQmlTypes();
+        registerPinQmlTypes();
         qml_register_types_Orvane_SignIn();
         return true;
     }();

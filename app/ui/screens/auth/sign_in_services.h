@@ -62,10 +62,11 @@ struct SignInServices {
     std::function<void(const QString&)> navigate;    // the router's go
     std::function<std::unique_ptr<ServerDiscoveryService>()> discovery; // none: no LAN discovery
     Clock* clock = nullptr;                          // none: the default clock
-    // The component kit's confirmation that switches self-signed certificates on (true once
-    // allowed) and its client-certificate import for a host (true once one is stored). None
-    // here yet: the offers are shown, but their buttons retry nothing.
-    std::function<QCoro::Task<bool>()> confirmAllowSelfSigned;
+    // The confirmation that allows the self-signed certificate of the server at an address
+    // (true once the user allowed it and the certificate is trusted), and the client-certificate
+    // import for a host (true once one is stored). The dialog host of the running app answers
+    // them (connectSignInDialogs); none: the offers are shown, but their buttons retry nothing.
+    std::function<QCoro::Task<bool>(QString address)> confirmAllowSelfSigned;
     std::function<QCoro::Task<bool>(QString host)> importClientCertificate;
 };
 

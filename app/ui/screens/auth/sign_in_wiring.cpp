@@ -1,6 +1,8 @@
 #include "sign_in_wiring.h"
 
 #include "profile_pin_gate.h"
+#include "server_certificate_trust.h"
+#include "sign_in_dialog_host.h"
 #include "sign_in_screens.h"
 
 #include "app/auth/repositories/auth_repository.h"
@@ -12,6 +14,7 @@
 #include "app/auth/services/server_discovery_service_io.h"
 #include "app/auth/store/authentication_preferences.h"
 #include "app/auth/store/authentication_store.h"
+#include "app/auth/store/client_certificate_store.h"
 #include "app/auth/store/credential_store.h"
 #include "app/di/service_locator.h"
 #include "app/util/pin/pin_code_util.h"
@@ -41,6 +44,12 @@ QVariantMap registerSignInScreens(ServiceLocator& locator, std::function<void(co
     services.discovery = [] { return std::make_unique<ServerDiscoveryService>(); };
     services.pins = std::make_shared<ProfilePinGate>(locator.getShared<PinCodeStores>());
     services.navigate = navigate;
+    // The PIN, self-signed and client-certificate dialogs are drawn by the shell's dialog layer.
+    auto trust = std::make_shared<ServerCertificateTrust>(services.preferences);
+    trust->restorePins();
+    auto* dialogs = new SignInDialogHost(owner);
+    SignInDialogHost::install(dialogs);
+    connectSignInDialogs(services, *dialogs, trust, locator.getShared<ClientCertificateStore>());
     QObject::connect(services.sessions.get(), &SessionRepository::navigationRequested, owner,
                      [navigate](const QString& location) { navigate(location); });
     auto* screens = new SignInScreens(std::move(services), StartupNetwork{}, owner);

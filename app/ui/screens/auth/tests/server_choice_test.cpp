@@ -141,7 +141,7 @@ TEST_F(AddServerTest, AnUntrustedServerIsRetriedOnlyOnceTheUserAllowedIt)
     bool allow = false;
     int asked = 0;
     SignInServices services = w.services();
-    services.confirmAllowSelfSigned = [&]() -> QCoro::Task<bool> {
+    services.confirmAllowSelfSigned = [&](QString) -> QCoro::Task<bool> {
         ++asked;
         co_return allow;
     };

@@ -2,6 +2,7 @@
 // over loopback fakes (Plex account service, Emby Connect, tenant panel) and saved for review
 // under the build folder's screenshots/signin: the Plex link code and password form, Emby
 // Connect, the tenant sign-in, the add-server dialog's notice and the account switcher.
+#include "sign_in_scene.h"
 #include "sign_in_test_support.h"
 
 #include "app/auth/repositories/emby_connect_repository.h"
@@ -15,13 +16,8 @@
 #include <server_emby/emby_connect_service.h>
 
 #include <QBuffer>
-#include <QDir>
-#include <QImage>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
 
 namespace orvane {
 
@@ -36,25 +32,6 @@ using testing::Response;
 using testing::runTask;
 using testing::SignInWorld;
 using testing::waitUntil;
-
-constexpr const char* kScene = R"(
-import QtQuick
-Window {
-    width: 1280
-    height: 720
-    visible: true
-    color: "black"
-    property Item shown: null
-    function show(url, props) {
-        if (shown) shown.destroy()
-        const component = Qt.createComponent(url)
-        shown = component.createObject(contentItem, props)
-        shown.anchors.fill = contentItem
-        shown.forceActiveFocus()
-        return shown
-    }
-}
-)";
 
 class SignInScenesTest : public ::testing::Test {
 protected:
@@ -77,37 +54,13 @@ protected:
             w.servers, w.store, w.sessions);
         screens = std::make_unique<SignInScreens>(services, StartupNetwork{});
         registerSignInQml(screens.get());
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(kScene, QUrl(QStringLiteral("qrc:/sign_in_scenes.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        ASSERT_TRUE(window);
-        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+        scene = testing::SignInScene::open(engine);
+        ASSERT_TRUE(scene);
     }
 
-    // A screen as the router shows it: a page with its arguments.
-    QQuickItem* show(const QString& file, const QVariantMap& args = {})
-    {
-        return showWith(file, QVariantMap{{QStringLiteral("page"), QVariantMap{{QStringLiteral("args"), args}}}});
-    }
-    QQuickItem* showWith(const QString& file, const QVariantMap& properties)
-    {
-        QVariant shown;
-        const QVariant url = QStringLiteral("qrc:/qt/qml/Orvane/SignIn/") + file;
-        const QVariant props = properties;
-        QMetaObject::invokeMethod(window.get(), "show", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, url),
-                                  Q_ARG(QVariant, props));
-        return shown.value<QQuickItem*>();
-    }
-    void shoot(const char* name)
-    {
-        QTest::qWait(350);
-        const QImage image = window->grabWindow();
-        ASSERT_FALSE(image.isNull());
-        QDir().mkpath(QStringLiteral(ORVANE_SCREENSHOT_DIR));
-        EXPECT_TRUE(image.save(QStringLiteral(ORVANE_SCREENSHOT_DIR "/") + QLatin1String(name)));
-    }
+    QQuickItem* show(const QString& file, const QVariantMap& args = {}) { return scene->show(file, args); }
+    QQuickItem* showWith(const QString& file, const QVariantMap& properties) { return scene->showWith(file, properties); }
+    void shoot(const char* name) { scene->shoot(name); }
 
     testing::FakeJellyfin server;
     FakeHttpServer plexTv;
@@ -116,7 +69,7 @@ protected:
     std::unique_ptr<AppLocalizationsQml> l10n;
     std::unique_ptr<SignInScreens> screens;
     QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<testing::SignInScene> scene;
 };
 
 TEST_F(SignInScenesTest, AccountScreensDialogsAndTheTenantSignIn)
