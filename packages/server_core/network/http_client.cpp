@@ -124,7 +124,7 @@ HttpClient::~HttpClient() = default;
 
 void HttpClient::setRequestSlots(int count)
 {
-    slots_ = count > 0 ? std::make_unique<RequestSlots>(count) : nullptr;
+    slots_ = count > 0 ? std::make_shared<RequestSlots>(count) : nullptr;
 }
 
 void HttpClient::setConnectionPools(int count)
@@ -279,9 +279,18 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
         throw HttpClientException(HttpErrorKind::cancel, QStringLiteral("The client is closed"), request, std::nullopt,
                                   HttpFailureCause::cancelled);
 
-    RequestSlots* gate = slots_.get();
-    if (gate)
+    // The request may outlive the client (its answer arrives after the client was dropped): it
+    // holds the slots it takes from and checks the client is still there after each wait.
+    const std::weak_ptr<int> alive = lifetime_;
+    const std::shared_ptr<RequestSlots> gate = slots_;
+    if (gate) {
         co_await gate->acquire();
+        if (alive.expired()) {
+            gate->release();
+            throw HttpClientException(HttpErrorKind::cancel, QStringLiteral("The client is closed"), request,
+                                      std::nullopt, HttpFailureCause::cancelled);
+        }
+    }
     // Hands the slot back exactly once: when the answer's head arrives or the call ends.
     auto slotHeld = std::make_shared<bool>(gate != nullptr);
     auto releaseSlot = [gate, slotHeld] {
@@ -306,13 +315,15 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
     ++pool->active;
     struct ActiveGuard {
         HttpClient* client;
+        std::weak_ptr<int> alive;
         std::shared_ptr<Pool> pool;
         ~ActiveGuard()
         {
             --pool->active;
-            client->pruneRetired();
+            if (!alive.expired())
+                client->pruneRetired();
         }
-    } activeGuard{this, pool};
+    } activeGuard{this, alive, pool};
     QNetworkReply* raw = nullptr;
     if (request.method == "GET" && !request.body)
         raw = manager->get(qreq);
@@ -404,6 +415,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
     if (!reply->isFinished())
         co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
     releaseSlot();
+    if (alive.expired())
+        throw HttpClientException(HttpErrorKind::cancel, QStringLiteral("The client is closed"), request, std::nullopt,
+                                  HttpFailureCause::cancelled);
     progress->connectTimer.cancel();
     progress->receiveTimer.cancel();
     progress->deadlineTimer.cancel();

@@ -10,7 +10,10 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/ui/components/component_kit.h"
+#include "app/util/focus/focus_qml.h"
 #include "app/l10n/current_app_locale.h"
+
+#include <custom_tv_text_field/tv_keyboard_qml.h>
 
 #include <QQmlEngine>
 #include <QUrl>
@@ -22,6 +25,14 @@ namespace orvane {
 SignInScreens::SignInScreens(SignInServices services, StartupViewModel::Network network, QObject* parent)
     : QObject(parent), services_(std::move(services)), network_(std::move(network))
 {
+}
+
+void SignInScreens::setTvLayout(bool tvLayout)
+{
+    if (tvLayout == tvLayout_)
+        return;
+    tvLayout_ = tvLayout;
+    emit tvLayoutChanged();
 }
 
 QVariantMap SignInScreens::pages()
@@ -91,8 +102,10 @@ void registerSignInQml(SignInScreens* screens)
     // The module's own types first: once the singleton exists under the module's name, an
     // import no longer runs the module's registration.
     static const bool registered = [] {
-        // The sign-in screens draw their QR codes with the component kit's.
+        // The sign-in screens stand on the component kit, the focus helpers and the TV text field.
         registerComponentsQmlTypes();
+        registerFocusQmlTypes();
+        registerTvKeyboardQmlTypes();
         qml_register_types_Orvane_SignIn();
         return true;
     }();

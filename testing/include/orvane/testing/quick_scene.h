@@ -63,6 +63,37 @@ inline void sendKey(QQuickWindow& window, int key, const QString& text = {})
     QCoreApplication::sendEvent(&window, &release);
 }
 
+// Waits until the window's look has settled: no animation of a set length runs (looping ones,
+// such as spinners and the caret's blink, never end and are not waited for) and no image is
+// still loading. False when that takes longer than `limit`. For screenshots.
+inline bool waitUntilStill(QQuickWindow& window, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    auto moving = [&window] {
+        QList<QObject*> objects = window.contentItem()->findChildren<QObject*>();
+        objects << window.contentItem();
+        for (QObject* object : objects) {
+            const QMetaObject* meta = object->metaObject();
+            if (meta->inherits(&QQuickItem::staticMetaObject) && meta->indexOfProperty("progress") >= 0
+                && meta->indexOfProperty("sourceSize") >= 0 && object->property("status").toInt() == 2)
+                return true; // an image still loading
+            if (QLatin1String(meta->className()).contains(QLatin1String("Animation"))
+                && meta->indexOfProperty("running") >= 0 && meta->indexOfProperty("loops") >= 0
+                && object->property("running").toBool() && object->property("loops").toInt() >= 0)
+                return true;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (moving()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
 // Lets running transitions finish before a grab (screenshots only, never for a result).
 inline void settleAnimations(std::chrono::milliseconds span = std::chrono::milliseconds(250))
 {
