@@ -43,14 +43,12 @@ FocusScope {
         id: scaffold
         anchors.fill: parent
         maxContentWidth: 700
-        header: Component {
-            Column {
-                SignInLogo { width: parent.width; logoHeight: 80 }
-                Item {
-                    width: 1
-                    height: SignInLook.tvLayout && screen.keyboardOpen ? 280 : 0
-                    Behavior on height { NumberAnimation { duration: 180 } }
-                }
+        header: Component { SignInLogo { logoHeight: 80 } }
+        // Room under the form while the on-screen keyboard covers the lower part of the screen.
+        footer: Component {
+            Item {
+                height: SignInLook.tvLayout && screen.keyboardOpen ? 280 : 0
+                Behavior on height { NumberAnimation { duration: 180 } }
             }
         }
 

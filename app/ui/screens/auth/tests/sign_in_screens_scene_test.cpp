@@ -420,6 +420,7 @@ TEST_F(SignInTvTest, PlexAndEmbyConnect)
     EXPECT_EQ(focused().toStdString(), std::string("plexSignIn"));
     keys({Qt::Key_Up, Qt::Key_Return});
     ASSERT_TRUE(keyboardOf(QStringLiteral("plexPassword")));
+    EXPECT_TRUE(plex->property("keyboardOpen").toBool());
     shoot("tv_plex_password.png");
     key(Qt::Key_Escape);
     EXPECT_EQ(vmOf(plex)->property("view").toString(), QStringLiteral("password")) << "Back only closed the keyboard";
@@ -453,6 +454,7 @@ TEST_F(SignInTvTest, AccountSwitcher)
     runTask(w.store->putUser(SignInWorld::user("s1", "u1", "Ann", "tok-ann")));
     runTask(w.store->putUser(SignInWorld::user("s1", "u2", "Kid", "")));
     ASSERT_TRUE(runTask(w.sessions->switchCurrentSession(QStringLiteral("s1"), QStringLiteral("u1"))));
+    server.serveAvatar("u1", QColor(0x3B, 0x8F, 0xC4));
     QQuickItem* switcher = showWith(QStringLiteral("AccountSwitcherDialog.qml"), {{QStringLiteral("tvLayout"), true}});
     ASSERT_TRUE(switcher);
     QObject* vm = vmOf(switcher);
