@@ -125,6 +125,7 @@ FocusScope {
                         visible: screen.vm.showUsernameField
                         width: parent.width
                         label: L10n.tr("username")
+                        suggestions: screen.vm.recentUsernames
                         text: screen.vm.username
                         readOnly: screen.vm.loading
                         onTextEdited: screen.vm.username = usernameField.text

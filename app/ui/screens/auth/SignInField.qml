@@ -15,6 +15,8 @@ FocusScope {
     property bool revealed: false
     property bool readOnly: false
     property bool tvLayout: SignInLook.tvLayout
+    // Offered as chips on the on-screen keyboard (the recent user names).
+    property var suggestions: []
     // The TV keyboard is open.
     readonly property bool keyboardOpen: tvLayout && tvState.field.overlayShowing
     readonly property color foreground: SignInLook.foreground
@@ -34,6 +36,7 @@ FocusScope {
         enabled: !field.readOnly
         obscureText: field.password && !field.revealed
         submittable: true
+        recentEntries: field.suggestions
         keyboardStyle: SignInScreens.keyboardStyle()
         onSubmitted: field.accepted()
         onKeyboardVisibilityChanged: (visible) => field.keyboardVisibilityChanged(visible)

@@ -312,6 +312,7 @@ TEST_F(SignInTvTest, TenantSignInTypedOnTheOnScreenKeyboard)
 TEST_F(SignInTvTest, ServerLoginQuickConnectBesideAndTheKeyTable)
 {
     savedJellyfin();
+    runTask(w.store->putUser(SignInWorld::user("s1", "u1", "Ann", "tok-ann")));
     QQuickItem* login = show(QStringLiteral("LoginScreen.qml"), {{QStringLiteral("serverId"), QStringLiteral("s1")}});
     ASSERT_TRUE(login);
     ASSERT_TRUE(waitUntil([&] { return !vmOf(login)->property("quickConnectCode").toString().isEmpty(); }));
@@ -344,6 +345,11 @@ TEST_F(SignInTvTest, ServerLoginQuickConnectBesideAndTheKeyTable)
     key(Qt::Key_Return);
     key(Qt::Key_Return);
     ASSERT_TRUE(keyboardOf(QStringLiteral("usernameField")));
+    // The server's stored user names are offered on the keyboard.
+    QStringList chips;
+    for (const KeyboardChip& chip : keyboardOf(QStringLiteral("usernameField"))->contextChips())
+        chips << chip.label;
+    EXPECT_TRUE(chips.contains(QStringLiteral("Ann"))) << chips.join(QLatin1Char(',')).toStdString();
     key(Qt::Key_Escape);
     EXPECT_TRUE(w.locations->empty()) << "the first Back only closed the keyboard";
     key(Qt::Key_Escape);
