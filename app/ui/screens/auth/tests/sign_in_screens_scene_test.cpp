@@ -400,8 +400,16 @@ TEST_F(SignInTvTest, ServerListUserPickerAndStartup)
     key(Qt::Key_Escape);
     EXPECT_EQ(w.lastLocation(), QStringLiteral("/server-select"));
 
+    // The start-up screen's one action: the keychain warning's OK, focused when it shows.
+    w.locations->clear();
+    w.credentials->markSecureStorageUnavailable();
     show(QStringLiteral("StartupScreen.qml"));
-    shoot("tv_startup.png");
+    ASSERT_TRUE(waitUntil([&] { return focused() == QLatin1String("secureStorageOk"); }, std::chrono::seconds(20)));
+    shoot("tv_startup_keychain_warning.png");
+    EXPECT_TRUE(w.locations->empty());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !w.locations->empty(); }));
+    EXPECT_EQ(w.lastLocation(), QStringLiteral("/tarsel-login"));
 }
 
 TEST_F(SignInTvTest, PlexAndEmbyConnect)
