@@ -211,11 +211,6 @@ protected:
         QQuickTest::qWaitForPolish(window.get());
         testing::sendKey(*window, k);
     }
-    void keys(std::initializer_list<int> ks)
-    {
-        for (int k : ks)
-            key(k);
-    }
     QString focused() const
     {
         // The nearest named item around the focus (fields focus their inner TV input).
@@ -271,6 +266,25 @@ protected:
         key(Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return !keyboardOf(field); }));
     }
+    // One row of a screen's key table: the key, then where focus is (none: not checked) and
+    // the last location the router was sent to (none: not checked).
+    struct Step {
+        int key;
+        const char* focus;
+        const char* location = nullptr;
+    };
+    void walk(std::initializer_list<Step> table)
+    {
+        int row = 0;
+        for (const Step& step : table) {
+            ++row;
+            key(step.key);
+            if (step.focus)
+                EXPECT_EQ(focused().toStdString(), std::string(step.focus)) << "row " << row;
+            if (step.location)
+                EXPECT_EQ(w.lastLocation().toStdString(), std::string(step.location)) << "row " << row;
+        }
+    }
     QObject* vmOf(QQuickItem* screen) const { return screen->property("vm").value<QObject*>(); }
     void savedJellyfin()
     {
@@ -320,11 +334,7 @@ TEST_F(SignInTvTest, ServerLoginQuickConnectBesideAndTheKeyTable)
     EXPECT_TRUE(login->property("qrBeside").toBool());
     ASSERT_TRUE(waitUntil([&] { return focused() == QLatin1String("modeQuickConnect"); }));
     shoot("tv_login_quick_connect.png");
-    struct Step {
-        int key;
-        const char* focus;
-    };
-    const Step table[] = {
+    walk({
         {Qt::Key_Right, "modePassword"},
         {Qt::Key_Return, "usernameField"}, // password mode: the name field takes focus
         {Qt::Key_Down, "passwordField"},
@@ -335,14 +345,9 @@ TEST_F(SignInTvTest, ServerLoginQuickConnectBesideAndTheKeyTable)
         {Qt::Key_Up, "usernameField"},
         {Qt::Key_Up, "modePassword"},
         {Qt::Key_Left, "modeQuickConnect"},
-    };
-    for (const Step& step : table) {
-        key(step.key);
-        EXPECT_EQ(focused().toStdString(), step.focus) << "after key " << step.key;
-
-    }
-    key(Qt::Key_Right);
-    key(Qt::Key_Return);
+        {Qt::Key_Right, "modePassword"},
+        {Qt::Key_Return, "usernameField"},
+    });
     key(Qt::Key_Return);
     ASSERT_TRUE(keyboardOf(QStringLiteral("usernameField")));
     // The server's stored user names are offered on the keyboard.
@@ -372,33 +377,26 @@ TEST_F(SignInTvTest, ServerListUserPickerAndStartup)
     QQuickItem* list = show(QStringLiteral("ServerSelectScreen.qml"));
     ASSERT_TRUE(list);
     ASSERT_TRUE(waitUntil([&] { return focused() == QLatin1String("savedServer:Den"); }));
-    key(Qt::Key_Down);
-    EXPECT_EQ(focused().toStdString(), std::string("addServerButton"));
+    walk({{Qt::Key_Down, "addServerButton"}});
     shoot("tv_server_select.png");
-    key(Qt::Key_Up);
-    EXPECT_EQ(focused().toStdString(), std::string("savedServer:Den"));
-    key(Qt::Key_Return);
-    EXPECT_EQ(w.lastLocation(), QStringLiteral("/server?serverId=s1"));
+    walk({{Qt::Key_Up, "savedServer:Den"}, {Qt::Key_Return, "savedServer:Den", "/server?serverId=s1"}});
 
     server.serveAvatar("u1", QColor(0xC4, 0x6A, 0x3B));
     QQuickItem* picker = show(QStringLiteral("ServerScreen.qml"), {{QStringLiteral("serverId"), QStringLiteral("s1")}});
     ASSERT_TRUE(picker);
     ASSERT_TRUE(waitUntil([&] { return focused() == QLatin1String("user:Ann"); }));
-    key(Qt::Key_Right);
-    EXPECT_EQ(focused().toStdString(), std::string("user:Kid"));
+    walk({{Qt::Key_Right, "user:Kid"}});
     shoot("tv_server_users.png");
-    key(Qt::Key_Down);
-    EXPECT_EQ(focused().toStdString(), std::string("addUserButton"));
-    key(Qt::Key_Right);
-    EXPECT_EQ(focused().toStdString(), std::string("selectServerButton"));
-    key(Qt::Key_Return);
-    EXPECT_EQ(w.lastLocation(), QStringLiteral("/server-select"));
-    key(Qt::Key_Left);
-    key(Qt::Key_Return);
-    EXPECT_EQ(w.lastLocation(), QStringLiteral("/login?serverId=s1"));
+    walk({
+        {Qt::Key_Down, "addUserButton"},
+        {Qt::Key_Right, "selectServerButton"},
+        {Qt::Key_Return, "selectServerButton", "/server-select"},
+        {Qt::Key_Left, "addUserButton"},
+        {Qt::Key_Return, "addUserButton", "/login?serverId=s1"},
+        {Qt::Key_Up, "user:Kid"},
+    });
     w.locations->clear();
-    key(Qt::Key_Escape);
-    EXPECT_EQ(w.lastLocation(), QStringLiteral("/server-select"));
+    walk({{Qt::Key_Escape, nullptr, "/server-select"}});
 
     // The start-up screen's one action: the keychain warning's OK, focused when it shows.
     w.locations->clear();
@@ -425,14 +423,15 @@ TEST_F(SignInTvTest, PlexAndEmbyConnect)
     EXPECT_EQ(focused().toStdString(), "plexUsePassword");
     EXPECT_TRUE(plex->property("qrShown").toBool());
     shoot("tv_plex_link_code.png");
-    key(Qt::Key_Down);
-    EXPECT_EQ(focused().toStdString(), std::string("plexBack"));
-    key(Qt::Key_Up);
+    walk({
+        {Qt::Key_Down, "plexBack"},
+        {Qt::Key_Up, "plexUsePassword"},
+        {Qt::Key_Return, "plexLogin"}, // the password form, its login field focused
+        {Qt::Key_Down, "plexPassword"},
+        {Qt::Key_Down, "plexSignIn"},
+        {Qt::Key_Up, "plexPassword"},
+    });
     key(Qt::Key_Return);
-    ASSERT_EQ(focused().toStdString(), std::string("plexLogin"));
-    keys({Qt::Key_Down, Qt::Key_Down});
-    EXPECT_EQ(focused().toStdString(), std::string("plexSignIn"));
-    keys({Qt::Key_Up, Qt::Key_Return});
     ASSERT_TRUE(keyboardOf(QStringLiteral("plexPassword")));
     EXPECT_TRUE(plex->property("keyboardOpen").toBool());
     shoot("tv_plex_password.png");
@@ -455,8 +454,7 @@ TEST_F(SignInTvTest, PlexAndEmbyConnect)
     typeOnKeyboard(QStringLiteral("embyPassword"), QStringLiteral("pw"));
     ASSERT_TRUE(waitUntil([&] { return !vmOf(emby)->property("errorText").toString().isEmpty(); }));
     EXPECT_EQ(vmOf(emby)->property("name").toString(), QStringLiteral("ann"));
-    key(Qt::Key_Down);
-    EXPECT_EQ(focused().toStdString(), std::string("embySignIn"));
+    walk({{Qt::Key_Down, "embySignIn"}, {Qt::Key_Left, "embyBack"}, {Qt::Key_Up, "embyPassword"}, {Qt::Key_Up, "embyName"}});
     shoot("tv_emby_connect.png");
     key(Qt::Key_Escape);
     EXPECT_EQ(w.lastLocation(), QStringLiteral("/server-select"));
@@ -478,10 +476,7 @@ TEST_F(SignInTvTest, AccountSwitcher)
     shoot("tv_account_switcher.png");
     key(Qt::Key_Right);
     EXPECT_TRUE(focused().startsWith(QLatin1String("account:")) && focused() != first) << focused().toStdString();
-    key(Qt::Key_Right);
-    EXPECT_EQ(focused().toStdString(), std::string("addUserCard"));
-    key(Qt::Key_Down);
-    EXPECT_EQ(focused().toStdString(), std::string("signOutButton"));
+    walk({{Qt::Key_Right, "addUserCard"}, {Qt::Key_Down, "signOutButton"}});
     QSignalSpy closed(switcher, SIGNAL(closeRequested()));
     key(Qt::Key_Escape);
     EXPECT_EQ(closed.count(), 1);
