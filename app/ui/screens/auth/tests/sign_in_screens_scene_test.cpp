@@ -285,6 +285,16 @@ protected:
                 EXPECT_EQ(w.lastLocation().toStdString(), std::string(step.location)) << "row " << row;
         }
     }
+    // From the focused name field: its keyboard, the name, DONE (which moves on to the
+    // password field), the password's keyboard, the password, DONE (which signs in).
+    void typeCredentials(const QString& nameField, const QString& name, const QString& passwordField, const QString& password)
+    {
+        key(Qt::Key_Return);
+        typeOnKeyboard(nameField, name);
+        ASSERT_EQ(focused().toStdString(), passwordField.toStdString());
+        key(Qt::Key_Return);
+        typeOnKeyboard(passwordField, password);
+    }
     QObject* vmOf(QQuickItem* screen) const { return screen->property("vm").value<QObject*>(); }
     void savedJellyfin()
     {
@@ -313,10 +323,7 @@ TEST_F(SignInTvTest, TenantSignInTypedOnTheOnScreenKeyboard)
     typeOnKeyboard(QStringLiteral("usernameField"), QStringLiteral("Ann"));
     // DONE on the name moves on to the password.
     ASSERT_EQ(focused().toStdString(), std::string("passwordField"));
-    key(Qt::Key_Right);
-    EXPECT_EQ(focused().toStdString(), std::string("revealButton"));
-    key(Qt::Key_Left);
-    EXPECT_EQ(focused().toStdString(), std::string("passwordField"));
+    walk({{Qt::Key_Right, "revealButton"}, {Qt::Key_Left, "passwordField"}});
     key(Qt::Key_Return);
     typeOnKeyboard(QStringLiteral("passwordField"), QStringLiteral("secret"));
     ASSERT_TRUE(waitUntil([&] { return w.lastLocation() == QLatin1String("/home"); }));
@@ -360,11 +367,7 @@ TEST_F(SignInTvTest, ServerLoginQuickConnectBesideAndTheKeyTable)
     key(Qt::Key_Escape);
     EXPECT_EQ(w.lastLocation(), QStringLiteral("/server?serverId=s1"));
     ASSERT_EQ(focused().toStdString(), std::string("usernameField"));
-    key(Qt::Key_Return);
-    typeOnKeyboard(QStringLiteral("usernameField"), QStringLiteral("Ann"));
-    ASSERT_EQ(focused().toStdString(), std::string("passwordField"));
-    key(Qt::Key_Return);
-    typeOnKeyboard(QStringLiteral("passwordField"), QStringLiteral("x"));
+    typeCredentials(QStringLiteral("usernameField"), QStringLiteral("Ann"), QStringLiteral("passwordField"), QStringLiteral("x"));
     ASSERT_TRUE(waitUntil([&] { return !vmOf(login)->property("errorMessage").toString().isEmpty(); }));
     EXPECT_EQ(focused().toStdString(), std::string("passwordField")) << "a refusal returns to the password";
     shoot("tv_login_password.png");
@@ -447,11 +450,7 @@ TEST_F(SignInTvTest, PlexAndEmbyConnect)
     ASSERT_TRUE(emby);
     ASSERT_TRUE(waitUntil([&] { return focused() == QLatin1String("embyName"); }));
     connect.onPrefix("", "/service/user/authenticate").respond(Response::status(401));
-    key(Qt::Key_Return);
-    typeOnKeyboard(QStringLiteral("embyName"), QStringLiteral("ann"));
-    ASSERT_EQ(focused().toStdString(), std::string("embyPassword"));
-    key(Qt::Key_Return);
-    typeOnKeyboard(QStringLiteral("embyPassword"), QStringLiteral("pw"));
+    typeCredentials(QStringLiteral("embyName"), QStringLiteral("ann"), QStringLiteral("embyPassword"), QStringLiteral("pw"));
     ASSERT_TRUE(waitUntil([&] { return !vmOf(emby)->property("errorText").toString().isEmpty(); }));
     EXPECT_EQ(vmOf(emby)->property("name").toString(), QStringLiteral("ann"));
     walk({{Qt::Key_Down, "embySignIn"}, {Qt::Key_Left, "embyBack"}, {Qt::Key_Up, "embyPassword"}, {Qt::Key_Up, "embyName"}});
