@@ -25,6 +25,8 @@ class CredentialFieldState : public QObject {
     Q_PROPERTY(bool obscureText READ obscureText WRITE setObscureText NOTIFY changed)
     Q_PROPERTY(bool submittable MEMBER submittable_ NOTIFY changed)
     Q_PROPERTY(int keyboardStyle READ keyboardStyle WRITE setKeyboardStyle NOTIFY changed)
+    // Offered as chips on the keyboard (the recent user names of a sign-in form).
+    Q_PROPERTY(QStringList recentEntries READ recentEntries WRITE setRecentEntries NOTIFY changed)
 public:
     enum KeyResult { Ignored = 0, Consumed = 1, FocusPrevious = 2, FocusNext = 3 };
     Q_ENUM(KeyResult)
@@ -38,6 +40,12 @@ public:
     void setKeyboardStyle(int style);
     void setEnabled(bool enabled) { enabled_ = enabled; }
     void setSubmittable(bool submittable) { submittable_ = submittable; }
+    QStringList recentEntries() const { return field_.recentEntries(); }
+    void setRecentEntries(const QStringList& entries)
+    {
+        field_.setRecentEntries(entries);
+        emit changed();
+    }
 
     // The TV key handler (kind 0 down, 1 repeat, 2 up). Arrow up and down report where focus
     // should go when that neighbour exists.

@@ -75,6 +75,9 @@ public:
     void setKeyboardStyle(TvKeyboardStyle style);
     // What the field holds and is for; taken by the next keyboard that opens.
     void setFieldKind(TextFieldType fieldType, InputPurpose purpose);
+    // Entries the keyboard offers as chips (recent names); taken by the next keyboard that opens.
+    void setRecentEntries(QStringList entries) { config_.recentEntries = std::move(entries); }
+    const QStringList& recentEntries() const { return config_.recentEntries; }
     void setOnSubmitted(std::function<void(const QString&)> onSubmitted) { config_.onSubmitted = std::move(onSubmitted); }
     void setOnKeyboardVisibilityChanged(std::function<void(bool)> callback)
     {

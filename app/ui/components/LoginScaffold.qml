@@ -2,7 +2,7 @@
 // little above the middle, a scrolling column of at most the maximum width with the header,
 // the card holding the form and the footer.
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import QtQuick.Shapes
 import Orvane.Design
 
 Item {
@@ -13,14 +13,23 @@ Item {
     default property alias form: formColumn.data
     readonly property bool defaultTheme: Theme.themeId === "orvane"
 
-    LinearGradient {
+    // A shape rather than a shader effect: every scene-graph backend draws it.
+    Shape {
         anchors.fill: parent
-        start: Qt.point(0, 0)
-        end: Qt.point(width, height)
-        gradient: Gradient {
-            GradientStop { position: 0; color: scaffold.defaultTheme ? "#0A0A0A" : Theme.colors.background }
-            GradientStop { position: 0.5; color: scaffold.defaultTheme ? "#1A1A2E" : Theme.colors.surfaceVariant }
-            GradientStop { position: 1; color: scaffold.defaultTheme ? "#16213E" : Theme.colors.surface }
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: LinearGradient {
+                x1: 0; y1: 0
+                x2: scaffold.width; y2: scaffold.height
+                GradientStop { position: 0; color: scaffold.defaultTheme ? "#0A0A0A" : Theme.colors.background }
+                GradientStop { position: 0.5; color: scaffold.defaultTheme ? "#1A1A2E" : Theme.colors.surfaceVariant }
+                GradientStop { position: 1; color: scaffold.defaultTheme ? "#16213E" : Theme.colors.surface }
+            }
+            startX: 0; startY: 0
+            PathLine { x: scaffold.width; y: 0 }
+            PathLine { x: scaffold.width; y: scaffold.height }
+            PathLine { x: 0; y: scaffold.height }
+            PathLine { x: 0; y: 0 }
         }
     }
 

@@ -279,18 +279,25 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
         throw HttpClientException(HttpErrorKind::cancel, QStringLiteral("The client is closed"), request, std::nullopt,
                                   HttpFailureCause::cancelled);
 
-    RequestSlots* gate = slots_.get();
-    if (gate)
+    // The request may outlive the client (its answer arrives after the client was dropped): it
+    // holds the slots it takes from and checks the client is still there after each wait.
+    const std::weak_ptr<int> alive = lifetime_;
+    const std::shared_ptr<RequestSlots> gate = slots_;
+    if (gate) {
         co_await gate->acquire();
+        if (alive.expired()) {
+            gate->release();
+            throw HttpClientException(HttpErrorKind::cancel, QStringLiteral("The client is closed"), request,
+                                      std::nullopt, HttpFailureCause::cancelled);
+        }
+    }
     // Hands the slot back exactly once: when the answer's head arrives or the call ends.
     auto slotHeld = std::make_shared<bool>(gate != nullptr);
-    // A reply may still report its head after the client is gone: then there is no gate left.
-    std::weak_ptr<RequestSlots> gateAlive = slots_;
-    auto releaseSlot = [gateAlive, slotHeld] {
+    // The request holds its gate, so a head reported after the client is gone releases into it.
+    auto releaseSlot = [gate, slotHeld] {
         if (*slotHeld) {
             *slotHeld = false;
-            if (auto gate = gateAlive.lock())
-                gate->release();
+            gate->release();
         }
     };
 
@@ -309,13 +316,15 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
     ++pool->active;
     struct ActiveGuard {
         HttpClient* client;
+        std::weak_ptr<int> alive;
         std::shared_ptr<Pool> pool;
         ~ActiveGuard()
         {
             --pool->active;
-            client->pruneRetired();
+            if (!alive.expired())
+                client->pruneRetired();
         }
-    } activeGuard{this, pool};
+    } activeGuard{this, alive, pool};
     QNetworkReply* raw = nullptr;
     if (request.method == "GET" && !request.body)
         raw = manager->get(qreq);
@@ -407,6 +416,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
     if (!reply->isFinished())
         co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
     releaseSlot();
+    if (alive.expired())
+        throw HttpClientException(HttpErrorKind::cancel, QStringLiteral("The client is closed"), request, std::nullopt,
+                                  HttpFailureCause::cancelled);
     progress->connectTimer.cancel();
     progress->receiveTimer.cancel();
     progress->deadlineTimer.cancel();

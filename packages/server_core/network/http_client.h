@@ -147,7 +147,8 @@ private:
     HttpBaseOptions options_;
     Clock* clock_;
     std::vector<HttpInterceptor> interceptors_;
-    // Shared so that a reply outliving the client hands its slot back to nothing.
+    // Shared with the requests in flight, which may outlive the client: an answer that arrives
+    // after the client is gone hands its slot back to nobody.
     std::shared_ptr<RequestSlots> slots_;
     qint64 offThreadThreshold_ = 51200;
     qint64 maxAnswerBytes_ = kDefaultMaxAnswerBytes;
@@ -158,6 +159,9 @@ private:
     std::vector<std::shared_ptr<Pool>> retired_;
     std::map<QString, std::weak_ptr<const ClientCertificateEntry>> identityByHost_;
     bool closed_ = false;
+    // Expires with the client: a request whose answer arrives later ends as cancelled without
+    // touching it.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 // Decodes a JSON body (used by HttpClient; exposed for tests and other readers). Throws

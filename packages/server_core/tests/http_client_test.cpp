@@ -135,6 +135,29 @@ TEST(HttpClient, RequestSlotsAdmitTheSeventhWhenAHeadArrives)
     }
 }
 
+// A client dropped while its request waits (its server or session went away): the answer that
+// arrives afterwards neither hands a slot back to the dead client nor touches it; the caller
+// gets a cancellation.
+TEST(HttpClient, AnAnswerArrivingAfterTheClientIsGoneEndsAsCancelled)
+{
+    FakeHttpServer server;
+    std::promise<void> letHead;
+    server.on("GET", "/held").handle([head = letHead.get_future().share()](const RecordedRequest&) {
+        head.wait_for(std::chrono::seconds(20));
+        return Response::json("{}");
+    });
+    auto client = makeClient(server.origin());
+    auto held = client->get(QStringLiteral("/held"));
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() >= 1; }));
+    client.reset();
+    // Heap reuse of the freed client makes a stray write visible to the allocator's checks.
+    auto other = makeClient(server.origin());
+    letHead.set_value();
+    const HttpClientException failure = expectFailure(std::move(held));
+    EXPECT_EQ(failure.kind(), HttpErrorKind::cancel);
+    EXPECT_EQ(failure.cause(), HttpFailureCause::cancelled);
+}
+
 TEST(HttpClient, GetIsAskedAgainOnceAfterAResetMidBody)
 {
     ServerLogLines log;

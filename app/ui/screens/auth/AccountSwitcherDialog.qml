@@ -2,13 +2,14 @@
 // The opener shows it over the page and closes it when `closeRequested` comes.
 import QtQuick
 import Orvane.Design
+import Orvane.Focus
 import Orvane.L10n
 import Orvane.SignIn
 
 FocusScope {
     id: dialog
     objectName: "accountSwitcher"
-    property bool tvLayout: false
+    property bool tvLayout: SignInLook.tvLayout
     readonly property QtObject vm: SignInScreens.accountSwitcher(dialog)
     readonly property color textColor: Theme.colors.onSurface || "#FFFFFF"
     signal closeRequested()
@@ -18,6 +19,8 @@ FocusScope {
         function onCloseRequested() { dialog.closeRequested() }
     }
     Keys.onEscapePressed: dialog.closeRequested()
+    // Arrows move between the cards and the actions and stay inside the dialog.
+    Keys.onPressed: (event) => { event.accepted = FocusTraversal.move(dialog, event.key) }
 
     Rectangle {
         anchors.fill: parent
@@ -52,6 +55,7 @@ FocusScope {
                 ListView {
                     id: strip
                     width: parent.width
+                    focus: true
                     height: 228
                     orientation: ListView.Horizontal
                     spacing: 20
@@ -61,6 +65,7 @@ FocusScope {
                     delegate: AccountCard {
                         required property var modelData
                         required property int index
+                        objectName: "account:" + modelData.name
                         name: modelData.name
                         subtitle: modelData.subtitle
                         avatar: modelData.avatar
@@ -74,6 +79,7 @@ FocusScope {
                         height: addUser.height
                         AddUserCard {
                             id: addUser
+                            objectName: "addUserCard"
                             x: 20
                             label: L10n.tr("addUser")
                             enabledAction: !dialog.vm.busy
@@ -82,7 +88,7 @@ FocusScope {
                         }
                     }
                 }
-                SignInButton { width: parent.width; text: L10n.tr("signOut"); enabled: !dialog.vm.busy; onClicked: dialog.vm.signOutCurrent() }
+                SignInButton { objectName: "signOutButton"; width: parent.width; text: L10n.tr("signOut"); enabled: !dialog.vm.busy; onClicked: dialog.vm.signOutCurrent() }
                 SignInButton {
                     visible: dialog.vm.offerSignOutAll
                     width: parent.width

@@ -10,6 +10,7 @@ import Orvane.Design
 import Orvane.TvKeyboard
 import Orvane.L10n
 import Orvane.SignIn
+import Orvane.Components as Components
 
 FocusScope {
     id: dialog
@@ -335,11 +336,11 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 56; height: 56; radius: 14
                     color: (parent.tint[parent.server.type] || ["#FFFFFF", "#20FFFFFF"])[1]
-                    ServerTypeIcon {
+                    Components.ServerTypeIcon {
                         anchors.centerIn: parent
-                        type: parent.parent.server.type || "jellyfin"
+                        serverType: parent.parent.server.type || "jellyfin"
                         size: 30
-                        color: (parent.parent.tint[parent.parent.server.type] || ["#FFFFFF"])[0]
+                        logoColor: (parent.parent.tint[parent.parent.server.type] || ["#FFFFFF"])[0]
                     }
                 }
                 Column {

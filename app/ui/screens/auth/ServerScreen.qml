@@ -3,8 +3,10 @@
 import QtQuick
 import QtQuick.Controls
 import Orvane.Design
+import Orvane.Focus
 import Orvane.L10n
 import Orvane.SignIn
+import Orvane.Components as Components
 
 FocusScope {
     id: screen
@@ -29,20 +31,21 @@ FocusScope {
         font.pixelSize: 16
     }
 
-    LoginScaffold {
+    Keys.onPressed: (event) => { event.accepted = FocusTraversal.move(screen, event.key) }
+
+    Components.LoginScaffold {
         id: scaffold
         anchors.fill: parent
         visible: !screen.vm.loading && screen.vm.serverName !== ""
-        focus: visible
-        maxWidth: 700
-        logoHeight: 80
+        maxContentWidth: 700
+        header: Component { SignInLogo { logoHeight: 80 } }
 
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: screen.vm.serverName
             textFormat: Text.PlainText
-            color: scaffold.fg(0.55)
+            color: SignInLook.fg(0.55)
             font.pixelSize: 13
         }
         Text {
@@ -50,7 +53,7 @@ FocusScope {
             horizontalAlignment: Text.AlignHCenter
             text: L10n.tr("whosWatching")
             textFormat: Text.PlainText
-            color: scaffold.foreground
+            color: SignInLook.foreground
             font.pixelSize: 26
             font.weight: Font.Bold
         }
@@ -61,17 +64,17 @@ FocusScope {
             wrapMode: Text.Wrap
             text: screen.vm.loginDisclaimer
             textFormat: Text.PlainText
-            color: scaffold.fg(0.5)
+            color: SignInLook.fg(0.5)
             font.pixelSize: 12
         }
         Item {
             width: parent.width
             height: 130
             Text {
-                visible: users.contentWidth > users.width
+                visible: !SignInLook.tvLayout && users.contentWidth > users.width
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
-                text: "‹"; color: scaffold.fg(0.7); font.pixelSize: 28
+                text: "‹"; color: SignInLook.fg(0.7); font.pixelSize: 28
                 MouseArea { anchors.fill: parent; onClicked: users.scrollBy(-150) }
             }
             ListView {
@@ -108,12 +111,12 @@ FocusScope {
                         y: 10
                         color: Qt.rgba(1, 1, 1, 0.08)
                         border.width: card.activeFocus ? 3 : 0
-                        border.color: Theme.colors.primary || scaffold.accent
+                        border.color: Theme.colors.primary || SignInLook.accent
                         RoundAvatar {
                             anchors.fill: parent
                             anchors.margins: 3
                             source: card.modelData.image
-                            glyphColor: scaffold.fg(0.6)
+                            glyphColor: SignInLook.fg(0.6)
                         }
                     }
                     Text {
@@ -125,7 +128,7 @@ FocusScope {
                         text: card.modelData.name
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        color: card.activeFocus ? (Theme.colors.primary || scaffold.accent) : scaffold.fg(0.9)
+                        color: card.activeFocus ? (Theme.colors.primary || SignInLook.accent) : SignInLook.fg(0.9)
                         font.pixelSize: 14
                     }
                     MouseArea {
@@ -136,7 +139,7 @@ FocusScope {
                         onClicked: { users.currentIndex = card.index; card.forceActiveFocus(); screen.vm.chooseUser(card.index) }
                     }
                     Keys.onPressed: (event) => {
-                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space || event.key === Qt.Key_Select) {
                             screen.vm.chooseUser(card.index)
                             event.accepted = true
                         }
@@ -145,10 +148,10 @@ FocusScope {
                 KeyNavigation.down: addUser
             }
             Text {
-                visible: users.contentWidth > users.width
+                visible: !SignInLook.tvLayout && users.contentWidth > users.width
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: "›"; color: scaffold.fg(0.7); font.pixelSize: 28
+                text: "›"; color: SignInLook.fg(0.7); font.pixelSize: 28
                 MouseArea { anchors.fill: parent; onClicked: users.scrollBy(150) }
             }
         }
@@ -166,6 +169,7 @@ FocusScope {
             spacing: 12
             SignInButton {
                 id: addUser
+                objectName: "addUserButton"
                 width: (parent.width - 12) / 2
                 text: L10n.tr("addUser")
                 onClicked: screen.vm.addUser()
@@ -174,6 +178,7 @@ FocusScope {
             }
             SignInButton {
                 id: selectServer
+                objectName: "selectServerButton"
                 width: (parent.width - 12) / 2
                 text: L10n.tr("selectServer")
                 onClicked: screen.vm.selectServer()

@@ -3,8 +3,10 @@
 import QtQuick
 import QtQuick.Controls
 import Orvane.Design
+import Orvane.Focus
 import Orvane.L10n
 import Orvane.SignIn
+import Orvane.Components as Components
 
 FocusScope {
     id: screen
@@ -13,20 +15,29 @@ FocusScope {
     focus: true
     readonly property QtObject vm: SignInScreens.serverSelect(screen)
 
-    LoginScaffold {
+    Keys.onPressed: (event) => { if (!dialog.visible && !confirm.visible) event.accepted = FocusTraversal.move(scaffold, event.key) }
+
+    Components.LoginScaffold {
         id: scaffold
         anchors.fill: parent
-        maxWidth: 700
-        logoHeight: 80
-        footerText: screen.vm.versionFooter
-        focus: !dialog.visible && !confirm.visible
+        maxContentWidth: 700
         enabled: !dialog.visible && !confirm.visible
+        header: Component { SignInLogo { logoHeight: 80 } }
+        footer: Component {
+            Text {
+                horizontalAlignment: Text.AlignHCenter
+                text: screen.vm.versionFooter
+                textFormat: Text.PlainText
+                color: SignInLook.fg(0.4)
+                font.pixelSize: 12
+            }
+        }
 
         Text {
             visible: screen.vm.savedServers.length > 0
             text: L10n.tr("savedServers")
             textFormat: Text.PlainText
-            color: scaffold.foreground
+            color: SignInLook.foreground
             font.pixelSize: 17
             font.weight: Font.Bold
         }
@@ -49,7 +60,7 @@ FocusScope {
         Text {
             text: L10n.tr("discoveredServers")
             textFormat: Text.PlainText
-            color: scaffold.foreground
+            color: SignInLook.foreground
             font.pixelSize: 17
             font.weight: Font.Bold
         }
@@ -77,7 +88,7 @@ FocusScope {
             visible: !screen.vm.discovering && screen.vm.discoveredServers.length === 0
             text: L10n.tr("noneFound")
             textFormat: Text.PlainText
-            color: scaffold.fg(0.4)
+            color: SignInLook.fg(0.4)
             font.pixelSize: 14
         }
         Text {
@@ -86,7 +97,7 @@ FocusScope {
             text: screen.vm.errorText
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: scaffold.orvaneTheme ? "#EF4444" : Theme.colors.statusRequested
+            color: SignInLook.error
             font.pixelSize: 14
         }
         SignInButton {
@@ -110,9 +121,9 @@ FocusScope {
             Rectangle {
                 anchors.fill: parent
                 radius: 16
-                color: Qt.rgba(scaffold.accent.r, scaffold.accent.g, scaffold.accent.b, addButton.highlighted ? 0.18 : 0.10)
+                color: Qt.rgba(SignInLook.accent.r, SignInLook.accent.g, SignInLook.accent.b, addButton.highlighted ? 0.18 : 0.10)
                 border.width: 1
-                border.color: Qt.rgba(scaffold.accent.r, scaffold.accent.g, scaffold.accent.b, addButton.highlighted ? 0.85 : 0.45)
+                border.color: Qt.rgba(SignInLook.accent.r, SignInLook.accent.g, SignInLook.accent.b, addButton.highlighted ? 0.85 : 0.45)
                 Behavior on color { ColorAnimation { duration: 160 } }
             }
             Rectangle {
@@ -122,7 +133,7 @@ FocusScope {
                 visible: addButton.activeFocus
                 color: "transparent"
                 border.width: 2
-                border.color: scaffold.fg(0.9)
+                border.color: SignInLook.fg(0.9)
             }
             Row {
                 x: 16
@@ -130,23 +141,23 @@ FocusScope {
                 spacing: 14
                 Rectangle {
                     width: 40; height: 40; radius: 12
-                    color: scaffold.accent
-                    Text { anchors.centerIn: parent; text: "+"; color: scaffold.orvaneTheme ? "#04151C" : Theme.colors.onAccent; font.pixelSize: 26; font.weight: Font.DemiBold }
+                    color: SignInLook.accent
+                    Text { anchors.centerIn: parent; text: "+"; color: SignInLook.onAccent; font.pixelSize: 26; font.weight: Font.DemiBold }
                 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
-                    Text { text: L10n.tr("addServer"); textFormat: Text.PlainText; color: scaffold.fg(0.95); font.pixelSize: 16; font.weight: Font.DemiBold }
-                    Text { text: L10n.tr("addServerButtonSubtitle"); textFormat: Text.PlainText; color: scaffold.fg(0.6); font.pixelSize: 13 }
+                    Text { text: L10n.tr("addServer"); textFormat: Text.PlainText; color: SignInLook.fg(0.95); font.pixelSize: 16; font.weight: Font.DemiBold }
+                    Text { text: L10n.tr("addServerButtonSubtitle"); textFormat: Text.PlainText; color: SignInLook.fg(0.6); font.pixelSize: 13 }
                 }
             }
-            ServerTypeIcon {
+            Components.ServerTypeIcon {
                 visible: addButton.width >= 360
                 anchors.right: parent.right
                 anchors.rightMargin: 18
                 anchors.verticalCenter: parent.verticalCenter
-                type: "emby"
+                serverType: "emby"
                 size: 16
-                color: scaffold.fg(0.5)
+                logoColor: SignInLook.fg(0.5)
             }
             MouseArea {
                 id: addMouse
@@ -156,7 +167,7 @@ FocusScope {
                 onClicked: screen.openDialog()
             }
             Keys.onPressed: (event) => {
-                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space || event.key === Qt.Key_Select) {
                     screen.openDialog()
                     event.accepted = true
                 }

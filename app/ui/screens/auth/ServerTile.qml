@@ -3,6 +3,8 @@
 // mouse press, runs the long-press action instead.
 import QtQuick
 import Orvane.Design
+import Orvane.SignIn
+import Orvane.Components as Components
 
 FocusScope {
     id: tile
@@ -11,9 +13,8 @@ FocusScope {
     property string detail: ""
     property bool canActivate: true
     property bool canLongPress: false
-    readonly property bool orvaneTheme: Theme.themeId === "orvane" || Theme.themeId === ""
-    readonly property color foreground: orvaneTheme ? "#FFFFFF" : Theme.colors.onSurface
-    readonly property color accent: Theme.colors.accent || "#00A4DC"
+    readonly property color foreground: SignInLook.foreground
+    readonly property color accent: SignInLook.accent
     property bool selectDown: false
     property bool longPressFired: false
     signal activated()
@@ -37,11 +38,11 @@ FocusScope {
         anchors.verticalCenter: parent.verticalCenter
         x: 16
         spacing: 14
-        ServerTypeIcon {
+        Components.ServerTypeIcon {
             anchors.verticalCenter: parent.verticalCenter
-            type: tile.type
+            serverType: tile.type
             size: 24
-            color: tile.fg(0.7)
+            logoColor: tile.fg(0.7)
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter

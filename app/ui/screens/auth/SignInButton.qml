@@ -1,9 +1,10 @@
 // A button of the sign-in screens: filled with the accent when primary, else outlined; the
-// focused button draws a 2-wide accent border and an accent label. Enter, Return and Space
-// press it.
+// focused button draws a 2-wide accent border and an accent label. Enter, Return, Space and
+// Select press it.
 import QtQuick
 import QtQuick.Controls
 import Orvane.Design
+import Orvane.SignIn
 
 FocusScope {
     id: button
@@ -11,10 +12,9 @@ FocusScope {
     property bool primary: false
     property bool busy: false
     property real minWidth: 120
-    readonly property bool orvaneTheme: Theme.themeId === "orvane" || Theme.themeId === ""
-    readonly property color foreground: orvaneTheme ? "#FFFFFF" : Theme.colors.onSurface
-    readonly property color accent: Theme.colors.accent || "#00A4DC"
-    readonly property color onAccent: orvaneTheme ? "#04151C" : Theme.colors.onAccent
+    readonly property color foreground: SignInLook.foreground
+    readonly property color accent: SignInLook.accent
+    readonly property color onAccent: SignInLook.onAccent
     readonly property bool highlighted: activeFocus || mouse.containsMouse
     signal clicked()
 
@@ -55,7 +55,7 @@ FocusScope {
         onClicked: { button.forceActiveFocus(); if (button.enabled && !button.busy) button.clicked() }
     }
     Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space || event.key === Qt.Key_Select) {
             if (button.enabled && !button.busy && !event.isAutoRepeat)
                 button.clicked()
             event.accepted = true

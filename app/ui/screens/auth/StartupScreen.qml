@@ -2,6 +2,7 @@
 // loading bar; the view model runs the start-up sequence and decides where to go.
 import QtQuick
 import Orvane.Design
+import Orvane.Focus
 import Orvane.L10n
 import Orvane.SignIn
 
@@ -11,6 +12,8 @@ FocusScope {
     objectName: "page:StartupScreen"
     focus: true
     readonly property QtObject vm: SignInScreens.startup(page.args || {}, screen)
+    // Keys stay on the page from the start (a D-pad user reaches the keychain warning's OK).
+    RequestInitialFocus { scope: screen }
 
     readonly property real w: Math.min(0.465 * width, 465)
     readonly property real s: w / 4640

@@ -288,8 +288,9 @@ QCoro::Task<bool> LoginViewModel::passesPinCheck(QString userId, bool withPasswo
 
 QCoro::Task<bool> LoginViewModel::tenantUseServer(QString address)
 {
+    QPointer<LoginViewModel> self(this);
     const std::optional<Server> server = co_await services_.servers->addServer(address);
-    if (!server)
+    if (!self || !server)
         co_return false;
     server_ = server;
     client_ = services_.clients->getClient(server->address, server->id, server->serverType);
@@ -301,11 +302,16 @@ QCoro::Task<std::optional<LoginState>> LoginViewModel::tenantAuthenticate(QStrin
     QPointer<LoginViewModel> self(this);
     PreferenceStore& prefs = *services_.preferences;
     const QString key = tarselServerCacheKey(username);
-    auto signInThere = [this, &prefs, key, username, password]() -> QCoro::Task<LoginState> {
-        LoginState state = co_await services_.auth->authenticate(*client_, username, password, server_->id);
+    // The store is shared, so it outlives the screen; the server's address is read before the wait.
+    const std::shared_ptr<PreferenceStore> store = services_.preferences;
+    auto signInThere = [this, store, key, username, password]() -> QCoro::Task<LoginState> {
+        const QString address = server_->address;
+        const QString serverId = server_->id;
+        const std::shared_ptr<MediaServerClient> client = client_;
+        LoginState state = co_await services_.auth->authenticate(*client, username, password, serverId);
         if (state.kind == LoginState::Kind::Authenticated) {
-            co_await prefs.setVariant(key, server_->address);
-            co_await prefs.setVariant(QString::fromLatin1(kTarselLastUsernameKey), username);
+            co_await store->setVariant(key, address);
+            co_await store->setVariant(QString::fromLatin1(kTarselLastUsernameKey), username);
         }
         co_return state;
     };

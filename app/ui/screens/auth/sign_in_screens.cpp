@@ -10,6 +10,7 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/ui/components/component_kit.h"
+#include "app/util/focus/focus_qml.h"
 #include "app/l10n/current_app_locale.h"
 #include "app/util/pin/pin_qml.h"
 
@@ -25,6 +26,14 @@ namespace orvane {
 SignInScreens::SignInScreens(SignInServices services, StartupViewModel::Network network, QObject* parent)
     : QObject(parent), services_(std::move(services)), network_(std::move(network))
 {
+}
+
+void SignInScreens::setTvLayout(bool tvLayout)
+{
+    if (tvLayout == tvLayout_)
+        return;
+    tvLayout_ = tvLayout;
+    emit tvLayoutChanged();
 }
 
 QVariantMap SignInScreens::pages()
@@ -94,9 +103,10 @@ void registerSignInQml(SignInScreens* screens)
     // The module's own types first: once the singleton exists under the module's name, an
     // import no longer runs the module's registration.
     static const bool registered = [] {
-        // The sign-in screens draw their QR codes with the component kit's.
+        // The sign-in screens stand on the component kit, the focus helpers and the TV text field.
         registerComponentsQmlTypes();
-        // The add-server dialog's TV field, and the PIN dialog of the dialog layer.
+        registerFocusQmlTypes();
+        // The TV fields, and the PIN dialog of the dialog layer.
         registerTvKeyboardQmlTypes();
         registerPinQmlTypes();
         qml_register_types_Orvane_SignIn();

@@ -10,13 +10,24 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace orvane {
 
 class SignInScreens : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantMap pages READ pages CONSTANT)
+    // The TV layout: D-pad fields with the on-screen keyboard, the Quick Connect QR code beside
+    // the form, no link buttons.
+    Q_PROPERTY(bool tvLayout READ tvLayout WRITE setTvLayout NOTIFY tvLayoutChanged)
 public:
     SignInScreens(SignInServices services, StartupViewModel::Network network, QObject* parent = nullptr);
+
+    bool tvLayout() const { return tvLayout_; }
+    void setTvLayout(bool tvLayout);
+    // The user's on-screen keyboard style (read when a field is made).
+    Q_INVOKABLE int keyboardStyle() const { return keyboardStyle_ ? keyboardStyle_() : 0; }
+    void setKeyboardStyle(std::function<int()> style) { keyboardStyle_ = std::move(style); }
 
     // Screen name (as the router names it) -> the QML file that shows it.
     static QVariantMap pages();
@@ -32,7 +43,12 @@ public:
 
     const SignInServices& services() const { return services_; }
 
+signals:
+    void tvLayoutChanged();
+
 private:
+    bool tvLayout_ = false;
+    std::function<int()> keyboardStyle_;
     SignInServices services_;
     StartupViewModel::Network network_;
 };

@@ -17,6 +17,8 @@
 #include "app/auth/store/client_certificate_store.h"
 #include "app/auth/store/credential_store.h"
 #include "app/di/service_locator.h"
+#include "app/preference/user_preferences.h"
+#include "app/startup/platform_detection.h"
 #include "app/util/pin/pin_code_util.h"
 
 #include <jellyfin_preference/store/preference_store.h>
@@ -53,6 +55,11 @@ QVariantMap registerSignInScreens(ServiceLocator& locator, std::function<void(co
     QObject::connect(services.sessions.get(), &SessionRepository::navigationRequested, owner,
                      [navigate](const QString& location) { navigate(location); });
     auto* screens = new SignInScreens(std::move(services), StartupNetwork{}, owner);
+    screens->setTvLayout(PlatformDetection::isTV());
+    const std::shared_ptr<UserPreferences> userPreferences = locator.tryGet<UserPreferences>();
+    screens->setKeyboardStyle([userPreferences] {
+        return userPreferences ? static_cast<int>(userPreferences->get(UserPreferences::keyboardStyle())) : 0;
+    });
     registerSignInQml(screens);
     return SignInScreens::pages();
 }

@@ -6,6 +6,7 @@
 // TLS servers: a self-signed server is pinned and added, a client certificate is imported from
 // a PKCS#12 file and the server that demands one is added.
 #include "sign_in_scene.h"
+
 #include "sign_in_test_support.h"
 
 #include "app/auth/store/client_certificate_store.h"
@@ -33,6 +34,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace orvane {
 
@@ -98,7 +100,7 @@ protected:
         for (const char* d = digits; *d; ++d)
             QTest::keyClick(window, Qt::Key(Qt::Key_0 + (*d - '0')));
     }
-    void shoot(const char* name) { scene->shoot(name, 300); }
+    void shoot(const char* name) { scene->shoot(name); }
     QQuickItem* findItem(QQuickItem* root, const QString& name) const { return scene->find(name, root); }
     PinEntryDialog* shownPin() const { return qobject_cast<PinEntryDialog*>(host.pinDialog()); }
     // Signs Ann in with her password from the login screen; the PIN dialog follows.

@@ -1,7 +1,8 @@
 #pragma once
 // The offscreen window the sign-in scene tests draw in: 1280 by 720, the router's page shown by
-// show() in a page area, and the shell's sign-in dialog layer above it. Screenshots go to the
-// build folder's screenshots/signin for review.
+// show() in a StackView as the root shell shows it, and the shell's sign-in dialog layer above
+// it. Screenshots go to the build folder's screenshots/signin for review.
+#include <orvane/testing/quick_scene.h>
 #include <orvane/testing/wait_until.h>
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -25,22 +25,20 @@ public:
     {
         static constexpr const char* kWindow = R"(
 import QtQuick
+import QtQuick.Controls
 import Orvane.SignIn
 Window {
     width: 1280
     height: 720
     visible: true
     color: "black"
-    property Item shown: null
     function show(url, props) {
-        if (shown) shown.destroy()
-        const component = Qt.createComponent(url)
-        shown = component.createObject(pages, props)
-        shown.anchors.fill = pages
+        stack.clear(StackView.Immediate)
+        const shown = stack.push(url, props, StackView.Immediate)
         shown.forceActiveFocus()
         return shown
     }
-    Item { id: pages; anchors.fill: parent }
+    StackView { id: stack; anchors.fill: parent; focus: true }
     SignInDialogLayer { objectName: "layer"; anchors.fill: parent }
 }
 )";
@@ -82,9 +80,10 @@ Window {
                 return found;
         return nullptr;
     }
-    void shoot(const char* name, int settleMs = 350)
+    // Saved once nothing in the window moves any more (transitions ended, images loaded).
+    void shoot(const char* name)
     {
-        QTest::qWait(settleMs);
+        ASSERT_TRUE(waitUntilStill(*window));
         const QImage image = window->grabWindow();
         ASSERT_FALSE(image.isNull());
         QDir().mkpath(QStringLiteral(ORVANE_SCREENSHOT_DIR));
