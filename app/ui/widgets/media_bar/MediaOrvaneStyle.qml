@@ -113,6 +113,7 @@ Item {
             logoUrl: root.hasSlide ? root.slide.logoUrl : ""
             title: root.hasSlide ? root.slide.name : ""
             titleSize: 96 * root.s
+            titleLineHeight: 1.0
             titleColor: "white"
         }
         Item { width: 1; height: 20 * root.s; visible: details.visible }
