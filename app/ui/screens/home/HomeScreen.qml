@@ -179,6 +179,8 @@ FocusScope {
             readonly property Item item: mediaBarLoader.item
             width: rowsView.width
             height: item && item.height > 0 ? Math.max(0, item.height - item.rowPeekExtent) : 0
+            // A bar that shows up (or changes height) while no row is active is shown from its top.
+            onHeightChanged: if (screen.activeRow < 0) rowsView.positionViewAtBeginning()
             Loader {
                 id: mediaBarLoader
                 width: parent.width
