@@ -154,6 +154,8 @@ protected:
     void signInAndGoHome(bool shots);
     // Waits until home shows its rows and media bar with their artwork loaded.
     void waitForHomeArtwork();
+    // Home at the top and with the first row focused, in each of two built-in themes.
+    void shootThemes(const std::string& layoutName);
 
     QString layout; // "pref_interface_layout" before start-up; empty: none stored
     QTemporaryDir dir;
@@ -251,6 +253,24 @@ void SignInEndToEndTest::waitForHomeArtwork()
     ASSERT_EQ(imagesUnder(home).pending, 0);
 }
 
+void SignInEndToEndTest::shootThemes(const std::string& layoutName)
+{
+    for (const std::string theme : {"orvane", "neon_pulse"}) {
+        orvane::ThemeRegistry::setActiveById(QString::fromStdString(theme));
+        settle(1000ms);
+        ASSERT_NO_FATAL_FAILURE(waitForHomeArtwork());
+        shoot(("12_home_" + theme + "_" + layoutName + ".png").c_str());
+        // Down into the rows (from the bar on TV, from nowhere on the desktop), and back up.
+        press(Qt::Key_Down);
+        settle(1000ms);
+        ASSERT_NO_FATAL_FAILURE(waitForHomeArtwork());
+        shoot(("13_home_rows_" + theme + "_" + layoutName + ".png").c_str());
+        press(Qt::Key_Up);
+        settle(1000ms);
+    }
+    orvane::ThemeRegistry::setActiveById(QStringLiteral("orvane"));
+}
+
 TEST_F(SignInEndToEndTest, AddTheServerChooseTheUserTypeThePasswordAndLandHome)
 {
     ASSERT_NO_FATAL_FAILURE(signInAndGoHome(true));
@@ -259,13 +279,7 @@ TEST_F(SignInEndToEndTest, AddTheServerChooseTheUserTypeThePasswordAndLandHome)
     EXPECT_GT(library.imageRequests(), 8u);
 
     // The same home in the built-in themes.
-    for (const char* theme : {"orvane", "neon_pulse"}) {
-        orvane::ThemeRegistry::setActiveById(QString::fromLatin1(theme));
-        settle(1000ms);
-        ASSERT_NO_FATAL_FAILURE(waitForHomeArtwork());
-        shoot(("12_home_" + std::string(theme) + "_desktop.png").c_str());
-    }
-    orvane::ThemeRegistry::setActiveById(QStringLiteral("orvane"));
+    ASSERT_NO_FATAL_FAILURE(shootThemes("desktop"));
 }
 
 class SignInEndToEndTvTest : public SignInEndToEndTest {
@@ -281,13 +295,7 @@ TEST_F(SignInEndToEndTvTest, TheTvLayoutSignsInAndShowsHome)
 {
     ASSERT_NO_FATAL_FAILURE(signInAndGoHome(false));
     ASSERT_NO_FATAL_FAILURE(waitForHomeArtwork());
-    for (const char* theme : {"orvane", "neon_pulse"}) {
-        orvane::ThemeRegistry::setActiveById(QString::fromLatin1(theme));
-        settle(1000ms);
-        ASSERT_NO_FATAL_FAILURE(waitForHomeArtwork());
-        shoot(("12_home_" + std::string(theme) + "_tv.png").c_str());
-    }
-    orvane::ThemeRegistry::setActiveById(QStringLiteral("orvane"));
+    ASSERT_NO_FATAL_FAILURE(shootThemes("tv"));
 }
 
 } // namespace

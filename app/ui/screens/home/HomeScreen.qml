@@ -129,6 +129,8 @@ FocusScope {
             // The rows' left inset, plus 16.
             leftInset: (screen.controller.navbarAtLeft ? 56 : screen.tv ? 48 : 0) + 32
             showNavArrows: !screen.tv
+            // Hidden (and still) while a row holds focus.
+            paused: screen.activeRow >= 0
             slides: screen.controller.mediaBarSlides
             status: screen.controller.mediaBarStatus
             errorText: screen.controller.mediaBarError
@@ -181,6 +183,10 @@ FocusScope {
             height: item && item.height > 0 ? Math.max(0, item.height - item.rowPeekExtent) : 0
             // A bar that shows up (or changes height) while no row is active is shown from its top.
             onHeightChanged: if (screen.activeRow < 0) rowsView.positionViewAtBeginning()
+            // The bar fades out while a row holds focus and back in when focus returns to it.
+            opacity: screen.activeRow < 0 ? 1 : 0
+            enabled: screen.activeRow < 0
+            Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.InOutCubic } }
             Loader {
                 id: mediaBarLoader
                 width: parent.width
