@@ -277,6 +277,10 @@ TEST_F(SignInEndToEndTest, AddTheServerChooseTheUserTypeThePasswordAndLandHome)
     ASSERT_NO_FATAL_FAILURE(waitForHomeArtwork());
     shoot("11_home.png");
     EXPECT_GT(library.imageRequests(), 8u);
+    // The media bar shows five of the library's films and series (its "Movies" and "Shows").
+    QQuickItem* counter = find(QStringLiteral("counter"));
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter->property("text").toString(), QStringLiteral("1 / 5"));
 
     // The same home in the built-in themes.
     ASSERT_NO_FATAL_FAILURE(shootThemes("desktop"));
