@@ -247,8 +247,11 @@ QCoro::Task<std::unique_ptr<BoundedImageResponse>> BoundedImageFileService::get(
         timing->admitted(0, 0);
     }
     auto released = std::make_shared<bool>(false);
-    auto release = [scheduler, released] {
-        if (!*released && scheduler) {
+    std::weak_ptr<const bool> schedulerLives;
+    if (scheduler)
+        schedulerLives = scheduler->lifetime();
+    auto release = [scheduler, schedulerLives, released] {
+        if (!*released && scheduler && !schedulerLives.expired()) {
             *released = true;
             scheduler->release();
         }

@@ -40,6 +40,12 @@ public:
     };
     virtual QCoro::Task<Admission> acquire(QUrl url, ImageFetchPriority priority) = 0;
     virtual void release() = 0;
+    // Expires with the scheduler: a fetch still running when the cache that owns the scheduler
+    // is torn down gives its slot back only while the scheduler exists.
+    std::weak_ptr<const bool> lifetime() const { return lifetime_; }
+
+private:
+    std::shared_ptr<const bool> lifetime_ = std::make_shared<const bool>(true);
 };
 
 class BoundedImageResponse {

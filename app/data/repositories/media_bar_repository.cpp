@@ -494,10 +494,9 @@ QCoro::Task<MediaBarState> MediaBarRepository::loadItems()
     if (views) {
         std::vector<Source> qualifying;
         for (const auto& view : *views) {
+            // Any library of the content's collection types feeds the bar, whatever the user named it.
             const QString id = text(view, "Id");
-            const QString name = lowerTrimmed(view, "Name");
-            if (id.isEmpty() || !supportsMediaBarLibrary(view, preferredTypes) ||
-                (name != QStringLiteral("películas") && name != QLatin1String("series")))
+            if (id.isEmpty() || !supportsMediaBarLibrary(view, preferredTypes))
                 continue;
             const QString type = lowerTrimmed(view, "CollectionType");
             std::optional<QStringList> types;

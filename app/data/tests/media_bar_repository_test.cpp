@@ -10,9 +10,11 @@
 #include "app/preference/user_preferences.h"
 
 #include <clock/virtual_clock.h>
+#include <jellyfin_library/jellyfin_library.h>
 
 #include <nlohmann/json.hpp>
 
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace orvane {
@@ -73,31 +75,33 @@ protected:
     std::unique_ptr<MediaBarRepository> repository;
 };
 
-TEST_F(MediaBarTest, NamedLibrariesFeedTheBarAndTheirItemsAreInterleaved)
+TEST_F(MediaBarTest, MovieAndSeriesLibrariesFeedTheBarAndTheirItemsAreInterleaved)
 {
+    // Whatever their names: " Películas ", "Series" and "Movies" all feed the bar; "Folders" not.
     server.on("GET", "/Users/u1/Items/Latest").handle([](const RecordedRequest& r) {
-        if (r.queryValue("ParentId") == "p")
+        const std::string parent = r.queryValue("ParentId").value_or("");
+        if (parent == "p")
             return Response::json(items("A", 7));
+        if (parent == "m")
+            return Response::json(items("C", 7));
         return Response::json(items("B", 7, R"({"Type":"Series"})"));
     });
     const MediaBarState state = load();
     ASSERT_EQ(state.kind, MediaBarState::Kind::ready);
     ASSERT_EQ(state.slides.size(), 5u);
-    // first items of both libraries, then second items, then one third item
-    QStringList firsts{state.slides[0].id, state.slides[1].id};
+    // first items of the three libraries, then two of the second items
+    QStringList firsts{state.slides[0].id, state.slides[1].id, state.slides[2].id};
     firsts.sort();
-    EXPECT_EQ(firsts, (QStringList{"A1", "B1"}));
-    QStringList seconds{state.slides[2].id, state.slides[3].id};
-    seconds.sort();
-    EXPECT_EQ(seconds, (QStringList{"A2", "B2"}));
-    EXPECT_TRUE(state.slides[4].id == QStringLiteral("A3") || state.slides[4].id == QStringLiteral("B3"));
+    EXPECT_EQ(firsts, (QStringList{"A1", "B1", "C1"}));
+    for (std::size_t i = 3; i < 5; ++i)
+        EXPECT_TRUE(QStringList({"A2", "B2", "C2"}).contains(state.slides[i].id)) << state.slides[i].id.toStdString();
 
-    EXPECT_EQ(requestsFor("/Users/u1/Items/Latest", "m"), 0); // "Movies" is not a media-bar library name
+    EXPECT_EQ(requestsFor("/Users/u1/Items/Latest", "m"), 1);
     EXPECT_EQ(requestsFor("/Users/u1/Items/Latest", "f"), 0);
     for (const auto& r : server.requests())
         if (r.path == "/Users/u1/Items/Latest") {
             EXPECT_EQ(r.queryValue("Limit"), "40");
-            EXPECT_EQ(r.queryValue("IncludeItemTypes"), r.queryValue("ParentId") == "p" ? "Movie" : "Series");
+            EXPECT_EQ(r.queryValue("IncludeItemTypes"), r.queryValue("ParentId") == "s" ? "Series" : "Movie");
             EXPECT_EQ(r.queryValue("EnableImageTypes"), "Backdrop,Logo,Banner");
         }
     const auto& slide = state.slides[0];
@@ -185,11 +189,37 @@ TEST_F(MediaBarTest, ModeOffAndNoQualifyingLibraryDisableTheBar)
     EXPECT_TRUE(server.requests().empty());
 
     set(QStringLiteral("mediaBarMode"), QStringLiteral("orvane"));
-    server.on("GET", "/UserViews").respond(Response::json(R"({"Items":[{"Id":"m","Name":"Movies","CollectionType":"movies"}]})"));
+    server.on("GET", "/UserViews").respond(Response::json(R"({"Items":[{"Id":"mu","Name":"Music","CollectionType":"music"}]})"));
     EXPECT_EQ(load().kind, MediaBarState::Kind::disabled);
 
     repository->setRegistrationCheck([](const MediaBarRepository*) { return false; });
     EXPECT_EQ(load().kind, MediaBarState::Kind::disabled);
+}
+
+TEST(MediaBarLibraries, AHomeWithEnglishLibraryNamesFillsTheBar)
+{
+    // The loopback library's "Movies", "Shows" and "Music", with this build's fixed settings.
+    FakeHttpServer server;
+    JellyfinLibrary library(server);
+    VirtualClock clock;
+    const QHash<QString, QString> settings{{"mediaBarMode", "orvane"}, {"mediaBarContentType", "both"},
+                                           {"mediaBarSourceType", "recentlyAdded"}, {"mediaBarItemCount", "5"}};
+    MediaBarRepository repository(signedInJellyfin(server), [&](const QString& key) { return settings.value(key); },
+                                  clock);
+    const MediaBarState state = runTask(repository.loadItems());
+    ASSERT_EQ(state.kind, MediaBarState::Kind::ready) << state.error.toStdString();
+    ASSERT_EQ(state.slides.size(), 5u);
+    QSet<QString> types;
+    for (const auto& slide : state.slides) {
+        types.insert(slide.type);
+        ASSERT_TRUE(slide.backdropUrl);
+        EXPECT_NE(slide.backdropUrl->indexOf(QStringLiteral("/Items/") + slide.id + QStringLiteral("/Images/Backdrop/0")), -1)
+            << slide.backdropUrl->toStdString();
+    }
+    EXPECT_EQ(types, (QSet<QString>{QStringLiteral("Movie"), QStringLiteral("Series")}));
+    for (const auto& r : server.requests())
+        EXPECT_NE(r.queryValue("ParentId"), std::optional<std::string>(JellyfinLibrary::kMusicId)) << r.target;
+    EXPECT_TRUE(library.unknownPaths().empty());
 }
 
 TEST(MediaBarLibraries, WhichViewsCanFeedTheBar)

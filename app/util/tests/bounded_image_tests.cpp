@@ -166,6 +166,29 @@ TEST(BoundedImageFetch, HeadTimeoutFailsWithoutRetry)
     server.releaseStalls();
 }
 
+TEST(BoundedImageFetch, AFetchOutlivingItsCacheEndsWithoutTouchingItsScheduler)
+{
+    VirtualClock clock;
+    ScopedDefaultClock useClock{clock};
+    FakeHttpServer server;
+    server.on("GET", "/slow.jpg").respond(Response::stall());
+    auto scheduler = std::make_unique<CountingScheduler>();
+    auto nam = createHttpClient();
+    auto service = std::make_unique<BoundedImageFileService>(nam.get(), scheduler.get(), 10,
+                                                             BoundedImageFileService::Timeouts(), clock);
+    auto get = start(service->get(urlOf(server, "/slow.jpg"), {}));
+    ASSERT_TRUE(server.waitForStalled(1, 20s));
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }));
+    // The cache goes while the fetch waits for its head: service, client, then scheduler.
+    service.reset();
+    nam.reset();
+    scheduler.reset();
+    clock.advance(20s);
+    ASSERT_TRUE(waitUntil([&] { return get->done; }));
+    EXPECT_TRUE(get->error);
+    server.releaseStalls();
+}
+
 TEST(BoundedImageFetch, StalledBodyFailsTheContent)
 {
     ArtworkLogLines log;

@@ -1,8 +1,9 @@
 // The program's first run, end to end: the host window with the application's real start-up
 // wiring, offscreen, against a loopback Jellyfin server, driven by synthetic mouse and key
 // events. The user adds the server by its address, chooses a user, types the password and
-// lands on "/home". Every screen on the way is saved as a PNG under the build folder's
-// screenshots/signin for review.
+// lands on "/home", whose rows and media bar fill with the server's library and its artwork.
+// Every screen on the way, and home in two built-in themes and in the TV layout, is saved as a
+// PNG under the build folder's screenshots/signin for review.
 #include "main_window.h"
 
 #include "app/ui/screens/auth/tests/fake_jellyfin.h"
@@ -19,8 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <jellyfin_library/jellyfin_library.h>
+#include <orvane_design/theme_registry.h>
 #include <orvane/testing/qt_message_capture.h>
+#include <orvane/testing/run_task.h>
 #include <orvane/testing/wait_until.h>
+#include <jellyfin_preference/store/preference_store.h>
+
+#include <functional>
 
 namespace zerivu {
 namespace {
@@ -39,6 +46,41 @@ QQuickItem* findIn(QQuickItem* item, const QString& name)
     return nullptr;
 }
 
+// The first item under `root` (itself included) that has the property `name`.
+QQuickItem* withProperty(QQuickItem* root, const char* name)
+{
+    if (root->metaObject()->indexOfProperty(name) >= 0)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = withProperty(child, name))
+            return found;
+    return nullptr;
+}
+
+struct ImageCount {
+    int ready = 0;
+    int pending = 0;
+};
+
+// The images under `root` that are shown: loaded, and still loading.
+ImageCount imagesUnder(QQuickItem* root)
+{
+    ImageCount count;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->inherits("QQuickImage") && !item->property("source").toUrl().isEmpty()) {
+            const int status = item->property("status").toInt(); // 1 ready, 2 loading
+            count.ready += status == 1;
+            count.pending += status == 2;
+        }
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return count;
+}
+
 class SignInEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,7 +91,16 @@ protected:
         qputenv("XDG_CACHE_HOME", dir.filePath("cache").toUtf8());
         qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
         qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir.filePath("no-bus")).toUtf8());
+        // The library answers every path; the sign-in routes and Ann's picture go over it.
+        server.installRoutes();
         server.serveAvatar("u1", QColor(0x3B, 0x82, 0xC4)); // Ann's picture
+        if (!layout.isEmpty()) {
+            // The interface layout override, read once at start-up.
+            orvane::PreferenceStore store(orvane::PreferenceStore::defaultFilePath());
+            orvane::testing::runTask(store.init());
+            store.setString(QStringLiteral("pref_interface_layout"), layout);
+            orvane::testing::runTask(store.flushPendingWrites());
+        }
         window.setUp();
         engineControl.setMethodCallHandler([](const orvane::MethodCall&, orvane::MethodResultReply reply) {
             reply.notImplemented();
@@ -98,17 +149,28 @@ protected:
         return file;
     }
 
+    // Signs in as Ann by the server's address and her password, and waits for "/home". With
+    // `shots`, every screen on the way is saved.
+    void signInAndGoHome(bool shots);
+    // Waits until home shows its rows and media bar with their artwork loaded.
+    void waitForHomeArtwork();
+    // Home at the top and with the first row focused, in each of two built-in themes.
+    void shootThemes(const std::string& layoutName);
+
+    QString layout; // "pref_interface_layout" before start-up; empty: none stored
     QTemporaryDir dir;
     orvane::testing::FakeJellyfin server;
+    orvane::testing::JellyfinLibrary library{server.http};
     MainWindow window;
     orvane::MethodChannel engineControl{QStringLiteral("orvane/ios_nimbra_control")};
 };
 
-TEST_F(SignInEndToEndTest, AddTheServerChooseTheUserTypeThePasswordAndLandHome)
+void SignInEndToEndTest::signInAndGoHome(bool shots)
 {
-    // This server answers sign-in only: home's sections find no library there and say so.
-    orvane::testing::QtMessageCapture messages;
-    messages.expect(QStringLiteral("[Home] Failed to load section"));
+    const auto shoot = [&](const char* name) {
+        if (shots)
+            this->shoot(name);
+    };
     // The intro plays first.
     ASSERT_TRUE(waitUntil([&] { return topScreen() == QLatin1String("page:StartupScreen"); }));
     settle(2000ms);
@@ -169,9 +231,75 @@ TEST_F(SignInEndToEndTest, AddTheServerChooseTheUserTypeThePasswordAndLandHome)
     press(Qt::Key_Return);
 
     ASSERT_TRUE(waitUntil([&] { return path() == QLatin1String("/home"); }, 15s));
-    settle();
-    shoot("11_home.png");
     EXPECT_EQ(server.hits("POST", "/Users/AuthenticateByName"), 2u);
+}
+
+void SignInEndToEndTest::waitForHomeArtwork()
+{
+    QQuickItem* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = find(QStringLiteral("page:HomeScreen"))) != nullptr; }, 15s));
+    QQuickItem* home = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (home = withProperty(page, "rowsView")) != nullptr; }, 15s));
+    QQuickItem* rows = home->property("rowsView").value<QQuickItem*>();
+    ASSERT_TRUE(rows);
+    // The rows are there, the media bar shows its slides, and every image on screen has loaded.
+    ASSERT_TRUE(waitUntil([&] {
+        const ImageCount images = imagesUnder(home);
+        return rows->property("count").toInt() >= 4 && find(QStringLiteral("mediaBarFrame")) && images.ready >= 8 &&
+               images.pending == 0;
+    }, 30s)) << "rows " << rows->property("count").toInt() << ", images ready " << imagesUnder(home).ready
+             << ", loading " << imagesUnder(home).pending;
+    settle(1500ms); // the backdrop's cross-fade and the cards' fade-in end
+    ASSERT_EQ(imagesUnder(home).pending, 0);
+}
+
+void SignInEndToEndTest::shootThemes(const std::string& layoutName)
+{
+    for (const std::string theme : {"orvane", "neon_pulse"}) {
+        orvane::ThemeRegistry::setActiveById(QString::fromStdString(theme));
+        settle(1000ms);
+        ASSERT_NO_FATAL_FAILURE(waitForHomeArtwork());
+        shoot(("12_home_" + theme + "_" + layoutName + ".png").c_str());
+        // Down into the rows (from the bar on TV, from nowhere on the desktop), and back up.
+        press(Qt::Key_Down);
+        settle(1000ms);
+        ASSERT_NO_FATAL_FAILURE(waitForHomeArtwork());
+        shoot(("13_home_rows_" + theme + "_" + layoutName + ".png").c_str());
+        press(Qt::Key_Up);
+        settle(1000ms);
+    }
+    orvane::ThemeRegistry::setActiveById(QStringLiteral("orvane"));
+}
+
+TEST_F(SignInEndToEndTest, AddTheServerChooseTheUserTypeThePasswordAndLandHome)
+{
+    ASSERT_NO_FATAL_FAILURE(signInAndGoHome(true));
+    ASSERT_NO_FATAL_FAILURE(waitForHomeArtwork());
+    shoot("11_home.png");
+    EXPECT_GT(library.imageRequests(), 8u);
+    // The media bar shows five of the library's films and series (its "Movies" and "Shows").
+    QQuickItem* counter = find(QStringLiteral("counter"));
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter->property("text").toString(), QStringLiteral("1 / 5"));
+
+    // The same home in the built-in themes.
+    ASSERT_NO_FATAL_FAILURE(shootThemes("desktop"));
+}
+
+class SignInEndToEndTvTest : public SignInEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        layout = QStringLiteral("tv");
+        SignInEndToEndTest::SetUp();
+    }
+};
+
+TEST_F(SignInEndToEndTvTest, TheTvLayoutSignsInAndShowsHome)
+{
+    ASSERT_NO_FATAL_FAILURE(signInAndGoHome(false));
+    ASSERT_NO_FATAL_FAILURE(waitForHomeArtwork());
+    ASSERT_NO_FATAL_FAILURE(shootThemes("tv"));
 }
 
 } // namespace

@@ -123,7 +123,14 @@ FocusScope {
         HomeMediaBar {
             objectName: "homeMediaBar"
             width: rowsView.width
-            barHeight: Math.round(rowsView.height * 0.6)
+            // The bar fills the view; the first row overlaps its bottom by the row peek.
+            barHeight: rowsView.height
+            rowPeekExtent: screen.controller.mediaBarRowPeek
+            // The rows' left inset, plus 16.
+            leftInset: (screen.controller.navbarAtLeft ? 56 : screen.tv ? 48 : 0) + 32
+            showNavArrows: !screen.tv
+            // Hidden (and still) while a row holds focus.
+            paused: screen.activeRow >= 0
             slides: screen.controller.mediaBarSlides
             status: screen.controller.mediaBarStatus
             errorText: screen.controller.mediaBarError
@@ -165,14 +172,29 @@ FocusScope {
         keyNavigationEnabled: false
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 400
-        topMargin: screen.rowsModel.topMargin
+        // The media bar starts at the top; without it the rows start at their resting line.
+        topMargin: screen.controller.mediaBarIncluded ? 0 : screen.rowsModel.topMargin
         clip: true
-        header: Loader {
-            id: mediaBarLoader
+        // The slot is the bar's height less the row peek, so the first row (drawn above it)
+        // overlaps the bar's bottom.
+        header: Item {
+            readonly property Item item: mediaBarLoader.item
             width: rowsView.width
-            sourceComponent: screen.controller.mediaBarIncluded ? screen.mediaBar : null
+            height: item && item.height > 0 ? Math.max(0, item.height - item.rowPeekExtent) : 0
+            // A bar that shows up (or changes height) while no row is active is shown from its top.
+            onHeightChanged: if (screen.activeRow < 0) rowsView.positionViewAtBeginning()
+            // The bar fades out while a row holds focus and back in when focus returns to it.
+            opacity: screen.activeRow < 0 ? 1 : 0
+            enabled: screen.activeRow < 0
+            Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.InOutCubic } }
+            Loader {
+                id: mediaBarLoader
+                width: parent.width
+                sourceComponent: screen.controller.mediaBarIncluded ? screen.mediaBar : null
+            }
         }
         delegate: HomeContentRow {
+            z: 2
             rowsModel: screen.rowsModel
             desktopButtons: !screen.tv
             onVerticalNavigationRequested: (up) => screen.moveVertical(index, up)
@@ -206,8 +228,22 @@ FocusScope {
         }
     }
 
-    // TV: the first row that can take focus gets it once it is there (retried a few times while
+    // TV: the media bar gets the first focus when it shows slides (a loading bar is waited
+    // for), else the first row that can take focus, once it is there (retried a few times while
     // rows are still being built).
+    function placeInitialFocus() {
+        if (controller.mediaBarStatus === "loading")
+            return false
+        if (controller.mediaBarIncluded && controller.mediaBarStatus === "ready") {
+            if (!mediaBarItem)
+                return false
+            activeRow = -1
+            rowsView.positionViewAtBeginning()
+            mediaBarItem.forceActiveFocus()
+            return mediaBarItem.activeFocus
+        }
+        return focusRow(rowsModel.firstFocusableRow(), 0)
+    }
     Timer {
         id: initialFocus
         property int attempt: 0
@@ -215,10 +251,19 @@ FocusScope {
         onTriggered: {
             if (screen.initialFocusApplied)
                 return
-            if (screen.focusRow(screen.rowsModel.firstFocusableRow(), 0))
+            if (screen.placeInitialFocus())
                 screen.initialFocusApplied = true
             else if (++attempt < 8)
                 restart()
+        }
+    }
+    Connections {
+        target: screen.controller
+        function onMediaBarChanged() {
+            if (!screen.initialFocusApplied) {
+                initialFocus.attempt = 0
+                initialFocus.restart()
+            }
         }
     }
     Connections {

@@ -133,6 +133,14 @@ int HomeRowLayout::rowNearestOffset(const std::vector<HomeRow>& rows, double off
     return best;
 }
 
+double HomeRowLayout::mediaBarRowPeek(const std::vector<HomeRow>& rows) const
+{
+    if (rows.empty() || !settings_.mediaBarRowPeek || settings_.layout == HomeLayout::phone)
+        return 0;
+    const HomeRowMetrics first = metricsFor(rows.front());
+    return first.headerHeight + 5 * settings_.uiScale + first.headroom + first.imageHeight / 2;
+}
+
 bool HomeRowLayout::isFocusableRow(const HomeRow& row)
 {
     if (row.isLoading)

@@ -33,6 +33,7 @@ struct HomeLayoutSettings {
     bool cardFocusExpansion = true;
     bool navbarOnTop = true;
     double mediaBarExtent = 0;      // height of the media-bar slot above the rows (0: none)
+    bool mediaBarRowPeek = true;    // the first row peeks out under a full-height media bar
 };
 
 class HomeRowLayout {
@@ -60,6 +61,10 @@ public:
     double snapOffsetForRow(const std::vector<HomeRow>& rows, int index, double viewportHeight) const;
     // The row slot a free scroll at `offset` settles on (the nearest resting offset).
     int rowNearestOffset(const std::vector<HomeRow>& rows, double offset, double viewportHeight) const;
+
+    // How far the first row reaches up over the bottom of a full-height media bar: its header and
+    // the top half of its cards (0: no peek, on the phone layout, with the peek off or no rows).
+    double mediaBarRowPeek(const std::vector<HomeRow>& rows) const;
 
     // A row that can take focus: loaded and holding items (the live-TV tags row always).
     static bool isFocusableRow(const HomeRow& row);

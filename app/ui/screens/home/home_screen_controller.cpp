@@ -14,6 +14,7 @@ HomeScreenController::HomeScreenController(std::shared_ptr<HomeViewModel> viewMo
     : QObject(parent), viewModel_(std::move(viewModel)), layout_(layout), clock_(clock),
       rows_(std::make_unique<HomeRowsModel>(*viewModel_, layout, clock))
 {
+    connect(rows_.get(), &HomeRowsModel::layoutChanged, this, &HomeScreenController::mediaBarRowPeekChanged);
 }
 
 HomeScreenController::~HomeScreenController() = default;
@@ -22,6 +23,11 @@ HomeScreenController::~HomeScreenController() = default;
 QObject* HomeScreenController::rowsObject() const
 {
     return rows_.get();
+}
+
+double HomeScreenController::mediaBarRowPeek() const
+{
+    return rows_->layout().mediaBarRowPeek(rows_->rows());
 }
 
 void HomeScreenController::setScrolledToTop(bool top)

@@ -39,6 +39,8 @@ class HomeScreenController : public QObject {
     // "disabled", "loading", "ready" or "error".
     Q_PROPERTY(QString mediaBarStatus READ mediaBarStatus NOTIFY mediaBarChanged)
     Q_PROPERTY(QString mediaBarError READ mediaBarError NOTIFY mediaBarChanged)
+    // How far the first row overlaps the bottom of the full-height media bar (0: no overlap).
+    Q_PROPERTY(double mediaBarRowPeek READ mediaBarRowPeek NOTIFY mediaBarRowPeekChanged)
 
 public:
     static constexpr std::chrono::milliseconds kSelectionCommit{150};
@@ -61,6 +63,7 @@ public:
     QVariantList mediaBarSlides() const { return mediaBarSlides_; }
     QString mediaBarStatus() const { return mediaBarStatus_; }
     QString mediaBarError() const { return mediaBarError_; }
+    double mediaBarRowPeek() const;
 
     // The user's media-bar repository; start() and retryMediaBar() load its slides.
     void setMediaBarRepository(std::shared_ptr<MediaBarRepository> repository);
@@ -87,6 +90,7 @@ signals:
     void scrolledToTopChanged();
     void mediaBarIncludedChanged();
     void mediaBarChanged();
+    void mediaBarRowPeekChanged();
     void itemActivated(const QVariantMap& item, const QString& rowId);
     void settingsRequested();
     void navbarFocusRequested();

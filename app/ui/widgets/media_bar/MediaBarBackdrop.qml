@@ -16,6 +16,8 @@ Item {
     // The layer shown (0 or 1) and the one loading the next address (-1: none).
     property int shown: 0
     property int pending: -1
+    // A new backdrop is loading or cross-fading in.
+    readonly property bool changing: pending >= 0 || layerA.fading || layerB.fading
 
     Rectangle { anchors.fill: parent; color: Theme.colors.background }
 
@@ -35,7 +37,9 @@ Item {
         pending = -1
         shown = index
     }
-    Component.onCompleted: layerA.url = url
+    // A first address set while the bar was being created is already loading into the other
+    // layer: loading it here as well would fetch it twice and cross-fade it into itself.
+    Component.onCompleted: if (pending < 0) layerA.url = url
 
     component Layer: Item {
         id: layer
@@ -44,8 +48,9 @@ Item {
         readonly property bool current: root.shown === index
         readonly property bool settled: image.status === Image.Ready || image.status === Image.Error
         anchors.fill: parent
+        readonly property bool fading: fade.running
         opacity: current ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 600 } }
+        Behavior on opacity { NumberAnimation { id: fade; duration: 600 } }
         BoundedNetworkImage {
             id: image
             anchors.fill: parent

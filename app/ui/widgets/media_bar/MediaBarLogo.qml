@@ -8,6 +8,7 @@ Item {
     property string logoUrl
     property string title
     property real titleSize: 40
+    property real titleLineHeight: 1.05
     property color titleColor: "white"
     property int alignment: Image.AlignLeft
     property int verticalAlignment: Image.AlignBottom
@@ -33,6 +34,7 @@ Item {
         anchors.verticalCenter: root.verticalAlignment === Image.AlignVCenter ? parent.verticalCenter : undefined
         title: root.title
         pixelSize: root.titleSize
+        lineHeight: root.titleLineHeight
         textColor: root.titleColor
     }
 }

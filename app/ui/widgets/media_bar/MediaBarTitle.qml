@@ -8,6 +8,8 @@ Item {
     property string title
     property real pixelSize: 40
     property color textColor: Theme.colors.onSurface
+    // Line height as a multiple of the pixel size, so two lines take a known height.
+    property real lineHeight: 1.05
     implicitHeight: label.implicitHeight
     Text {
         id: label
@@ -16,7 +18,8 @@ Item {
         color: root.textColor
         font.pixelSize: root.pixelSize
         font.weight: Font.ExtraBold
-        lineHeight: 1.05
+        lineHeightMode: Text.FixedHeight
+        lineHeight: Math.ceil(root.pixelSize * root.lineHeight)
         maximumLineCount: 2
         wrapMode: Text.WordWrap
         elide: Text.ElideRight

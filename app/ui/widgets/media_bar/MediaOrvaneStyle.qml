@@ -76,7 +76,9 @@ Item {
 
         Row {
             objectName: "badgeRow"
-            visible: !root.trailerPlaying
+            // Only with something in it: an empty row would leave its spacing as a blank band.
+            visible: !root.trailerPlaying && root.hasSlide
+                     && (root.slide.isNew === true || (root.slide.typeLabelKey || "").length > 0)
             spacing: 0
             bottomPadding: 18 * root.s
             Rectangle {
@@ -100,7 +102,7 @@ Item {
             Item { width: 14 * root.s; height: 1; visible: root.hasSlide && root.slide.isNew === true }
             Text {
                 objectName: "typeLabel"
-                text: root.hasSlide ? L10n.tr(root.slide.typeLabelKey) : ""
+                text: root.hasSlide && (root.slide.typeLabelKey || "").length > 0 ? L10n.tr(root.slide.typeLabelKey) : ""
                 color: "#C4C4CA"
                 font.pixelSize: 22 * root.s
                 font.weight: Font.Medium
@@ -113,6 +115,7 @@ Item {
             logoUrl: root.hasSlide ? root.slide.logoUrl : ""
             title: root.hasSlide ? root.slide.name : ""
             titleSize: 96 * root.s
+            titleLineHeight: 1.0
             titleColor: "white"
         }
         Item { width: 1; height: 20 * root.s; visible: details.visible }

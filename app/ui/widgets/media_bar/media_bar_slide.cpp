@@ -177,7 +177,10 @@ QVariantMap MediaBarSlide::toVariant(const QDateTime& now) const
     map.insert(QStringLiteral("criticRating"), criticRating ? QVariant(qint64(*criticRating)) : QVariant());
     map.insert(QStringLiteral("details"), details());
     map.insert(QStringLiteral("isNew"), isNew(now));
-    map.insert(QStringLiteral("typeLabelKey"), type == QLatin1String("Series") ? QStringLiteral("series") : QStringLiteral("movie"));
+    // Films and series carry a type label; other kinds (a video, an episode) none.
+    map.insert(QStringLiteral("typeLabelKey"), type == QLatin1String("Series")  ? QStringLiteral("series")
+                                               : type == QLatin1String("Movie") ? QStringLiteral("movie")
+                                                                                : QString());
     map.insert(QStringLiteral("isExternal"), isExternal());
     return map;
 }

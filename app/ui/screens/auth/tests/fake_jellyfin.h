@@ -16,10 +16,13 @@ namespace orvane::testing {
 // by name for Ann/"secret" and Kid/"", the session routes and Quick Connect.
 class FakeJellyfin {
 public:
-    explicit FakeJellyfin(std::string name = "Den")
+    explicit FakeJellyfin(std::string name = "Den") : name_(std::move(name)) { installRoutes(); }
+    // Installs the routes above again, over any added since (a library served from the same
+    // server answers everything else).
+    void installRoutes()
     {
         http.on("GET", "/System/Info/Public")
-            .respond(Response::json(R"({"ServerName":")" + name + R"(","Version":"10.9.2","ProductName":"Jellyfin Server","Id":"jf1"})"));
+            .respond(Response::json(R"({"ServerName":")" + name_ + R"(","Version":"10.9.2","ProductName":"Jellyfin Server","Id":"jf1"})"));
         http.on("GET", "/Users/Public")
             .respond(Response::json(R"([{"Id":"u1","Name":"Ann","HasPassword":true,"PrimaryImageTag":"t1"},)"
                                     R"({"Id":"u2","Name":"Kid","HasPassword":false}])"));
@@ -67,6 +70,9 @@ public:
     }
 
     FakeHttpServer http;
+
+private:
+    std::string name_;
 };
 
 } // namespace orvane::testing

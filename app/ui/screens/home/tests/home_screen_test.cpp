@@ -231,6 +231,14 @@ TEST_F(HomeScreenTest, TheMediaBarSitsAboveTheFirstRowAndTakesFocusOnUp)
         bar = home->property("mediaBarItem").value<QQuickItem*>();
         return bar && bar->height() > 0;
     }));
+    // The bar fills the view from its top; the first row's slot begins the row peek above the
+    // bar's bottom: its header and the top half of its cards show over the bar.
+    const double peek = controller->mediaBarRowPeek();
+    const HomeRowMetrics first = HomeRowLayout(HomeLayoutSettings()).metricsFor(controller->rows().rows().front());
+    EXPECT_DOUBLE_EQ(peek, first.headerHeight + 5 + first.headroom + first.imageHeight / 2);
+    EXPECT_DOUBLE_EQ(bar->height(), rowsView->height());
+    EXPECT_NEAR(bar->mapToItem(rowsView, QPointF(0, 0)).y(), 0, 0.5);
+    EXPECT_NEAR(rowItem(0)->mapToItem(rowsView, QPointF(0, 0)).y(), rowsView->height() - peek, 0.5);
 
     key(Qt::Key_Down); // focus was nowhere: the first row
     EXPECT_EQ(focused().row, 0);
@@ -326,6 +334,33 @@ TEST_F(HomeScreenTest, TvPlacesTheInitialFocusAndSkipsRowsThatCannotTakeIt)
     HomeRow tags = row("tags", false, 0);
     tags.rowType = HomeRowType::liveTv;
     EXPECT_TRUE(HomeRowLayout::isFocusableRow(tags));
+}
+
+TEST(HomeRowLayoutPeek, TheFirstRowPeeksUnderTheMediaBarExceptOnPhonesWhenOffOrWithoutRows)
+{
+    HomeRow poster = HomeRow::empty("latest", "Latest", HomeRowType::latestMedia);
+    HomeRow wide = HomeRow::empty("resume", "Resume", HomeRowType::resume);
+    struct Case {
+        HomeLayout layout;
+        bool peekOn;
+        std::vector<HomeRow> rows;
+        double expected; // header 34 + 5 + headroom + half the image
+    };
+    const Case cases[] = {
+        {HomeLayout::desktop, true, {poster, wide}, 34 + 5 + 220 * 0.05 + 110},
+        {HomeLayout::desktop, true, {wide}, 34 + 5 + 150 * 0.05 + 75},
+        {HomeLayout::tv, true, {wide}, 34 + 5 + 120 * 0.12 + 60},
+        {HomeLayout::phone, true, {wide}, 0},
+        {HomeLayout::desktop, false, {wide}, 0},
+        {HomeLayout::desktop, true, {}, 0},
+    };
+    for (const auto& c : cases) {
+        HomeLayoutSettings settings;
+        settings.layout = c.layout;
+        settings.mediaBarRowPeek = c.peekOn;
+        EXPECT_NEAR(HomeRowLayout(settings).mediaBarRowPeek(c.rows), c.expected, 1e-9)
+            << static_cast<int>(c.layout) << " " << c.peekOn << " " << c.rows.size();
+    }
 }
 
 TEST_F(HomeScreenTest, Screenshots)

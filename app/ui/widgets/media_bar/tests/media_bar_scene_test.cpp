@@ -144,7 +144,8 @@ std::vector<MediaBarSlide> slidesFrom(FakeHttpServer& server)
 }
 
 // Every image under `root` has loaded or failed, at least one has loaded, and no backdrop is
-// half-way through its cross-fade.
+// loading its next picture or cross-fading to it. (A backdrop's picture is ready a moment before
+// its cross-fade starts: images alone would settle for that moment.)
 bool imagesSettled(QQuickItem* root)
 {
     int ready = 0;
@@ -155,7 +156,7 @@ bool imagesSettled(QQuickItem* root)
             ready += status == 1;
             pending = pending || status == 2;
         }
-        if (item->objectName().startsWith(QLatin1String("backdrop")) && item->opacity() > 0 && item->opacity() < 1)
+        if (item->property("changing").toBool())
             pending = true;
         for (QQuickItem* child : item->childItems())
             walk(child);

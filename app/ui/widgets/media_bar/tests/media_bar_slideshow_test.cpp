@@ -334,6 +334,13 @@ TEST(MediaBarSlide, TextsAndRoutes)
     seerr.name = QStringLiteral("A & B");
     EXPECT_EQ(seerr.destination(true), "/seerr/media/603?mediaType=tv&title=A%20%26%20B");
 
+    // Films and series have a type label, other kinds none.
+    for (const auto& [type, key] : {std::pair{"Movie", "movie"}, {"Series", "series"}, {"Video", ""}}) {
+        s.type = QString::fromLatin1(type);
+        EXPECT_EQ(s.toVariant(now).value(QStringLiteral("typeLabelKey")).toString(), QString::fromLatin1(key)) << type;
+    }
+    s.type = QStringLiteral("Movie");
+
     // The QML map round-trips.
     const MediaBarSlide back = MediaBarSlide::fromVariant(s.toVariant(now));
     EXPECT_EQ(back.details(), s.details());
