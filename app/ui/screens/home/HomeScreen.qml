@@ -174,7 +174,9 @@ FocusScope {
         }
         delegate: HomeContentRow {
             rowsModel: screen.rowsModel
-            desktopButtons: !screen.tv
+            controller: screen.controller
+            desktopButtons: screen.rowsModel.layoutName === "desktop"
+            onContextMenu: (i) => screen.controller.requestContextMenu(index, i)
             onVerticalNavigationRequested: (up) => screen.moveVertical(index, up)
             onItemSelected: (i) => screen.controller.activateItem(index, i)
             onItemFocused: (i) => {
@@ -238,7 +240,10 @@ FocusScope {
         if (tv && activeRow >= 0)
             Qt.callLater(() => screen.focusRow(activeRow, -1))
     }
+    onWidthChanged: if (width > 0) rowsModel.setScreenWidth(width)
     Component.onCompleted: {
+        if (width > 0)
+            rowsModel.setScreenWidth(width)
         shownTimer.restart()
         if (!initialFocusApplied)
             initialFocus.restart()
