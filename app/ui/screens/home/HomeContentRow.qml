@@ -236,7 +236,7 @@ FocusScope {
     Component {
         id: modernCard
         HomeModernCard {
-            row: row
+            owner: row
             TapHandler {
                 acceptedButtons: Qt.RightButton
                 onTapped: row.contextMenu(parent.index)

@@ -2,7 +2,7 @@ import QtQuick
 import Orvane.Design
 import Orvane.Components
 
-// A card of a modern home row. At rest it is a poster; open (t = 1) it is a landscape card as
+// A card of a modern home owner. At rest it is a poster; open (t = 1) it is a landscape card as
 // tall as the poster with its details below. t comes from the row's glide while the row has
 // one, and from the card expansion (hover, tap, focus at rest) otherwise or while hovered.
 // Both images decode at fixed widths (the poster's and the open card's), so the width animation
@@ -24,27 +24,27 @@ ModernExpandingCard {
     required property string expansionKey
     required property string seerrMediaType
 
-    property var row: null          // the HomeContentRow
+    property var owner: null        // the HomeContentRow
     readonly property var view: ListView.view
     readonly property bool hasFocus: view !== null && view.rowState.hasRowFocus && index === view.rowState.focusedIndex
-    readonly property var expansion: row ? row.expansion : null
-    readonly property var glide: row && row.glideEnabled ? row.glide : null
+    readonly property var expansion: owner ? owner.expansion : null
+    readonly property var glide: owner && owner.glideEnabled ? owner.glide : null
     readonly property bool hovered: expansion !== null && expansion.hoveredKey === expansionKey
     // Expansion from the pointer and from focus at rest (rows without a glide).
     readonly property bool expanded: {
         if (!expansion)
             return false
         expansion.tappedKey; expansion.hoveredKey; expansion.settledKey // re-evaluate on changes
-        return expansion.isExpanded(expansionKey, row.deferred, hasFocus && glide === null, row.tapMode)
+        return expansion.isExpanded(expansionKey, owner.deferred, hasFocus && glide === null, owner.tapMode)
     }
     property real pointerT: expanded ? 1 : 0
     Behavior on pointerT { NumberAnimation { duration: root.transitionMs; easing.type: Easing.InOutCubic } }
     property int glideTicks: 0
     readonly property real glideT: glide ? (glideTicks, glide.openness(index)) : 0
-    readonly property real t: row && row.modernStatic ? 0 : Math.max(glideT, pointerT)
-    readonly property bool opening: t > 0 && row && !row.audio && !row.modernStatic
-    readonly property real collapsedWidth: row ? row.collapsedWidth : 120
-    readonly property real expandedWidth: row ? (row.modernStatic ? row.expandedWidth : row.unclampedExpandedWidth) : 213
+    readonly property real t: owner && owner.modernStatic ? 0 : Math.max(glideT, pointerT)
+    readonly property bool opening: t > 0 && owner && !owner.audio && !owner.modernStatic
+    readonly property real collapsedWidth: owner ? owner.collapsedWidth : 120
+    readonly property real expandedWidth: owner ? (owner.modernStatic ? owner.expandedWidth : owner.unclampedExpandedWidth) : 213
     readonly property bool shownUrlIsFocused: opening && focusedImageUrl.length > 0
 
     Connections {
@@ -52,11 +52,11 @@ ModernExpandingCard {
         function onTicked() { root.glideTicks++ }
     }
 
-    width: row && row.modernStatic ? expandedWidth : collapsedWidth * (1 - t) + Math.min(expandedWidth, row ? row.maximumWidth : expandedWidth) * t
+    width: owner && owner.modernStatic ? expandedWidth : collapsedWidth * (1 - t) + Math.min(expandedWidth, owner ? owner.maximumWidth : expandedWidth) * t
     cardHeight: card.height
     openness: glide ? t : -1
-    transitionMs: row ? row.cardTransitionMs : 180
-    details: (glide ? t >= 0.72 : (expanded && t > 0)) && !(row && row.modernStatic) ? detailsComponent : null
+    transitionMs: owner ? owner.cardTransitionMs : 180
+    details: (glide ? t >= 0.72 : (expanded && t > 0)) && !(owner && owner.modernStatic) ? detailsComponent : null
 
     MediaCard {
         id: card
@@ -67,16 +67,16 @@ ModernExpandingCard {
         subtitle: root.t >= 0.5 ? root.openSubtitle : root.subtitle
         subtitleLines: root.t >= 0.5 ? 2 : 1
         imageUrl: root.shownUrlIsFocused ? root.focusedImageUrl : root.imageUrl
-        aspectRatio: root.row && root.row.modernStatic ? root.row.audio ? 1 : 16 / 9
-                     : root.width / Math.max(1, root.row ? root.row.baseHeight : 180)
-        explicitDecodeWidth: Math.round((root.shownUrlIsFocused || (root.row && root.row.modernStatic)
+        aspectRatio: root.owner && root.owner.modernStatic ? root.owner.audio ? 1 : 16 / 9
+                     : root.width / Math.max(1, root.owner ? root.owner.baseHeight : 180)
+        explicitDecodeWidth: Math.round((root.shownUrlIsFocused || (root.owner && root.owner.modernStatic)
                                          ? root.expandedWidth : root.collapsedWidth) * Math.min(2, Math.max(1, Screen.devicePixelRatio)))
         focused: root.hasFocus
         focusScaling: false
-        focusColor: root.row && root.row.genreAccent ? Theme.borders.focusBorder.color : "transparent"
+        focusColor: root.owner && root.owner.genreAccent ? Theme.borders.focusBorder.color : "transparent"
         seerrMediaType: root.seerrMediaType
-        watchedIndicatorBehavior: root.row ? root.row.watchedIndicatorBehavior : "always"
-        onActivated: if (root.row) root.row.cardTapped(root.index, root.expansionKey)
+        watchedIndicatorBehavior: root.owner ? root.owner.watchedIndicatorBehavior : "always"
+        onActivated: if (root.owner) root.owner.cardTapped(root.index, root.expansionKey)
 
         imageOverlays: [
             // The poster stays over the opening landscape image until the card is half open.
@@ -94,19 +94,19 @@ ModernExpandingCard {
     }
 
     HoverHandler {
-        onHoveredChanged: if (root.row) root.row.cardHovered(root.index, root.expansionKey, hovered)
+        onHoveredChanged: if (root.owner) root.owner.cardHovered(root.index, root.expansionKey, hovered)
     }
 
     Component {
         id: detailsComponent
         ModernCardDetails {
             cardWidth: root.width
-            detailsWidth: root.row ? root.row.detailsWidthFor(root.index, root.hovered, root.expandedWidth) : root.width
+            detailsWidth: root.owner ? root.owner.detailsWidthFor(root.index, root.hovered, root.expandedWidth) : root.width
             overview: root.overview
             communityRating: root.communityRating === null ? undefined : root.communityRating
             criticRating: root.criticRating === null ? undefined : root.criticRating
             personalRating: root.personalRating === null ? undefined : root.personalRating
-            hideDescription: root.row ? root.row.hideDescription : false
+            hideDescription: root.owner ? root.owner.hideDescription : false
         }
     }
 }

@@ -198,6 +198,47 @@ FocusScope {
         }
     }
 
+    // Classic rows on a TV (or when chosen): the focused item's information pinned above the
+    // rows, which rest below it; rows scrolled above that line pass under its background.
+    Rectangle {
+        objectName: "homeInfoOverlay"
+        visible: screen.rowsModel.infoOverlay
+        anchors { left: parent.left; right: parent.right; top: rowsView.top }
+        height: screen.rowsModel.rowsTopInset
+        color: Theme.colors.background
+        InfoArea {
+            id: infoArea
+            anchors { left: parent.left; leftMargin: 32; right: parent.right; rightMargin: 16; top: parent.top
+                      topMargin: screen.rowsModel.infoTop }
+            item: screen.controller.selectedItem.Id ? screen.controller.selectedItem : null
+            content: Component {
+                Column {
+                    property var item: null
+                    spacing: 8
+                    Text {
+                        width: infoArea.width
+                        text: parent.item ? (parent.item.SeriesName || parent.item.Name || "") : ""
+                        color: Theme.colors.onSurface
+                        font.family: Theme.text.headlineSmall.family
+                        font.pixelSize: Theme.text.headlineSmall.size
+                        font.weight: Font.Bold
+                        elide: Text.ElideRight
+                    }
+                    SimpleInfoRow { item: parent.item || ({}) }
+                    Text {
+                        width: Math.min(infoArea.width, 900)
+                        text: parent.item ? (parent.item.Overview || "") : ""
+                        color: Kit.withAlpha(Theme.colors.onSurface, 0.8)
+                        font.pixelSize: Theme.text.bodyMedium.size
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 3
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+    }
+
     Timer {
         id: shownTimer
         interval: 16

@@ -78,6 +78,31 @@ HomeLayoutSettings homeLayoutSettings(const UserPreferences& prefs, HomeLayout l
         prefs.get(UserPreferences::continueWatchingDefaultAction()) == ContinueWatchingDefaultAction::play;
     s.watchedIndicatorBehavior = enumName(prefs.get(UserPreferences::watchedIndicatorBehavior()));
     s.mediaTypeBadgeBehavior = enumName(prefs.get(UserPreferences::mediaTypeBadgeBehavior()));
+    const std::pair<HomeRowType, HomeSectionType> sections[] = {
+        {HomeRowType::resume, HomeSectionType::resume},
+        {HomeRowType::resumeAudio, HomeSectionType::resumeAudio},
+        {HomeRowType::nextUp, HomeSectionType::nextUp},
+        {HomeRowType::latestMedia, HomeSectionType::latestMedia},
+        {HomeRowType::recentlyReleased, HomeSectionType::recentlyReleased},
+        {HomeRowType::libraryTiles, HomeSectionType::libraryTilesSmall},
+        {HomeRowType::collections, HomeSectionType::collections},
+        {HomeRowType::genres, HomeSectionType::genres},
+        {HomeRowType::playlists, HomeSectionType::playlists},
+        {HomeRowType::activeRecordings, HomeSectionType::activeRecordings},
+    };
+    for (const auto& [rowType, section] : sections) {
+        switch (prefs.get(UserPreferences::homeRowImageType(section))) {
+        case ImageType::poster:
+            s.rowImageTypes[rowType] = HomeImageType::poster;
+            break;
+        case ImageType::thumb:
+            s.rowImageTypes[rowType] = HomeImageType::thumb;
+            break;
+        case ImageType::banner:
+            s.rowImageTypes[rowType] = HomeImageType::banner;
+            break;
+        }
+    }
     return s;
 }
 
@@ -184,7 +209,7 @@ HomeRowStyle HomeRowLayout::styleFor(const HomeRow& row) const
     return s;
 }
 
-HomeImageType HomeRowLayout::imageTypeForRow(const HomeRow& row)
+HomeImageType HomeRowLayout::imageTypeForRow(const HomeRow& row) const
 {
     if (row.isAudio)
         return HomeImageType::poster;
@@ -192,6 +217,8 @@ HomeImageType HomeRowLayout::imageTypeForRow(const HomeRow& row)
         return HomeImageType::thumb;
     if (isLatestMusicRow(row))
         return HomeImageType::poster;
+    if (const auto chosen = settings_.rowImageTypes.find(row.rowType); chosen != settings_.rowImageTypes.end())
+        return chosen->second;
     // The section's image-type setting defaults to thumb for My Media and poster elsewhere.
     if (row.rowType == HomeRowType::libraryTiles)
         return HomeImageType::thumb;
@@ -433,7 +460,25 @@ double HomeRowLayout::contentHeight(const std::vector<HomeRow>& rows) const
     return y;
 }
 
+bool HomeRowLayout::showsInfoOverlay() const
+{
+    return settings_.layout != HomeLayout::phone && !settings_.modernStyle && settings_.infoOverlay;
+}
+
+double HomeRowLayout::infoTop() const
+{
+    const double band = toolbarBand();
+    return band + (band != 0 ? 8 : 14);
+}
+
 double HomeRowLayout::rowsTopInset() const
+{
+    if (showsInfoOverlay())
+        return infoTop() + 198 * settings_.uiScale;
+    return toolbarBand();
+}
+
+double HomeRowLayout::toolbarBand() const
 {
     switch (settings_.layout) {
     case HomeLayout::tv:

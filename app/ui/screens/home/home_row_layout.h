@@ -5,6 +5,7 @@
 // there, and which row Up and Down lead to.
 #include <QString>
 
+#include <map>
 #include <vector>
 
 #include "app/data/models/home_row.h"
@@ -47,6 +48,9 @@ struct HomeLayoutSettings {
     bool continueWatchingPlays = false;
     QString watchedIndicatorBehavior = QStringLiteral("always");
     QString mediaTypeBadgeBehavior = QStringLiteral("always");
+    // The image kind the user chose for the sections behind these row types (absent: the
+    // default, thumb for My Media and poster elsewhere).
+    std::map<HomeRowType, HomeImageType> rowImageTypes;
 };
 
 // The settings from the user's preferences for a layout.
@@ -108,7 +112,7 @@ public:
     HomeRowStyle styleFor(const HomeRow& row) const;
 
     // The image kind the row asks for, and the one its cards show.
-    static HomeImageType imageTypeForRow(const HomeRow& row);
+    HomeImageType imageTypeForRow(const HomeRow& row) const;
     HomeImageType cardImageType(const HomeRow& row) const;
     // Width over height of one card of a row.
     static double aspectRatioForRowItem(const AggregatedItem& item, const HomeRow& row, HomeImageType type);
@@ -124,6 +128,10 @@ public:
     // Offsets of the row slots below the media bar, and the total height.
     std::vector<double> rowOffsets(const std::vector<HomeRow>& rows) const;
     double contentHeight(const std::vector<HomeRow>& rows) const;
+    // The focused item's information pinned above the rows (classic style, not on a phone).
+    bool showsInfoOverlay() const;
+    // The top of that information, and the line at which rows rest.
+    double infoTop() const;
     // Where a focused row's slot rests, from the top of the view.
     double rowsTopInset() const;
     // Room above the first row when there is no media bar: the rows start at their resting line.
@@ -140,6 +148,8 @@ public:
     static int nextFocusableRow(const std::vector<HomeRow>& rows, int from, bool up);
 
 private:
+    // The band the navigation chrome keeps at the top.
+    double toolbarBand() const;
     double staticRowHeight(const HomeRow& row, const HomeRowMetrics& m) const;
     double rowContentHeight(const HomeRow& row, const HomeRowMetrics& m) const;
 

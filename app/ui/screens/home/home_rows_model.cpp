@@ -382,7 +382,7 @@ QVariant HomeRowsModel::data(const QModelIndex& index, int role) const
     case HasMoreRole:
         return row.hasMore();
     case ImageTypeRole:
-        return homeImageTypeName(HomeRowLayout::imageTypeForRow(row));
+        return homeImageTypeName(layout_.imageTypeForRow(row));
     case FocusableRole:
         return HomeRowLayout::isFocusableRow(row);
     case SubtitleTextRole:

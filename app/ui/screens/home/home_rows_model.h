@@ -88,6 +88,8 @@ class HomeRowsModel : public QAbstractListModel {
     Q_PROPERTY(double contentHeight READ contentHeight NOTIFY layoutChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
     Q_PROPERTY(bool modernStyle READ modernStyle CONSTANT)
+    Q_PROPERTY(bool infoOverlay READ infoOverlay CONSTANT)
+    Q_PROPERTY(double infoTop READ infoTop CONSTANT)
     Q_PROPERTY(QString layoutName READ layoutName CONSTANT)
     Q_PROPERTY(QString watchedIndicatorBehavior READ watchedIndicatorBehavior CONSTANT)
     Q_PROPERTY(bool cardFocusExpansion READ cardFocusExpansion CONSTANT)
@@ -146,6 +148,8 @@ public:
     double contentHeight() const { return layout_.contentHeight(rows_); }
     bool isLoading() const;
     bool modernStyle() const { return layout_.settings().modernStyle; }
+    bool infoOverlay() const { return layout_.showsInfoOverlay(); }
+    double infoTop() const { return layout_.infoTop(); }
     QString layoutName() const;
     QString watchedIndicatorBehavior() const { return layout_.settings().watchedIndicatorBehavior; }
     bool cardFocusExpansion() const { return layout_.settings().cardFocusExpansion; }

@@ -9,6 +9,7 @@
 #include "app/data/services/row_data_source.h"
 #include "app/data/tests/signed_in_client.h"
 #include "app/ui/components/component_kit.h"
+#include "app/ui/components/modern_row.h"
 #include "app/ui/components/tests/l10n_once.h"
 #include "app/ui/screens/home/home_rows_model.h"
 #include "app/ui/screens/home/home_screen_controller.h"
@@ -28,6 +29,7 @@
 
 
 #include <QDir>
+#include <functional>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -113,6 +115,39 @@ protected:
                 return {r, item->property("focusedIndex").toInt()};
         }
         return {};
+    }
+
+    // Card `index` of row `row` (its delegate), or null while it is not built.
+    QQuickItem* card(int row, int index) const
+    {
+        QQuickItem* rowItemAt = rowItem(row);
+        QQuickItem* strip = rowItemAt ? findItem(rowItemAt, QStringLiteral("strip")) : nullptr;
+        QQuickItem* list = strip ? strip->property("list").value<QQuickItem*>() : nullptr;
+        if (!list)
+            return nullptr;
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+        return item;
+    }
+
+    int rowWhere(const std::function<bool(const QModelIndex&)>& test) const
+    {
+        HomeRowsModel& rows = controller->rows();
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (test(rows.index(r)))
+                return r;
+        return -1;
+    }
+
+    // Focus moves to row `target` by Down from wherever it is.
+    void focusRowByKeys(int target)
+    {
+        if (focused().row < 0)
+            key(Qt::Key_Down);
+        while (focused().row >= 0 && focused().row < target)
+            key(Qt::Key_Down);
+        while (focused().row > target)
+            key(Qt::Key_Up);
     }
 
     double contentY() const
@@ -405,6 +440,123 @@ TEST_F(HomeScreenTest, ScreenshotTv)
     ASSERT_TRUE(waitUntil([&] { return focused().row == 0; }, std::chrono::seconds(3)));
     key(Qt::Key_Down);
     grab(QStringLiteral("home_orvane_tv.png"));
+}
+
+// Modern rows: a card in a row without a glide (audio) opens once focus has rested on it for
+// 70 ms of the injected clock and closes when focus moves on; Left and Right move the open card;
+// the pointer opens a card without focus; in rows with a glide the focused card opens by the
+// glide and the row stays on the focused card.
+TEST_F(HomeScreenTest, ModernCardsOpenOnFocusAtRestAndOnHover)
+{
+    useTheme(QStringLiteral("orvane"));
+    start({});
+    const int audio = rowWhere([](const QModelIndex& i) {
+        return i.data(HomeRowsModel::ModernRole).toBool() && !i.data(HomeRowsModel::GlideRole).toBool()
+               && i.data(HomeRowsModel::BuilderRole).toString() == QLatin1String("media");
+    });
+    ASSERT_GE(audio, 0) << "the fixture has a continue-listening row";
+    focusRowByKeys(audio);
+    ASSERT_EQ(focused().row, audio);
+    QQuickItem* first = card(audio, 0);
+    ASSERT_TRUE(first);
+    const double collapsed = first->width();
+    EXPECT_FALSE(first->property("expanded").toBool());
+    clock.advance(std::chrono::milliseconds(69));
+    EXPECT_FALSE(first->property("expanded").toBool());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(first->property("expanded").toBool());
+    // An audio card opens square: its width stays, its details appear under it.
+    ASSERT_TRUE(waitUntil([&] { return first->property("t").toDouble() > 0.99; }));
+    EXPECT_NEAR(first->width(), collapsed, 0.5);
+
+    if (controller->rows().itemsAt(audio)->count() > 1) {
+        key(Qt::Key_Right);
+        QQuickItem* second = card(audio, 1);
+        ASSERT_TRUE(second);
+        EXPECT_FALSE(first->property("expanded").toBool()); // focus left it
+        EXPECT_FALSE(second->property("expanded").toBool());
+        clock.advance(ModernCardExpansion::kSettleDelay);
+        EXPECT_TRUE(second->property("expanded").toBool());
+        key(Qt::Key_Left);
+        clock.advance(ModernCardExpansion::kSettleDelay);
+        EXPECT_TRUE(first->property("expanded").toBool());
+        EXPECT_FALSE(second->property("expanded").toBool());
+    }
+
+    // A row with a glide: the focused card opens to 16:9 at the poster's height.
+    const int films = rowWhere([](const QModelIndex& i) { return i.data(HomeRowsModel::GlideRole).toBool()
+                                                                && i.data(HomeRowsModel::RowIdRole).toString().startsWith("latest_"); });
+    ASSERT_GE(films, 0);
+    focusRowByKeys(films);
+    key(Qt::Key_Right);
+    ASSERT_EQ(focused().row, films);
+    ASSERT_EQ(focused().index, 1);
+    const double base = controller->rows().index(films).data(HomeRowsModel::BaseHeightRole).toDouble();
+    QQuickItem* open = card(films, 1);
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(waitUntil([&] { return open->property("t").toDouble() > 0.9999; }, std::chrono::seconds(3)));
+    EXPECT_NEAR(open->width(), base * 16 / 9, 1);
+    QQuickItem* details = findItem(open, QStringLiteral("modernDetails"));
+    ASSERT_TRUE(details);
+    EXPECT_GT(details->property("opacity").toDouble(), 0.99);
+    QQuickItem* closed = card(films, 0);
+    ASSERT_TRUE(waitUntil([&] { return closed->property("t").toDouble() < 0.01; }));
+
+    // The pointer over a card of another row opens it, without moving focus.
+    const int shows = rowWhere([&](const QModelIndex& i) {
+        return i.row() > films && i.data(HomeRowsModel::GlideRole).toBool();
+    });
+    ASSERT_GE(shows, 0);
+    QQuickItem* hovered = card(shows, 0);
+    ASSERT_TRUE(hovered);
+    {
+        const QPointF centre = hovered->mapToScene(QPointF(hovered->width() / 2, 40));
+        ASSERT_TRUE(centre.y() > 0 && centre.y() < window->height()) << centre.y();
+        {
+            QTest::mouseMove(window.get(), centre.toPoint());
+            ASSERT_TRUE(waitUntil([&] { return hovered->property("expanded").toBool(); }));
+            EXPECT_EQ(controller->cardExpansion().hoveredKey(), hovered->property("expansionKey").toString());
+            EXPECT_EQ(focused().row, films);
+            ASSERT_TRUE(waitUntil([&] { return hovered->property("t").toDouble() > 0.99; }));
+            grab(QStringLiteral("home_v2_desktop_hover.png"));
+            QTest::mouseMove(window.get(), QPoint(5, 5));
+            ASSERT_TRUE(waitUntil([&] { return !hovered->property("expanded").toBool(); }));
+        }
+    }
+}
+
+// Screenshots of both row styles in the desktop and TV layouts.
+TEST_F(HomeScreenTest, ScreenshotsOfBothStyles)
+{
+    useTheme(QStringLiteral("orvane"));
+    struct Shot {
+        const char* name;
+        HomeLayout layout;
+        bool modern;
+    };
+    for (const Shot& shot : {Shot{"home_v2_desktop.png", HomeLayout::desktop, true},
+                             Shot{"home_v1_desktop.png", HomeLayout::desktop, false},
+                             Shot{"home_v2_tv.png", HomeLayout::tv, true},
+                             Shot{"home_v1_tv.png", HomeLayout::tv, false}}) {
+        SCOPED_TRACE(shot.name);
+        HomeLayoutSettings layout;
+        layout.layout = shot.layout;
+        layout.modernStyle = shot.modern;
+        layout.infoOverlay = shot.layout == HomeLayout::tv; // the TV's default
+        window.reset();
+        start(layout);
+        if (shot.layout == HomeLayout::tv)
+            ASSERT_TRUE(waitUntil([&] { return focused().row == 0; }, std::chrono::seconds(3)));
+        else
+            key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        key(Qt::Key_Right);
+        clock.advance(HomeScreenController::kSelectionCommit);
+        if (!shot.modern && shot.layout == HomeLayout::tv)
+            EXPECT_TRUE(findItem(*window, QStringLiteral("homeInfoOverlay"))->isVisible());
+        grab(QString::fromLatin1(shot.name));
+    }
 }
 
 } // namespace
