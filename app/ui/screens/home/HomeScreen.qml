@@ -155,57 +155,71 @@ FocusScope {
         imageUrl: screen.controller.selectedItem.backdropUrl || ""
     }
 
-    ListView {
-        id: rowsView
+    // With the item information pinned above them, rows scrolled above their resting line are
+    // cut at that line.
+    Item {
+        id: rowsFrame
+        readonly property real cut: screen.rowsModel.infoOverlay ? screen.rowsModel.rowsTopInset - 8 : 0
         anchors { left: parent.left; right: parent.right; top: hero.bottom; bottom: parent.bottom }
-        model: screen.rowsModel
-        focus: true
-        // Rows take focus only when the user moves there (or, on TV, the initial placement).
-        currentIndex: -1
-        keyNavigationEnabled: false
-        boundsBehavior: Flickable.StopAtBounds
-        cacheBuffer: 400
-        topMargin: screen.rowsModel.topMargin
-        clip: true
-        header: Loader {
-            id: mediaBarLoader
-            width: rowsView.width
-            sourceComponent: screen.controller.mediaBarIncluded ? screen.mediaBar : null
-        }
-        delegate: HomeContentRow {
-            rowsModel: screen.rowsModel
-            controller: screen.controller
-            desktopButtons: screen.rowsModel.layoutName === "desktop"
-            onContextMenu: (i) => screen.controller.requestContextMenu(index, i)
-            onVerticalNavigationRequested: (up) => screen.moveVertical(index, up)
-            onItemSelected: (i) => screen.controller.activateItem(index, i)
-            onItemFocused: (i) => {
-                screen.activeRow = index
-                screen.controller.selectItem(index, i)
-                screen.snapTo(index, true)
+        Item {
+            anchors.fill: parent
+            anchors.topMargin: rowsFrame.cut
+            clip: rowsFrame.cut > 0
+            ListView {
+                id: rowsView
+                x: 0
+                y: -rowsFrame.cut
+                width: rowsFrame.width
+                height: rowsFrame.height
+                model: screen.rowsModel
+                focus: true
+                // Rows take focus only when the user moves there (or, on TV, the initial placement).
+                currentIndex: -1
+                keyNavigationEnabled: false
+                boundsBehavior: Flickable.StopAtBounds
+                cacheBuffer: 400
+                topMargin: screen.rowsModel.topMargin
+                clip: true
+                header: Loader {
+                    id: mediaBarLoader
+                    width: rowsView.width
+                    sourceComponent: screen.controller.mediaBarIncluded ? screen.mediaBar : null
+                }
+                delegate: HomeContentRow {
+                    rowsModel: screen.rowsModel
+                    controller: screen.controller
+                    desktopButtons: screen.rowsModel.layoutName === "desktop"
+                    onContextMenu: (i) => screen.controller.requestContextMenu(index, i)
+                    onVerticalNavigationRequested: (up) => screen.moveVertical(index, up)
+                    onItemSelected: (i) => screen.controller.activateItem(index, i)
+                    onItemFocused: (i) => {
+                        screen.activeRow = index
+                        screen.controller.selectItem(index, i)
+                        screen.snapTo(index, true)
+                    }
+                    onLeftEdge: if (screen.controller.navbarAtLeft) screen.controller.requestNavbarFocus()
+                }
+                onContentYChanged: {
+                    screen.controller.scrolledToTop = contentY <= -topMargin + 1
+                    shownTimer.restart()
+                }
+                // A free scroll (wheel, drag, flick) settles on the nearest row.
+                onMovementEnded: {
+                    const r = screen.rowsModel.rowNearestOffset(contentY, height)
+                    if (r >= 0)
+                        screen.snapTo(r, true)
+                }
             }
-            onLeftEdge: if (screen.controller.navbarAtLeft) screen.controller.requestNavbarFocus()
-        }
-        onContentYChanged: {
-            screen.controller.scrolledToTop = contentY <= -topMargin + 1
-            shownTimer.restart()
-        }
-        // A free scroll (wheel, drag, flick) settles on the nearest row.
-        onMovementEnded: {
-            const r = screen.rowsModel.rowNearestOffset(contentY, height)
-            if (r >= 0)
-                screen.snapTo(r, true)
         }
     }
 
     // Classic rows on a TV (or when chosen): the focused item's information pinned above the
-    // rows, which rest below it; rows scrolled above that line pass under its background.
-    Rectangle {
+    // rows, which rest below it.
+    Item {
         objectName: "homeInfoOverlay"
         visible: screen.rowsModel.infoOverlay
-        anchors { left: parent.left; right: parent.right; top: rowsView.top }
+        anchors { left: parent.left; right: parent.right; top: rowsFrame.top }
         height: screen.rowsModel.rowsTopInset
-        color: Theme.colors.background
         InfoArea {
             id: infoArea
             anchors { left: parent.left; leftMargin: 32; right: parent.right; rightMargin: 16; top: parent.top
