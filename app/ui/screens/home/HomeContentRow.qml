@@ -23,6 +23,7 @@ FocusScope {
     required property bool usesGlide
     required property bool modernStatic
     required property bool genreAccent
+    required property bool mediaTypeBadges
     required property QtObject items
     required property real cardWidth
     required property real imageHeight
@@ -60,6 +61,7 @@ FocusScope {
     readonly property real leading: 16 + leadingInset
 
     readonly property alias strip: strip
+    readonly property Component mediaTypeBadge: mediaTypeBadges ? badgeComponent : null
     readonly property int focusedIndex: strip.rowState.focusedIndex
 
     signal itemSelected(int index)
@@ -86,6 +88,8 @@ FocusScope {
             expansion.settle(strip.list.itemAtIndex(index) ? strip.list.itemAtIndex(index).expansionKey
                                                            : items.get(index).serverId + ":" + items.get(index).Id + ":" + rowId,
                              deferred)
+        if (rowsModel)
+            rowsModel.cardFocused(row.index, index)
         itemFocused(index)
     }
     function cardTapped(index, key) {
@@ -233,6 +237,34 @@ FocusScope {
         list.onCountChanged: shownTimer.restart()
     }
 
+    // The film or series mark of Seerr cards.
+    Component {
+        id: badgeComponent
+        Rectangle {
+            // The card that shows the badge carries the media type.
+            readonly property string mediaType: {
+                let p = parent
+                while (p && p.seerrMediaType === undefined)
+                    p = p.parent
+                return p ? p.seerrMediaType : ""
+            }
+            readonly property bool movie: mediaType.toLowerCase() === "movie"
+            objectName: "mediaTypeBadge"
+            width: label.implicitWidth + 10
+            height: label.implicitHeight + 4
+            radius: 4
+            color: movie ? Theme.colors.mediaTypeBadgeMovie : Theme.colors.mediaTypeBadgeShow
+            Text {
+                id: label
+                anchors.centerIn: parent
+                text: parent.movie ? "MOVIE" : "SERIES"
+                color: "white"
+                font.pixelSize: 10
+                font.weight: Font.Bold
+            }
+        }
+    }
+
     Component {
         id: modernCard
         HomeModernCard {
@@ -267,6 +299,7 @@ FocusScope {
             focusColor: row.genreAccent ? Theme.borders.focusBorder.color : "transparent"
             genreLabel: row.genreAccent && !wideImage
             seerrMediaType: card.seerrMediaType
+            seerrMediaTypeBadge: row.mediaTypeBadge
             watchedIndicatorBehavior: row.watchedIndicatorBehavior
             onActivated: row.itemSelected(card.index)
             HoverHandler { onHoveredChanged: if (hovered) row.cardHovered(card.index, "", true) }

@@ -75,6 +75,7 @@ ModernExpandingCard {
         focusScaling: false
         focusColor: root.owner && root.owner.genreAccent ? Theme.borders.focusBorder.color : "transparent"
         seerrMediaType: root.seerrMediaType
+        seerrMediaTypeBadge: root.owner ? root.owner.mediaTypeBadge : null
         watchedIndicatorBehavior: root.owner ? root.owner.watchedIndicatorBehavior : "always"
         onActivated: if (root.owner) root.owner.cardTapped(root.index, root.expansionKey)
 

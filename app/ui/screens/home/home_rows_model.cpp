@@ -587,6 +587,8 @@ void HomeRowsModel::rowsShown(int firstRow, int lastRow)
             urls << model->imageUrlAt(i);
         const HomeRowMetrics m = layout_.metricsFor(rows_[static_cast<std::size_t>(r)]);
         prefetch_->request(urls, static_cast<int>(std::lround(m.cardWidth * devicePixelRatio())));
+        // The lead card of a modern row opens first when focus comes down.
+        prefetchOpenArtwork(r, {0});
     }
 }
 
@@ -602,6 +604,29 @@ void HomeRowsModel::setScreenWidth(double width)
     if (rowCount() > 0)
         emit dataChanged(index(0), index(rowCount() - 1));
     emit layoutChanged();
+}
+
+void HomeRowsModel::prefetchOpenArtwork(int row, std::initializer_list<int> indices)
+{
+    HomeRowItemsModel* model = itemsAt(row);
+    if (!model)
+        return;
+    const HomeRow& data = rows_[static_cast<std::size_t>(row)];
+    const HomeRowStyle style = layout_.styleFor(data);
+    if (!style.modern || style.modernStatic || data.isAudio)
+        return;
+    QStringList urls;
+    for (int i : indices)
+        if (i >= 0 && i < model->count())
+            urls << model->index(i).data(HomeRowItemsModel::FocusedImageUrlRole).toString();
+    urls.removeAll(QString());
+    const HomeRowMetrics m = layout_.metricsFor(data);
+    prefetch_->request(urls, static_cast<int>(std::lround(m.unclampedExpandedWidth * devicePixelRatio())));
+}
+
+void HomeRowsModel::cardFocused(int row, int index)
+{
+    prefetchOpenArtwork(row, {index + 1, index - 1});
 }
 
 void HomeRowsModel::returnedToHome()

@@ -175,6 +175,8 @@ public:
     Q_INVOKABLE void cardsShown(int row, int lastVisible);
     // Rows near the viewport: prefetch their first cards' artwork after a short pause.
     Q_INVOKABLE void rowsShown(int firstRow, int lastRow);
+    // A card of a row took focus: in a modern row the open artwork of its neighbours is warmed.
+    Q_INVOKABLE void cardFocused(int row, int index);
     Q_INVOKABLE void returnedToHome();
     // The width of the screen the rows are shown on (modern cards open up to it).
     Q_INVOKABLE void setScreenWidth(double width);
@@ -186,6 +188,8 @@ signals:
 private:
     void sync();
     void fillItems(int index);
+    // The open-card artwork of these cards of a modern row, at the open card's decode width.
+    void prefetchOpenArtwork(int row, std::initializer_list<int> indices);
 
     HomeViewModel& viewModel_;
     HomeRowLayout layout_;
