@@ -386,6 +386,10 @@ HomeRowMetrics HomeRowLayout::metricsFor(const HomeRow& row) const
     }
     }
 
+    // Tiles and buttons take the modern rows' leading inset in the V2 style.
+    if (style.builder == HomeRowBuilder::liveTv || style.builder == HomeRowBuilder::onNowShowcase
+        || style.builder == HomeRowBuilder::libraryButtons)
+        m.leadingInset = settings_.modernStyle ? 16 : 0;
     const bool modernHeader = settings_.modernStyle;
     m.headerHeight = headerPaddingTop(modernHeader) + (modernHeader ? 1 : 8) + 20 * f
                      + (hasSubtitle(row) ? 18 * f : 0);

@@ -11,6 +11,7 @@
 #include "app/ui/components/component_kit.h"
 #include "app/ui/components/modern_row.h"
 #include "app/ui/components/tests/l10n_once.h"
+#include "app/ui/screens/home/home_row_cards.h"
 #include "app/ui/screens/home/home_rows_model.h"
 #include "app/ui/screens/home/home_screen_controller.h"
 #include "app/ui/screens/home/home_screen_qml.h"
@@ -69,14 +70,15 @@ struct Shown {
 
 class HomeScreenTest : public ::testing::Test {
 protected:
-    void start(HomeLayoutSettings layout, std::shared_ptr<MediaBarRepository> mediaBar = nullptr)
+    void start(HomeLayoutSettings layout, std::shared_ptr<MediaBarRepository> mediaBar = nullptr,
+               std::vector<HomeSectionConfig> sections = standardHomeSections())
     {
         client = signedInJellyfin(server);
         auto source = std::make_shared<RowDataSource>(client);
         auto views = std::make_shared<UserViewsRepository>(client);
         HomeViewModelOptions options;
         options.tvLayout = layout.layout == HomeLayout::tv;
-        options.sections = standardHomeSections;
+        options.sections = [sections] { return sections; };
         viewModel = std::make_shared<HomeViewModel>(source, views, nullptr, nullptr, clock, options);
         controller = std::make_unique<HomeScreenController>(viewModel, layout, clock);
         runTask(viewModel->load({}));
@@ -557,6 +559,59 @@ TEST_F(HomeScreenTest, ScreenshotsOfBothStyles)
             EXPECT_TRUE(findItem(*window, QStringLiteral("homeInfoOverlay"))->isVisible());
         grab(QString::fromLatin1(shot.name));
     }
+}
+
+// Select, the context-menu key and a pointer tap lead where the row says: a film opens its page,
+// a library button its library; the context-menu key asks for the item's menu, marked as
+// continue watching in that row.
+TEST_F(HomeScreenTest, CardsOpenTheirPagesAndMenus)
+{
+    useTheme(QStringLiteral("orvane"));
+    std::vector<HomeSectionConfig> sections;
+    sections.push_back(HomeSectionConfig::builtinSection(HomeSectionType::libraryTilesSmall, true, 0));
+    sections.push_back(HomeSectionConfig::builtinSection(HomeSectionType::resume, true, 1));
+    sections.push_back(HomeSectionConfig::builtinSection(HomeSectionType::latestMedia, true, 2));
+    start({}, nullptr, sections);
+    QSignalSpy routes(controller.get(), &HomeScreenController::navigationRequested);
+    QSignalSpy menus(controller.get(), &HomeScreenController::contextMenuRequested);
+    HomeRowsModel& rows = controller->rows();
+    ASSERT_EQ(rows.index(0).data(HomeRowsModel::BuilderRole).toString(), QStringLiteral("libraryButtons"));
+
+    key(Qt::Key_Down);
+    ASSERT_EQ(focused().row, 0);
+    key(Qt::Key_Right);
+    clock.advance(HomeScreenController::kSelectionCommit);
+    grab(QStringLiteral("home_v2_library_buttons.png"));
+    // With a context menu on the row, select acts on the key's release.
+    key(Qt::Key_Return);
+    ASSERT_EQ(routes.count(), 1);
+    const QVariantMap library = rows.itemsAt(0)->get(1);
+    EXPECT_EQ(routes[0][0].toString(), homeLibraryRoute(rows.itemsAt(0)->items()[1]));
+    EXPECT_TRUE(routes[0][0].toString().startsWith(QStringLiteral("/"))) << routes[0][0].toString().toStdString();
+
+    key(Qt::Key_Down); // continue watching
+    ASSERT_EQ(focused().row, 1);
+    key(Qt::Key_Menu);
+    ASSERT_EQ(menus.count(), 1);
+    EXPECT_TRUE(menus[0][1].toBool());
+
+    const int films = rowWhere([](const QModelIndex& i) {
+        return i.data(HomeRowsModel::RowIdRole).toString() == QLatin1String("latest_lib-movies");
+    });
+    ASSERT_GE(films, 0);
+    focusRowByKeys(films);
+    key(Qt::Key_Return);
+    ASSERT_EQ(routes.count(), 2);
+    EXPECT_EQ(routes[1][0].toString(), QStringLiteral("/item/film-1?serverId=") + rows.itemsAt(films)->items()[0].serverId());
+
+    // A pointer tap on another card of the row opens that card (not tap mode off the phone).
+    QQuickItem* second = card(films, 1);
+    ASSERT_TRUE(second);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
+                      second->mapToScene(QPointF(second->width() / 2, 40)).toPoint());
+    ASSERT_EQ(routes.count(), 3);
+    EXPECT_TRUE(routes[2][0].toString().startsWith(QStringLiteral("/item/")));
+    EXPECT_EQ(controller->cardExpansion().hoveredKey(), QString()); // the tap cleared the pointer keys
 }
 
 } // namespace
