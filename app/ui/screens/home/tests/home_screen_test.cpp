@@ -452,10 +452,16 @@ TEST_F(HomeScreenTest, ModernCardsOpenOnFocusAtRestAndOnHover)
 {
     useTheme(QStringLiteral("orvane"));
     start({});
-    const int audio = rowWhere([](const QModelIndex& i) {
+    // A modern row without a glide, with more than one card when there is one.
+    auto noGlide = [](const QModelIndex& i) {
         return i.data(HomeRowsModel::ModernRole).toBool() && !i.data(HomeRowsModel::GlideRole).toBool()
                && i.data(HomeRowsModel::BuilderRole).toString() == QLatin1String("media");
+    };
+    int audio = rowWhere([&](const QModelIndex& i) {
+        return noGlide(i) && controller->rows().itemsAt(i.row())->count() > 1;
     });
+    if (audio < 0)
+        audio = rowWhere(noGlide);
     ASSERT_GE(audio, 0) << "the fixture has a continue-listening row";
     focusRowByKeys(audio);
     ASSERT_EQ(focused().row, audio);
