@@ -509,6 +509,12 @@ TEST_F(HomeScreenTest, ModernCardsOpenOnFocusAtRestAndOnHover)
     EXPECT_GT(details->property("opacity").toDouble(), 0.99);
     QQuickItem* closed = card(films, 0);
     ASSERT_TRUE(waitUntil([&] { return closed->property("t").toDouble() < 0.01; }));
+    // The artwork decodes at the poster's or the open card's width, never at the widths in
+    // between, so the opening decodes nothing again.
+    const int openDecode = findItem(open, QStringLiteral("modernCard"))->property("explicitDecodeWidth").toInt();
+    const int closedDecode = findItem(closed, QStringLiteral("modernCard"))->property("explicitDecodeWidth").toInt();
+    EXPECT_EQ(openDecode, static_cast<int>(std::lround(base * 16 / 9)));
+    EXPECT_EQ(closedDecode, static_cast<int>(std::lround(base * 2 / 3)));
 
     // The pointer over a card of another row opens it, without moving focus.
     const int shows = rowWhere([&](const QModelIndex& i) {
