@@ -23,6 +23,7 @@ FocusScope {
     required property bool usesGlide
     required property bool modernStatic
     required property bool genreAccent
+    required property bool seerrFilter
     required property bool mediaTypeBadges
     required property QtObject items
     required property real cardWidth
@@ -297,7 +298,8 @@ FocusScope {
             focused: ListView.view.rowState.hasRowFocus && card.index === ListView.view.rowState.focusedIndex
             focusScaling: row.cardFocusExpansion
             focusColor: row.genreAccent ? Theme.borders.focusBorder.color : "transparent"
-            genreLabel: row.genreAccent && !wideImage
+            // Seerr genre cards carry their name over the artwork.
+            genreLabel: row.seerrFilter && card.itemType === "Genre"
             seerrMediaType: card.seerrMediaType
             seerrMediaTypeBadge: row.mediaTypeBadge
             watchedIndicatorBehavior: row.watchedIndicatorBehavior

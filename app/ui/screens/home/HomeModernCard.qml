@@ -52,6 +52,8 @@ ModernExpandingCard {
         function onTicked() { root.glideTicks++ }
     }
 
+    // An open card's details may reach over its neighbours: draw it above them.
+    z: t > 0 ? 1 : 0
     width: owner && owner.modernStatic ? expandedWidth : collapsedWidth * (1 - t) + Math.min(expandedWidth, owner ? owner.maximumWidth : expandedWidth) * t
     cardHeight: card.height
     openness: glide ? t : -1

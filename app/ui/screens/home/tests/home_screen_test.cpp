@@ -508,7 +508,7 @@ TEST_F(HomeScreenTest, ModernCardsOpenOnFocusAtRestAndOnHover)
     ASSERT_TRUE(details);
     EXPECT_GT(details->property("opacity").toDouble(), 0.99);
     QQuickItem* closed = card(films, 0);
-    ASSERT_TRUE(waitUntil([&] { return closed->property("t").toDouble() < 0.01; }));
+    ASSERT_TRUE(waitUntil([&] { return closed->property("t").toDouble() <= 0.0; }, std::chrono::seconds(3)));
     // The artwork decodes at the poster's or the open card's width, never at the widths in
     // between, so the opening decodes nothing again.
     const int openDecode = findItem(open, QStringLiteral("modernCard"))->property("explicitDecodeWidth").toInt();
