@@ -266,6 +266,16 @@ FocusScope {
         }
     }
 
+    // The strip's card count follows the model at once: the list view publishes its count only
+    // at its next layout, and a key pressed right after a page arrived must already reach the
+    // new cards.
+    Binding {
+        target: strip.rowState
+        property: "count"
+        value: row.isLoading || !row.items ? 0 : row.items.count
+        restoreMode: Binding.RestoreNone
+    }
+
     Component {
         id: modernCard
         HomeModernCard {

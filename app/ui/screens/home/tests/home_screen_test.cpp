@@ -626,5 +626,43 @@ TEST_F(HomeScreenTest, CardsOpenTheirPagesAndMenus)
     EXPECT_EQ(controller->cardExpansion().hoveredKey(), QString()); // the tap cleared the pointer keys
 }
 
+// A long row stays light: walking a modern row of a large library pages its films in while the
+// strip keeps only the cards near the view alive (delegates are recycled), and the card that
+// has focus is the open one.
+TEST_F(HomeScreenTest, ALongModernRowRecyclesItsCards)
+{
+    library.addFilms(300);
+    start({});
+    const int films = rowWhere([](const QModelIndex& i) {
+        return i.data(HomeRowsModel::RowIdRole).toString() == QLatin1String("latest_lib-movies");
+    });
+    ASSERT_GE(films, 0);
+    focusRowByKeys(films);
+    HomeRowItemsModel* items = controller->rows().itemsAt(films);
+    QQuickItem* strip = findItem(rowItem(films), QStringLiteral("strip"));
+    QQuickItem* list = strip->property("list").value<QQuickItem*>();
+    QQuickItem* content = list->property("contentItem").value<QQuickItem*>();
+    int mostAlive = 0;
+    for (int step = 1; step <= 40; ++step) {
+        // Pages arrive from the loopback server while the row is walked; a key right after a
+        // page arrived already reaches its cards.
+        ASSERT_TRUE(waitUntil([&] { return items->count() > step; }, std::chrono::seconds(5))) << step;
+        key(Qt::Key_Right);
+        int alive = 0;
+        for (QQuickItem* child : content->childItems())
+            alive += child->isVisible() && child->property("expansionKey").isValid() ? 1 : 0;
+        mostAlive = std::max(mostAlive, alive);
+    }
+    EXPECT_EQ(focused().row, films);
+    EXPECT_EQ(focused().index, 40);
+    EXPECT_GE(items->count(), 41);
+    // 1280 px shows about nine cards; the cache buffer holds a few more on each side.
+    EXPECT_LE(mostAlive, 24);
+    QQuickItem* open = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (open = card(films, 40)) != nullptr; }, std::chrono::seconds(3)));
+    ASSERT_TRUE(waitUntil([&] { return open->property("t").toDouble() > 0.9999; }, std::chrono::seconds(3)));
+    grab(QStringLiteral("home_v2_long_row.png"));
+}
+
 } // namespace
 } // namespace orvane
