@@ -36,10 +36,13 @@ std::vector<UserScopedSingleton> homeSingletons()
     auto registerLazy = entries.back().registerLazy;
     entries.back().registerLazy = [registerLazy](ServiceLocator& locator) {
         registerLazy(locator);
+        const HomeLayout kind = PlatformDetection::isTV()          ? HomeLayout::tv
+                                : PlatformDetection::useMobileUi() ? HomeLayout::phone
+                                                                   : HomeLayout::desktop;
         HomeLayoutSettings layout;
-        layout.layout = PlatformDetection::isTV() ? HomeLayout::tv
-                        : PlatformDetection::useMobileUi() ? HomeLayout::phone
-                                                           : HomeLayout::desktop;
+        layout.layout = kind;
+        if (locator.isRegistered<UserPreferences>())
+            layout = homeLayoutSettings(locator.get<UserPreferences>(), kind);
         HomeScreens::setProvider(
             [&locator]() -> std::shared_ptr<HomeViewModel> {
                 return locator.isRegistered<HomeViewModel>() ? locator.getShared<HomeViewModel>() : nullptr;

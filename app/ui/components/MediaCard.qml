@@ -14,7 +14,7 @@ Item {
     property string imageUrl
     readonly property var inputs: Kit.cardInputs(item)
     readonly property string itemType: inputs.type
-    readonly property string title: inputs.title
+    property string title: inputs.title
     property real aspectRatio: Kit.aspectRatioForType(itemType.length > 0 ? itemType : null)
 
     // Focus: the TV focus system sets `focused`; the card otherwise follows its active focus.
@@ -33,6 +33,11 @@ Item {
     property bool genreLabel: false
     property bool showTitle: true
     property string subtitle
+    property int subtitleLines: 1
+    // Whether the image grows while focused (rows that open their cards instead say no).
+    property bool focusScaling: true
+    // A fixed decode width (physical pixels) for cards whose width animates; 0: follow the size.
+    property int explicitDecodeWidth: 0
 
     // Badges other parts of the application supply (each draws nothing when it finds nothing).
     property Component seerrMediaTypeBadge: null
@@ -68,7 +73,7 @@ Item {
         objectName: "cardImage"
         width: card.width
         height: card.width / card.aspectRatio
-        scale: card.focused ? Kit.focusScale : 1
+        scale: card.focused && card.focusScaling ? Kit.focusScale : 1
         z: 1
         Behavior on scale { NumberAnimation { duration: 130; easing.type: Easing.OutCubic } }
 
@@ -104,6 +109,7 @@ Item {
                 fillMode: logo ? Image.PreserveAspectFit : Image.PreserveAspectCrop
                 minDecodeWidth: 64
                 maxDecodeWidth: Kit.maxDecodeWidth(card.sourceAspectRatio, card.aspectRatio)
+                explicitDecodeWidth: card.explicitDecodeWidth
                 sourceAspectRatio: card.sourceAspectRatio
                 errorComponent: Component {
                     CardPlaceholder { itemType: card.itemType; title: card.title }
@@ -219,7 +225,7 @@ Item {
         text: card.subtitle
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        maximumLineCount: 1
+        maximumLineCount: card.subtitleLines
         font.family: Theme.text.bodySmall.family
         font.pixelSize: Theme.text.bodySmall.size
         color: Kit.withAlpha(Theme.colors.onSurface, 0.7)

@@ -1,4 +1,5 @@
 #include "app/ui/components/kit_facade.h"
+#include "app/ui/components/modern_row.h"
 
 #include "app/l10n/current_app_locale.h"
 #include "app/ui/components/detail_skeleton_layout.h"
@@ -213,6 +214,32 @@ QString KitFacade::formatCount(qint64 count) const
 double KitFacade::modernDetailsOpacity(double progress) const
 {
     return orvane::modernDetailsOpacity(progress);
+}
+
+double KitFacade::modernPosterOpacity(double t) const
+{
+    return orvane::modernPosterOpacity(t);
+}
+
+double KitFacade::modernDetailsWidth(bool attached, double viewport, double offset, bool hovered, int index, int count,
+                                     double expandedWidth, double itemExtent, double spacing, double leading,
+                                     double maximumWidth, double trailing) const
+{
+    ModernDetailsWidthInput in;
+    in.attached = attached;
+    in.viewport = viewport;
+    in.offset = offset;
+    in.hovered = hovered;
+    in.index = index;
+    in.count = count;
+    in.expandedWidth = expandedWidth;
+    in.itemExtent = itemExtent;
+    in.spacing = spacing;
+    in.leading = leading;
+    in.maximumWidth = maximumWidth;
+    in.trailing = trailing;
+    in.tv = layout_ == KitLayout::tv;
+    return orvane::modernDetailsWidth(in);
 }
 
 double KitFacade::modernMetadataBudget(bool hideHomeMediaDescription, bool additionalRatings) const

@@ -75,6 +75,11 @@ public:
     // ---- rows and skeletons ----
     Q_INVOKABLE double modernDetailsOpacity(double progress) const;
     Q_INVOKABLE double modernMetadataBudget(bool hideHomeMediaDescription, bool additionalRatings) const;
+    Q_INVOKABLE double modernPosterOpacity(double t) const;
+    // See modernDetailsWidth (modern_row.h); the TV bound follows the kit's layout.
+    Q_INVOKABLE double modernDetailsWidth(bool attached, double viewport, double offset, bool hovered, int index,
+                                          int count, double expandedWidth, double itemExtent, double spacing,
+                                          double leading, double maximumWidth, double trailing) const;
     Q_INVOKABLE double infoAreaHeight() const;
     Q_INVOKABLE QVariantMap libraryGridLayout(double offeredWidth, double sideInset, double cardWidth,
                                               double aspectRatio) const;

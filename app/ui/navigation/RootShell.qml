@@ -144,7 +144,14 @@ FocusScope {
             StackView.onActivated: if (homeController) homeController.returnedToHome()
             Component {
                 id: homeScreen
-                HomeScreen { controller: pageLoader.homeController; focus: true }
+                HomeScreen {
+                    controller: pageLoader.homeController
+                    focus: true
+                    Connections {
+                        target: pageLoader.homeController
+                        function onNavigationRequested(route) { root.router.push(route) }
+                    }
+                }
             }
             Component {
                 id: placeholder

@@ -218,6 +218,17 @@ void SignInEndToEndTest::signInAndGoHome(bool shots)
     click(find(QStringLiteral("modePassword")));
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("passwordField")) != nullptr; }));
     settle();
+    if (layout == QLatin1String("tv")) {
+        // On a TV with the system keyboard style the field hands its input to the platform's own
+        // input: the keys type into it and Enter signs in.
+        QQuickItem* field = find(QStringLiteral("passwordField"));
+        ASSERT_TRUE(field);
+        click(field);
+        type(QStringLiteral("secret"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return path() == QLatin1String("/home"); }, 15s));
+        return;
+    }
     type(QStringLiteral("wrong"));
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("loginError")) != nullptr; }, 15s));

@@ -162,59 +162,117 @@ FocusScope {
         imageUrl: screen.controller.selectedItem.backdropUrl || ""
     }
 
-    ListView {
-        id: rowsView
+    // With the item information pinned above them, rows scrolled above their resting line are
+    // cut at that line.
+    Item {
+        id: rowsFrame
+        readonly property real cut: screen.rowsModel.infoOverlay ? screen.rowsModel.rowsTopInset - 8 : 0
         anchors { left: parent.left; right: parent.right; top: hero.bottom; bottom: parent.bottom }
-        model: screen.rowsModel
-        focus: true
-        // Rows take focus only when the user moves there (or, on TV, the initial placement).
-        currentIndex: -1
-        keyNavigationEnabled: false
-        boundsBehavior: Flickable.StopAtBounds
-        cacheBuffer: 400
-        // The media bar starts at the top; without it the rows start at their resting line.
-        topMargin: screen.controller.mediaBarIncluded ? 0 : screen.rowsModel.topMargin
-        clip: true
-        // The slot is the bar's height less the row peek, so the first row (drawn above it)
-        // overlaps the bar's bottom.
-        header: Item {
-            readonly property Item item: mediaBarLoader.item
-            width: rowsView.width
-            height: item && item.height > 0 ? Math.max(0, item.height - item.rowPeekExtent) : 0
-            // A bar that shows up (or changes height) while no row is active is shown from its top.
-            onHeightChanged: if (screen.activeRow < 0) rowsView.positionViewAtBeginning()
-            // The bar fades out while a row holds focus and back in when focus returns to it.
-            opacity: screen.activeRow < 0 ? 1 : 0
-            enabled: screen.activeRow < 0
-            Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.InOutCubic } }
-            Loader {
-                id: mediaBarLoader
-                width: parent.width
-                sourceComponent: screen.controller.mediaBarIncluded ? screen.mediaBar : null
+        Item {
+            anchors.fill: parent
+            anchors.topMargin: rowsFrame.cut
+            clip: rowsFrame.cut > 0
+            ListView {
+                id: rowsView
+                x: 0
+                y: -rowsFrame.cut
+                width: rowsFrame.width
+                height: rowsFrame.height
+                model: screen.rowsModel
+                focus: true
+                // Rows take focus only when the user moves there (or, on TV, the initial placement).
+                currentIndex: -1
+                keyNavigationEnabled: false
+                boundsBehavior: Flickable.StopAtBounds
+                cacheBuffer: 400
+                // The media bar starts at the top; without it the rows start at their resting line.
+                topMargin: screen.controller.mediaBarIncluded ? 0 : screen.rowsModel.topMargin
+                clip: true
+                // The slot is the bar's height less the row peek, so the first row (drawn above
+                // it) overlaps the bar's bottom.
+                header: Item {
+                    readonly property Item item: mediaBarLoader.item
+                    width: rowsView.width
+                    height: item && item.height > 0 ? Math.max(0, item.height - item.rowPeekExtent) : 0
+                    // A bar that shows up (or changes height) while no row is active is shown
+                    // from its top.
+                    onHeightChanged: if (screen.activeRow < 0) rowsView.positionViewAtBeginning()
+                    // The bar fades out while a row holds focus and back in when focus returns.
+                    opacity: screen.activeRow < 0 ? 1 : 0
+                    enabled: screen.activeRow < 0
+                    Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.InOutCubic } }
+                    Loader {
+                        id: mediaBarLoader
+                        width: parent.width
+                        sourceComponent: screen.controller.mediaBarIncluded ? screen.mediaBar : null
+                    }
+                }
+                delegate: HomeContentRow {
+                    z: 2
+                    rowsModel: screen.rowsModel
+                    controller: screen.controller
+                    desktopButtons: screen.rowsModel.layoutName === "desktop"
+                    onContextMenu: (i) => screen.controller.requestContextMenu(index, i)
+                    onVerticalNavigationRequested: (up) => screen.moveVertical(index, up)
+                    onItemSelected: (i) => screen.controller.activateItem(index, i)
+                    onItemFocused: (i) => {
+                        screen.activeRow = index
+                        screen.controller.selectItem(index, i)
+                        screen.snapTo(index, true)
+                    }
+                    onLeftEdge: if (screen.controller.navbarAtLeft) screen.controller.requestNavbarFocus()
+                }
+                onContentYChanged: {
+                    screen.controller.scrolledToTop = contentY <= -topMargin + 1
+                    shownTimer.restart()
+                }
+                // A free scroll (wheel, drag, flick) settles on the nearest row.
+                onMovementEnded: {
+                    const r = screen.rowsModel.rowNearestOffset(contentY, height)
+                    if (r >= 0)
+                        screen.snapTo(r, true)
+                }
             }
         }
-        delegate: HomeContentRow {
-            z: 2
-            rowsModel: screen.rowsModel
-            desktopButtons: !screen.tv
-            onVerticalNavigationRequested: (up) => screen.moveVertical(index, up)
-            onItemSelected: (i) => screen.controller.activateItem(index, i)
-            onItemFocused: (i) => {
-                screen.activeRow = index
-                screen.controller.selectItem(index, i)
-                screen.snapTo(index, true)
+    }
+
+    // Classic rows on a TV (or when chosen): the focused item's information pinned above the
+    // rows, which rest below it.
+    Item {
+        objectName: "homeInfoOverlay"
+        visible: screen.rowsModel.infoOverlay
+        anchors { left: parent.left; right: parent.right; top: rowsFrame.top }
+        height: screen.rowsModel.rowsTopInset
+        InfoArea {
+            id: infoArea
+            anchors { left: parent.left; leftMargin: 32; right: parent.right; rightMargin: 16; top: parent.top
+                      topMargin: screen.rowsModel.infoTop }
+            item: screen.controller.selectedItem.Id ? screen.controller.selectedItem : null
+            content: Component {
+                Column {
+                    property var item: null
+                    spacing: 8
+                    Text {
+                        width: infoArea.width
+                        text: parent.item ? (parent.item.SeriesName || parent.item.Name || "") : ""
+                        color: Theme.colors.onSurface
+                        font.family: Theme.text.headlineSmall.family
+                        font.pixelSize: Theme.text.headlineSmall.size
+                        font.weight: Font.Bold
+                        elide: Text.ElideRight
+                    }
+                    SimpleInfoRow { item: parent.item || ({}) }
+                    Text {
+                        width: Math.min(infoArea.width, 900)
+                        text: parent.item ? (parent.item.Overview || "") : ""
+                        color: Kit.withAlpha(Theme.colors.onSurface, 0.8)
+                        font.pixelSize: Theme.text.bodyMedium.size
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 3
+                        elide: Text.ElideRight
+                    }
+                }
             }
-            onLeftEdge: if (screen.controller.navbarAtLeft) screen.controller.requestNavbarFocus()
-        }
-        onContentYChanged: {
-            screen.controller.scrolledToTop = contentY <= -topMargin + 1
-            shownTimer.restart()
-        }
-        // A free scroll (wheel, drag, flick) settles on the nearest row.
-        onMovementEnded: {
-            const r = screen.rowsModel.rowNearestOffset(contentY, height)
-            if (r >= 0)
-                screen.snapTo(r, true)
         }
     }
 
@@ -283,7 +341,10 @@ FocusScope {
         if (tv && activeRow >= 0)
             Qt.callLater(() => screen.focusRow(activeRow, -1))
     }
+    onWidthChanged: if (width > 0) rowsModel.setScreenWidth(width)
     Component.onCompleted: {
+        if (width > 0)
+            rowsModel.setScreenWidth(width)
         shownTimer.restart()
         if (!initialFocusApplied)
             initialFocus.restart()

@@ -1,7 +1,9 @@
 #include "app/ui/screens/home/home_rows_model.h"
 
 #include "app/ui/components/artwork_urls.h"
+#include "app/ui/screens/home/home_row_cards.h"
 #include "app/ui/screens/home/home_row_prefetch.h"
+#include "app/util/time_format.h"
 #include "app/ui/screens/home/home_view_model.h"
 #include "server_core/api/image_api.h"
 
@@ -94,6 +96,37 @@ QString homeCardImageUrl(const AggregatedItem& item, HomeImageType type, ImageAp
     return {};
 }
 
+QString homeFocusedImageUrl(const AggregatedItem& item, ImageApi& images, int maxHeight, bool seriesThumbnails)
+{
+    const Json& raw = item.rawData();
+    const QString kind = textAt(raw, "Type").value_or(QString());
+    const int wide = static_cast<int>(std::lround(maxHeight * 16.0 / 9.0));
+    const auto parentBackdrop = item.parentBackdropItemId();
+    const QStringList parentBackdropTags = item.parentBackdropImageTags();
+    if ((kind == QLatin1String("Genre") || kind == QLatin1String("MusicGenre")) && parentBackdrop
+        && !parentBackdropTags.isEmpty())
+        return images.getBackdropImageUrl(*parentBackdrop, wide, 0, parentBackdropTags.first());
+    if (item.serverId() == QLatin1String("seerr")) {
+        const QString path = textAt(raw, "BackdropPath").value_or(QString());
+        return path.startsWith(QLatin1String("http")) ? path : QString();
+    }
+    if (!seriesThumbnails && kind == QLatin1String("Episode"))
+        if (const auto tag = imageTag(raw, "Primary"))
+            return images.getPrimaryImageUrl(item.id(), wide, maxHeight, tag);
+    if (const auto tag = imageTag(raw, "Thumb"))
+        return images.getThumbImageUrl(item.id(), wide, tag);
+    const auto parentThumb = item.parentThumbItemId();
+    if (const auto tag = item.parentThumbImageTag(); parentThumb && tag)
+        return images.getThumbImageUrl(*parentThumb, wide, tag);
+    if (const QStringList tags = item.backdropImageTags(); !tags.isEmpty())
+        return images.getBackdropImageUrl(item.id(), wide, 0, tags.first());
+    if (parentBackdrop && !parentBackdropTags.isEmpty())
+        return images.getBackdropImageUrl(*parentBackdrop, wide, 0, parentBackdropTags.first());
+    if (const auto tag = imageTag(raw, "Primary"))
+        return images.getPrimaryImageUrl(item.id(), wide, maxHeight, tag);
+    return {};
+}
+
 // ---- the cards of one row ----
 
 HomeRowItemsModel::HomeRowItemsModel(ImageApi* images, QObject* parent) : QAbstractListModel(parent), images_(images)
@@ -107,25 +140,59 @@ int HomeRowItemsModel::rowCount(const QModelIndex& parent) const
 
 QHash<int, QByteArray> HomeRowItemsModel::roleNames() const
 {
-    return {{ItemRole, "item"}, {ItemIdRole, "itemId"}, {ImageUrlRole, "imageUrl"}, {NameRole, "name"}};
+    return {{ItemRole, "item"},
+            {ItemIdRole, "itemId"},
+            {ImageUrlRole, "imageUrl"},
+            {NameRole, "name"},
+            {FocusedImageUrlRole, "focusedImageUrl"},
+            {CardAspectRole, "cardAspect"},
+            {CardImageHeightRole, "cardImageHeight"},
+            {TitleLineRole, "titleLine"},
+            {SubtitleRole, "subtitle"},
+            {OpenSubtitleRole, "openSubtitle"},
+            {OverviewRole, "overview"},
+            {CommunityRatingRole, "communityRating"},
+            {CriticRatingRole, "criticRating"},
+            {PersonalRatingRole, "personalRating"},
+            {ExpansionKeyRole, "expansionKey"},
+            {SeerrMediaTypeRole, "seerrMediaType"},
+            {IconRole, "icon"},
+            {WideImageRole, "wideImage"}};
+}
+
+double HomeRowItemsModel::aspectAt(int index) const
+{
+    const AggregatedItem& item = items_[static_cast<std::size_t>(index)];
+    if (style_.modernStatic)
+        return row_.isAudio ? 1.0 : 16.0 / 9.0;
+    if (style_.modern)
+        return row_.isAudio ? 1.0 : 2.0 / 3.0;
+    return HomeRowLayout::aspectRatioForRowItem(item, row_, type_);
 }
 
 QString HomeRowItemsModel::imageUrlAt(int index) const
 {
     if (!images_ || index < 0 || index >= count())
         return {};
-    return homeCardImageUrl(items_[static_cast<std::size_t>(index)], type_, *images_, imageHeight_);
+    const AggregatedItem& item = items_[static_cast<std::size_t>(index)];
+    const double aspect = aspectAt(index);
+    const double height = style_.modern && !style_.modernStatic ? layout_.settings().posterHeight * layout_.platformScale()
+                                                                : layout_.classicImageHeight(aspect);
+    return homeCardImageUrl(item, type_, *images_, static_cast<int>(std::lround(height * pixelRatio_)));
 }
 
 QVariant HomeRowItemsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return {};
-    const AggregatedItem& item = items_[static_cast<std::size_t>(index.row())];
+    const int at = index.row();
+    const AggregatedItem& item = items_[static_cast<std::size_t>(at)];
     switch (role) {
     case ItemRole: {
         QVariantMap map = QJsonDocument::fromJson(QByteArray::fromStdString(item.rawData().dump())).toVariant().toMap();
-        map.insert(QStringLiteral("imageUrl"), imageUrlAt(index.row()));
+        map.insert(QStringLiteral("imageUrl"), imageUrlAt(at));
+        map.insert(QStringLiteral("serverId"), item.serverId());
+        map.insert(QStringLiteral("route"), homeItemRoute(row_, item, layout_.settings().continueWatchingPlays));
         if (images_)
             map.insert(QStringLiteral("backdropUrl"), homeCardImageUrl(item, HomeImageType::thumb, *images_, 720));
         return map;
@@ -133,9 +200,51 @@ QVariant HomeRowItemsModel::data(const QModelIndex& index, int role) const
     case ItemIdRole:
         return item.id();
     case ImageUrlRole:
-        return imageUrlAt(index.row());
+        return imageUrlAt(at);
     case NameRole:
-        return textAt(item.rawData(), "Name").value_or(QString());
+        return item.name();
+    case FocusedImageUrlRole: {
+        if (!images_ || !style_.modern || style_.modernStatic || row_.isAudio)
+            return QString();
+        const double h = layout_.settings().posterHeight * layout_.platformScale();
+        const bool series = layout_.settings().seriesThumbnails;
+        return homeFocusedImageUrl(item, *images_, static_cast<int>(std::lround(h * pixelRatio_)), series);
+    }
+    case CardAspectRole:
+        return aspectAt(at);
+    case CardImageHeightRole:
+        return style_.modern ? layout_.settings().posterHeight * layout_.platformScale()
+                             : layout_.classicImageHeight(aspectAt(at));
+    case TitleLineRole:
+        return homeCardText(item, row_, style_.modern).title;
+    case SubtitleRole:
+        return homeCardText(item, row_, style_.modern).subtitle;
+    case OpenSubtitleRole:
+        return homeCardText(item, row_, style_.modern).openSubtitle;
+    case OverviewRole:
+        return row_.isAudio ? QString() : cleanOverview(item.overview());
+    case CommunityRatingRole:
+        if (const auto r = item.communityRating())
+            return *r;
+        return {};
+    case CriticRatingRole:
+        if (const auto r = item.criticRating())
+            return static_cast<int>(*r);
+        return {};
+    case PersonalRatingRole:
+        if (const auto r = item.personalRating())
+            return *r;
+        return {};
+    case ExpansionKeyRole:
+        return item.serverId() + QLatin1Char(':') + item.id() + QLatin1Char(':') + row_.id;
+    case SeerrMediaTypeRole:
+        return style_.mediaTypeBadges ? item.seerrMediaType().value_or(QString()) : QString();
+    case IconRole:
+        return homeIconForCollectionType(textAt(item.rawData(), "CollectionType").value_or(QString()));
+    case WideImageRole: {
+        const auto it = item.rawData().find("PrimaryImageAspectRatio");
+        return it == item.rawData().end() || !it->is_number() || it->get<double>() >= 1.0;
+    }
     default:
         return {};
     }
@@ -146,11 +255,19 @@ QVariantMap HomeRowItemsModel::get(int index) const
     return data(this->index(index), ItemRole).toMap();
 }
 
-void HomeRowItemsModel::setRow(const HomeRow& row, HomeImageType type, int imageHeight)
+void HomeRowItemsModel::setRow(const HomeRow& row, const HomeRowLayout& layout, int rowIndex, double pixelRatio)
 {
-    const bool sameShape = type == type_ && imageHeight == imageHeight_;
+    const HomeImageType type = layout.cardImageType(row);
+    const HomeRowStyle style = layout.styleFor(row);
+    const bool sameShape = type == type_ && rowIndex == rowIndex_ && pixelRatio == pixelRatio_
+                           && style.modern == style_.modern && style.mediaTypeBadges == style_.mediaTypeBadges;
     type_ = type;
-    imageHeight_ = imageHeight;
+    rowIndex_ = rowIndex;
+    pixelRatio_ = pixelRatio;
+    style_ = style;
+    layout_ = layout;
+    row_ = row;
+    row_.items.clear();
     const std::vector<AggregatedItem>& next = row.items;
     const std::size_t old = items_.size();
     std::size_t common = 0;
@@ -204,6 +321,19 @@ HomeRowsModel::HomeRowsModel(HomeViewModel& viewModel, HomeLayoutSettings layout
 
 HomeRowsModel::~HomeRowsModel() = default;
 
+QString HomeRowsModel::layoutName() const
+{
+    switch (layout_.settings().layout) {
+    case HomeLayout::tv:
+        return QStringLiteral("tv");
+    case HomeLayout::phone:
+        return QStringLiteral("phone");
+    case HomeLayout::desktop:
+        break;
+    }
+    return QStringLiteral("desktop");
+}
+
 bool HomeRowsModel::isLoading() const
 {
     return viewModel_.isLoading();
@@ -220,7 +350,15 @@ QHash<int, QByteArray> HomeRowsModel::roleNames() const
             {IsLoadingRole, "isLoading"},   {IsAudioRole, "isAudio"},       {ItemsRole, "items"},
             {HasMoreRole, "hasMore"},       {ImageTypeRole, "imageType"},   {CardWidthRole, "cardWidth"},
             {ImageHeightRole, "imageHeight"}, {StripHeightRole, "stripHeight"}, {SlotHeightRole, "slotHeight"},
-            {SpacingRole, "spacing"},       {HeadroomRole, "headroom"},     {FocusableRole, "focusable"}};
+            {SpacingRole, "spacing"},       {HeadroomRole, "headroom"},     {FocusableRole, "focusable"},
+            {BuilderRole, "builder"},       {ModernRole, "modern"},         {GlideRole, "usesGlide"},
+            {ModernStaticRole, "modernStatic"}, {SeerrFilterRole, "seerrFilter"}, {GenreAccentRole, "genreAccent"},
+            {MediaTypeBadgesRole, "mediaTypeBadges"}, {SubtitleTextRole, "subtitle"},
+            {CollapsedWidthRole, "collapsedWidth"}, {ExpandedWidthRole, "expandedWidth"},
+            {MaximumWidthRole, "maximumWidth"}, {ItemExtentRole, "itemExtent"}, {BaseHeightRole, "baseHeight"},
+            {ContentHeightRole, "contentHeight"}, {LeadingInsetRole, "leadingInset"},
+            {StripTopPaddingRole, "stripTopPadding"}, {HeaderHeightRole, "headerHeight"},
+            {TopSpacingRole, "topSpacing"}, {MetadataBudgetRole, "metadataBudget"}};
 }
 
 QVariant HomeRowsModel::data(const QModelIndex& index, int role) const
@@ -244,9 +382,30 @@ QVariant HomeRowsModel::data(const QModelIndex& index, int role) const
     case HasMoreRole:
         return row.hasMore();
     case ImageTypeRole:
-        return homeImageTypeName(HomeRowLayout::imageTypeForRow(row));
+        return homeImageTypeName(layout_.imageTypeForRow(row));
     case FocusableRole:
         return HomeRowLayout::isFocusableRow(row);
+    case SubtitleTextRole:
+        return homeRowSubtitle(row);
+    default:
+        break;
+    }
+    const HomeRowStyle style = layout_.styleFor(row);
+    switch (role) {
+    case BuilderRole:
+        return homeRowBuilderName(style.builder);
+    case ModernRole:
+        return style.modern;
+    case GlideRole:
+        return style.glide;
+    case ModernStaticRole:
+        return style.modernStatic;
+    case SeerrFilterRole:
+        return style.seerrFilter;
+    case GenreAccentRole:
+        return style.genreAccent;
+    case MediaTypeBadgesRole:
+        return style.mediaTypeBadges;
     default:
         break;
     }
@@ -264,6 +423,28 @@ QVariant HomeRowsModel::data(const QModelIndex& index, int role) const
         return m.spacing;
     case HeadroomRole:
         return m.headroom;
+    case CollapsedWidthRole:
+        return m.collapsedWidth;
+    case ExpandedWidthRole:
+        return m.expandedWidth;
+    case MaximumWidthRole:
+        return m.maximumWidth;
+    case ItemExtentRole:
+        return m.itemExtent;
+    case BaseHeightRole:
+        return m.baseHeight;
+    case ContentHeightRole:
+        return m.contentHeight;
+    case LeadingInsetRole:
+        return m.leadingInset;
+    case StripTopPaddingRole:
+        return m.stripTopPadding;
+    case HeaderHeightRole:
+        return m.headerHeight;
+    case TopSpacingRole:
+        return m.topSpacing;
+    case MetadataBudgetRole:
+        return m.metadataBudget;
     default:
         return {};
     }
@@ -277,8 +458,17 @@ HomeRowItemsModel* HomeRowsModel::itemsAt(int row) const
 void HomeRowsModel::fillItems(int index)
 {
     const HomeRow& row = rows_[static_cast<std::size_t>(index)];
-    const int height = static_cast<int>(std::lround(layout_.metricsFor(row).imageHeight * devicePixelRatio()));
-    items_[static_cast<std::size_t>(index)]->setRow(row, HomeRowLayout::imageTypeForRow(row), height);
+    if (row.rowType != HomeRowType::liveTv) {
+        items_[static_cast<std::size_t>(index)]->setRow(row, layout_, index, devicePixelRatio());
+        return;
+    }
+    // The live-TV row opens with the tile of the live-TV hub, then one tile per tag.
+    HomeRow withHub = row;
+    Json hub = Json::object();
+    hub["Name"] = "Live TV";
+    hub["Type"] = "LiveTvHub";
+    withHub.items.insert(withHub.items.begin(), AggregatedItem(QString::fromLatin1(kLiveTvHubId), QString(), hub));
+    items_[static_cast<std::size_t>(index)]->setRow(withHub, layout_, index, devicePixelRatio());
 }
 
 void HomeRowsModel::sync()
@@ -397,7 +587,46 @@ void HomeRowsModel::rowsShown(int firstRow, int lastRow)
             urls << model->imageUrlAt(i);
         const HomeRowMetrics m = layout_.metricsFor(rows_[static_cast<std::size_t>(r)]);
         prefetch_->request(urls, static_cast<int>(std::lround(m.cardWidth * devicePixelRatio())));
+        // The lead card of a modern row opens first when focus comes down.
+        prefetchOpenArtwork(r, {0});
     }
+}
+
+void HomeRowsModel::setScreenWidth(double width)
+{
+    if (width <= 0 || std::abs(width - layout_.settings().screenWidth) < 0.5)
+        return;
+    HomeLayoutSettings settings = layout_.settings();
+    settings.screenWidth = width;
+    layout_ = HomeRowLayout(settings);
+    for (int i = 0; i < rowCount(); ++i)
+        fillItems(i);
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1));
+    emit layoutChanged();
+}
+
+void HomeRowsModel::prefetchOpenArtwork(int row, std::initializer_list<int> indices)
+{
+    HomeRowItemsModel* model = itemsAt(row);
+    if (!model)
+        return;
+    const HomeRow& data = rows_[static_cast<std::size_t>(row)];
+    const HomeRowStyle style = layout_.styleFor(data);
+    if (!style.modern || style.modernStatic || data.isAudio)
+        return;
+    QStringList urls;
+    for (int i : indices)
+        if (i >= 0 && i < model->count())
+            urls << model->index(i).data(HomeRowItemsModel::FocusedImageUrlRole).toString();
+    urls.removeAll(QString());
+    const HomeRowMetrics m = layout_.metricsFor(data);
+    prefetch_->request(urls, static_cast<int>(std::lround(m.unclampedExpandedWidth * devicePixelRatio())));
+}
+
+void HomeRowsModel::cardFocused(int row, int index)
+{
+    prefetchOpenArtwork(row, {index + 1, index - 1});
 }
 
 void HomeRowsModel::returnedToHome()

@@ -23,13 +23,34 @@ class ImageApi;
 
 // The artwork address of one card, sized for the card's height in physical pixels.
 QString homeCardImageUrl(const AggregatedItem& item, HomeImageType type, ImageApi& images, int maxHeight);
+// The landscape artwork of an open modern card (image height in physical pixels).
+QString homeFocusedImageUrl(const AggregatedItem& item, ImageApi& images, int maxHeight, bool seriesThumbnails);
 
 class HomeRowItemsModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { ItemRole = Qt::UserRole + 1, ItemIdRole, ImageUrlRole, NameRole };
+    enum Role {
+        ItemRole = Qt::UserRole + 1,
+        ItemIdRole,
+        ImageUrlRole,
+        NameRole,
+        FocusedImageUrlRole, // modern rows: the landscape artwork of the open card
+        CardAspectRole,      // classic rows: width over height of this card
+        CardImageHeightRole,
+        TitleLineRole,
+        SubtitleRole,
+        OpenSubtitleRole,
+        OverviewRole,
+        CommunityRatingRole,
+        CriticRatingRole,
+        PersonalRatingRole,
+        ExpansionKeyRole,    // server id and id, then the row position
+        SeerrMediaTypeRole,
+        IconRole,            // library buttons
+        WideImageRole,       // genres row: the artwork is landscape
+    };
     HomeRowItemsModel(ImageApi* images, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -37,7 +58,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     int count() const { return static_cast<int>(items_.size()); }
 
-    void setRow(const HomeRow& row, HomeImageType type, int imageHeight);
+    void setRow(const HomeRow& row, const HomeRowLayout& layout, int rowIndex, double pixelRatio);
+    const HomeRow& row() const { return row_; }
     const std::vector<AggregatedItem>& items() const { return items_; }
     QString imageUrlAt(int index) const;
     Q_INVOKABLE QVariantMap get(int index) const;
@@ -46,10 +68,16 @@ signals:
     void countChanged();
 
 private:
+    double aspectAt(int index) const;
+
     ImageApi* images_;
     std::vector<AggregatedItem> items_;
+    HomeRow row_;
+    HomeRowLayout layout_;
+    HomeRowStyle style_;
     HomeImageType type_ = HomeImageType::poster;
-    int imageHeight_ = 300;
+    int rowIndex_ = 0;
+    double pixelRatio_ = 1;
 };
 
 class HomeRowsModel : public QAbstractListModel {
@@ -59,6 +87,15 @@ class HomeRowsModel : public QAbstractListModel {
     Q_PROPERTY(double topMargin READ topMargin CONSTANT)
     Q_PROPERTY(double contentHeight READ contentHeight NOTIFY layoutChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
+    Q_PROPERTY(bool modernStyle READ modernStyle CONSTANT)
+    Q_PROPERTY(bool infoOverlay READ infoOverlay CONSTANT)
+    Q_PROPERTY(double infoTop READ infoTop CONSTANT)
+    Q_PROPERTY(QString layoutName READ layoutName CONSTANT)
+    Q_PROPERTY(QString watchedIndicatorBehavior READ watchedIndicatorBehavior CONSTANT)
+    Q_PROPERTY(bool cardFocusExpansion READ cardFocusExpansion CONSTANT)
+    Q_PROPERTY(bool delayCardExpansion READ delayCardExpansion CONSTANT)
+    Q_PROPERTY(int cardTransitionMs READ cardTransitionMs CONSTANT)
+    Q_PROPERTY(bool hideHomeMediaDescription READ hideHomeMediaDescription CONSTANT)
 
 public:
     enum Role {
@@ -77,6 +114,25 @@ public:
         SpacingRole,
         HeadroomRole,
         FocusableRole,
+        BuilderRole,         // "loading", "liveTv", "onNowShowcase", "libraryButtons", "media"
+        ModernRole,
+        GlideRole,
+        ModernStaticRole,
+        SeerrFilterRole,
+        GenreAccentRole,
+        MediaTypeBadgesRole,
+        SubtitleTextRole,
+        CollapsedWidthRole,
+        ExpandedWidthRole,
+        MaximumWidthRole,
+        ItemExtentRole,
+        BaseHeightRole,
+        ContentHeightRole,
+        LeadingInsetRole,
+        StripTopPaddingRole,
+        HeaderHeightRole,
+        TopSpacingRole,
+        MetadataBudgetRole,
     };
 
     HomeRowsModel(HomeViewModel& viewModel, HomeLayoutSettings layout, Clock& clock, QObject* parent = nullptr);
@@ -91,6 +147,15 @@ public:
     double topMargin() const { return layout_.topMargin(); }
     double contentHeight() const { return layout_.contentHeight(rows_); }
     bool isLoading() const;
+    bool modernStyle() const { return layout_.settings().modernStyle; }
+    bool infoOverlay() const { return layout_.showsInfoOverlay(); }
+    double infoTop() const { return layout_.infoTop(); }
+    QString layoutName() const;
+    QString watchedIndicatorBehavior() const { return layout_.settings().watchedIndicatorBehavior; }
+    bool cardFocusExpansion() const { return layout_.settings().cardFocusExpansion; }
+    bool delayCardExpansion() const { return layout_.settings().delayCardExpansion; }
+    int cardTransitionMs() const { return layout_.settings().cardTransitionMs; }
+    bool hideHomeMediaDescription() const { return layout_.settings().hideHomeMediaDescription; }
     const std::vector<HomeRow>& rows() const { return rows_; }
     HomeRowItemsModel* itemsAt(int row) const;
     const HomeRowLayout& layout() const { return layout_; }
@@ -110,7 +175,11 @@ public:
     Q_INVOKABLE void cardsShown(int row, int lastVisible);
     // Rows near the viewport: prefetch their first cards' artwork after a short pause.
     Q_INVOKABLE void rowsShown(int firstRow, int lastRow);
+    // A card of a row took focus: in a modern row the open artwork of its neighbours is warmed.
+    Q_INVOKABLE void cardFocused(int row, int index);
     Q_INVOKABLE void returnedToHome();
+    // The width of the screen the rows are shown on (modern cards open up to it).
+    Q_INVOKABLE void setScreenWidth(double width);
 
 signals:
     void layoutChanged();
@@ -119,6 +188,8 @@ signals:
 private:
     void sync();
     void fillItems(int index);
+    // The open-card artwork of these cards of a modern row, at the open card's decode width.
+    void prefetchOpenArtwork(int row, std::initializer_list<int> indices);
 
     HomeViewModel& viewModel_;
     HomeRowLayout layout_;

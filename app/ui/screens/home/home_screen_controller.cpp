@@ -1,5 +1,6 @@
 #include "app/ui/screens/home/home_screen_controller.h"
 
+#include "app/ui/components/modern_row.h"
 #include "app/ui/screens/home/home_rows_model.h"
 #include "app/ui/screens/home/home_view_model.h"
 #include "app/ui/widgets/media_bar/media_bar_slide.h"
@@ -12,7 +13,8 @@ namespace orvane {
 HomeScreenController::HomeScreenController(std::shared_ptr<HomeViewModel> viewModel, HomeLayoutSettings layout,
                                            Clock& clock, QObject* parent)
     : QObject(parent), viewModel_(std::move(viewModel)), layout_(layout), clock_(clock),
-      rows_(std::make_unique<HomeRowsModel>(*viewModel_, layout, clock))
+      rows_(std::make_unique<HomeRowsModel>(*viewModel_, layout, clock)),
+      cardExpansion_(std::make_unique<ModernCardExpansion>(clock))
 {
     connect(rows_.get(), &HomeRowsModel::layoutChanged, this, &HomeScreenController::mediaBarRowPeekChanged);
 }
@@ -28,6 +30,11 @@ QObject* HomeScreenController::rowsObject() const
 double HomeScreenController::mediaBarRowPeek() const
 {
     return rows_->layout().mediaBarRowPeek(rows_->rows());
+}
+
+QObject* HomeScreenController::cardExpansionObject() const
+{
+    return cardExpansion_.get();
 }
 
 void HomeScreenController::setScrolledToTop(bool top)
@@ -119,6 +126,7 @@ void HomeScreenController::openMediaBarItem(const QString& route)
     }
     item.insert(QStringLiteral("route"), route);
     emit itemActivated(item, QStringLiteral("mediaBar"));
+    emit navigationRequested(route);
 }
 
 void HomeScreenController::selectItem(int row, int index)
@@ -154,6 +162,24 @@ void HomeScreenController::activateItem(int row, int index)
         emit selectedItemChanged();
     }
     emit itemActivated(item, rows_->rows()[static_cast<std::size_t>(row)].id);
+    const QString route = item.value(QStringLiteral("route")).toString();
+    if (!route.isEmpty())
+        emit navigationRequested(route);
+}
+
+void HomeScreenController::requestContextMenu(int row, int index)
+{
+    HomeRowItemsModel* items = rows_->itemsAt(row);
+    if (!items || index < 0 || index >= items->count())
+        return;
+    const HomeRowType type = rows_->rows()[static_cast<std::size_t>(row)].rowType;
+    emit contextMenuRequested(items->get(index), type == HomeRowType::resume || type == HomeRowType::nextUp);
+}
+
+void HomeScreenController::openRoute(const QString& route)
+{
+    if (!route.isEmpty())
+        emit navigationRequested(route);
 }
 
 void HomeScreenController::openSettings()

@@ -22,11 +22,14 @@ namespace orvane {
 
 class HomeRowsModel;
 class HomeViewModel;
+class ModernCardExpansion;
 class MediaBarRepository;
 
 class HomeScreenController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
+    // Which modern card is tapped open, hovered or has focus at rest.
+    Q_PROPERTY(QObject* cardExpansion READ cardExpansionObject CONSTANT)
     Q_PROPERTY(QVariantMap selectedItem READ selectedItem NOTIFY selectedItemChanged)
     Q_PROPERTY(bool selectionActive READ selectionActive NOTIFY selectionActiveChanged)
     Q_PROPERTY(bool scrolledToTop READ scrolledToTop WRITE setScrolledToTop NOTIFY scrolledToTopChanged)
@@ -53,6 +56,8 @@ public:
     HomeViewModel& viewModel() const { return *viewModel_; }
     HomeRowsModel& rows() const { return *rows_; }
     QObject* rowsObject() const;
+    ModernCardExpansion& cardExpansion() const { return *cardExpansion_; }
+    QObject* cardExpansionObject() const;
     QVariantMap selectedItem() const { return selectedItem_; }
     bool selectionActive() const { return selectionActive_; }
     bool scrolledToTop() const { return scrolledToTop_; }
@@ -73,7 +78,12 @@ public:
     Q_INVOKABLE void start();
     // A card took focus: it becomes the selected item once focus has rested for a moment.
     Q_INVOKABLE void selectItem(int row, int index);
+    // Select or tap on a card: opens the page its row and kind lead to.
     Q_INVOKABLE void activateItem(int row, int index);
+    // Long press, the context-menu key or a secondary click on a card.
+    Q_INVOKABLE void requestContextMenu(int row, int index);
+    // A tile that names its page (the live-TV row).
+    Q_INVOKABLE void openRoute(const QString& route);
     Q_INVOKABLE void openSettings();
     Q_INVOKABLE void requestNavbarFocus();
     Q_INVOKABLE void noteLeavingHome();
@@ -92,6 +102,9 @@ signals:
     void mediaBarChanged();
     void mediaBarRowPeekChanged();
     void itemActivated(const QVariantMap& item, const QString& rowId);
+    // The router should push this location.
+    void navigationRequested(const QString& route);
+    void contextMenuRequested(const QVariantMap& item, bool continueWatching);
     void settingsRequested();
     void navbarFocusRequested();
 
@@ -102,6 +115,7 @@ private:
     HomeLayoutSettings layout_;
     Clock& clock_;
     std::unique_ptr<HomeRowsModel> rows_;
+    std::unique_ptr<ModernCardExpansion> cardExpansion_;
     QVariantMap selectedItem_;
     bool selectionActive_ = false;
     bool scrolledToTop_ = true;

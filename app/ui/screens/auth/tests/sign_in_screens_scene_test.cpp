@@ -18,6 +18,7 @@
 #include <custom_tv_text_field/custom_keyboard_state.h>
 #include <custom_tv_text_field/tv_text_field_state.h>
 #include <orvane/testing/quick_scene.h>
+#include <orvane/testing/tv_keyboard_typing.h>
 
 #include <orvane/testing/qt_message_capture.h>
 #include <server_emby/emby_connect_service.h>
@@ -189,36 +190,7 @@ protected:
     {
         CustomKeyboardState* keyboard = keyboardOf(field);
         ASSERT_TRUE(keyboard) << field.toStdString() << ": no keyboard open";
-        auto goTo = [&](const QString& token) {
-            const KeyLayout& layout = keyboard->currentLayout();
-            int row = -1, col = -1;
-            for (int r = 0; r < layout.size() && row < 0; ++r)
-                for (int c = 0; c < layout[r].size(); ++c)
-                    if (layout[r][c].compare(token, Qt::CaseInsensitive) == 0) {
-                        row = r;
-                        col = c;
-                        break;
-                    }
-            ASSERT_GE(row, 0) << token.toStdString() << " is not on the keyboard";
-            for (int step = 0; step < 40 && (keyboard->selectedRow() != row || keyboard->selectedCol() != col); ++step) {
-                if (keyboard->selectedRow() != row)
-                    key(keyboard->selectedRow() < row ? Qt::Key_Down : Qt::Key_Up);
-                else
-                    key(keyboard->selectedCol() < col ? Qt::Key_Right : Qt::Key_Left);
-            }
-            ASSERT_EQ(keyboard->selectedRow(), row) << token.toStdString();
-            ASSERT_EQ(keyboard->selectedCol(), col) << token.toStdString();
-        };
-        for (const QChar ch : text) {
-            if (ch.isLetter() && keyboard->shift() != ch.isUpper()) {
-                goTo(QStringLiteral("SHIFT"));
-                key(Qt::Key_Return);
-            }
-            goTo(QString(ch));
-            key(Qt::Key_Return);
-        }
-        goTo(QStringLiteral("DONE"));
-        key(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(testing::typeOnTvKeyboard(*keyboard, text, [&](int k) { key(k); }));
         ASSERT_TRUE(waitUntil([&] { return !keyboardOf(field); }));
     }
     // One row of a screen's key table: the key, then where focus is (none: not checked) and

@@ -9,7 +9,9 @@
 #include "app/data/services/row_data_source.h"
 #include "app/data/tests/signed_in_client.h"
 #include "app/ui/components/component_kit.h"
+#include "app/ui/components/modern_row.h"
 #include "app/ui/components/tests/l10n_once.h"
+#include "app/ui/screens/home/home_row_cards.h"
 #include "app/ui/screens/home/home_rows_model.h"
 #include "app/ui/screens/home/home_screen_controller.h"
 #include "app/ui/screens/home/home_screen_qml.h"
@@ -28,6 +30,7 @@
 
 
 #include <QDir>
+#include <functional>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -67,14 +70,15 @@ struct Shown {
 
 class HomeScreenTest : public ::testing::Test {
 protected:
-    void start(HomeLayoutSettings layout, std::shared_ptr<MediaBarRepository> mediaBar = nullptr)
+    void start(HomeLayoutSettings layout, std::shared_ptr<MediaBarRepository> mediaBar = nullptr,
+               std::vector<HomeSectionConfig> sections = standardHomeSections())
     {
         client = signedInJellyfin(server);
         auto source = std::make_shared<RowDataSource>(client);
         auto views = std::make_shared<UserViewsRepository>(client);
         HomeViewModelOptions options;
         options.tvLayout = layout.layout == HomeLayout::tv;
-        options.sections = standardHomeSections;
+        options.sections = [sections] { return sections; };
         viewModel = std::make_shared<HomeViewModel>(source, views, nullptr, nullptr, clock, options);
         controller = std::make_unique<HomeScreenController>(viewModel, layout, clock);
         runTask(viewModel->load({}));
@@ -113,6 +117,39 @@ protected:
                 return {r, item->property("focusedIndex").toInt()};
         }
         return {};
+    }
+
+    // Card `index` of row `row` (its delegate), or null while it is not built.
+    QQuickItem* card(int row, int index) const
+    {
+        QQuickItem* rowItemAt = rowItem(row);
+        QQuickItem* strip = rowItemAt ? findItem(rowItemAt, QStringLiteral("strip")) : nullptr;
+        QQuickItem* list = strip ? strip->property("list").value<QQuickItem*>() : nullptr;
+        if (!list)
+            return nullptr;
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+        return item;
+    }
+
+    int rowWhere(const std::function<bool(const QModelIndex&)>& test) const
+    {
+        HomeRowsModel& rows = controller->rows();
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (test(rows.index(r)))
+                return r;
+        return -1;
+    }
+
+    // Focus moves to row `target` by Down from wherever it is.
+    void focusRowByKeys(int target)
+    {
+        if (focused().row < 0)
+            key(Qt::Key_Down);
+        while (focused().row >= 0 && focused().row < target)
+            key(Qt::Key_Down);
+        while (focused().row > target)
+            key(Qt::Key_Up);
     }
 
     double contentY() const
@@ -342,24 +379,35 @@ TEST(HomeRowLayoutPeek, TheFirstRowPeeksUnderTheMediaBarExceptOnPhonesWhenOffOrW
     HomeRow wide = HomeRow::empty("resume", "Resume", HomeRowType::resume);
     struct Case {
         HomeLayout layout;
+        bool modern;
         bool peekOn;
         std::vector<HomeRow> rows;
-        double expected; // header 34 + 5 + headroom + half the image
+        bool peeks;
     };
     const Case cases[] = {
-        {HomeLayout::desktop, true, {poster, wide}, 34 + 5 + 220 * 0.05 + 110},
-        {HomeLayout::desktop, true, {wide}, 34 + 5 + 150 * 0.05 + 75},
-        {HomeLayout::tv, true, {wide}, 34 + 5 + 120 * 0.12 + 60},
-        {HomeLayout::phone, true, {wide}, 0},
-        {HomeLayout::desktop, false, {wide}, 0},
-        {HomeLayout::desktop, true, {}, 0},
+        {HomeLayout::desktop, false, true, {poster, wide}, true},
+        {HomeLayout::desktop, true, true, {wide, poster}, true},
+        {HomeLayout::tv, false, true, {wide}, true},
+        {HomeLayout::tv, true, true, {poster}, true},
+        {HomeLayout::phone, false, true, {wide}, false},
+        {HomeLayout::desktop, false, false, {wide}, false},
+        {HomeLayout::desktop, true, true, {}, false},
     };
     for (const auto& c : cases) {
         HomeLayoutSettings settings;
         settings.layout = c.layout;
+        settings.modernStyle = c.modern;
         settings.mediaBarRowPeek = c.peekOn;
-        EXPECT_NEAR(HomeRowLayout(settings).mediaBarRowPeek(c.rows), c.expected, 1e-9)
-            << static_cast<int>(c.layout) << " " << c.peekOn << " " << c.rows.size();
+        const HomeRowLayout layout(settings);
+        double expected = 0;
+        if (c.peeks) {
+            // The first row's header, 5 px, its focus headroom and half its image.
+            const HomeRowMetrics first = layout.metricsFor(c.rows.front());
+            expected = first.headerHeight + 5 * settings.uiScale + first.headroom + first.imageHeight / 2;
+            EXPECT_GT(first.imageHeight, 0);
+        }
+        EXPECT_NEAR(layout.mediaBarRowPeek(c.rows), expected, 1e-9)
+            << static_cast<int>(c.layout) << " modern " << c.modern << " peek " << c.peekOn << " rows " << c.rows.size();
     }
 }
 
@@ -440,6 +488,226 @@ TEST_F(HomeScreenTest, ScreenshotTv)
     ASSERT_TRUE(waitUntil([&] { return focused().row == 0; }, std::chrono::seconds(3)));
     key(Qt::Key_Down);
     grab(QStringLiteral("home_orvane_tv.png"));
+}
+
+// Modern rows: a card in a row without a glide (audio) opens once focus has rested on it for
+// 70 ms of the injected clock and closes when focus moves on; Left and Right move the open card;
+// the pointer opens a card without focus; in rows with a glide the focused card opens by the
+// glide and the row stays on the focused card.
+TEST_F(HomeScreenTest, ModernCardsOpenOnFocusAtRestAndOnHover)
+{
+    useTheme(QStringLiteral("orvane"));
+    start({});
+    // A modern row without a glide, with more than one card when there is one.
+    auto noGlide = [](const QModelIndex& i) {
+        return i.data(HomeRowsModel::ModernRole).toBool() && !i.data(HomeRowsModel::GlideRole).toBool()
+               && i.data(HomeRowsModel::BuilderRole).toString() == QLatin1String("media");
+    };
+    int audio = rowWhere([&](const QModelIndex& i) {
+        return noGlide(i) && controller->rows().itemsAt(i.row())->count() > 1;
+    });
+    if (audio < 0)
+        audio = rowWhere(noGlide);
+    ASSERT_GE(audio, 0) << "the fixture has a continue-listening row";
+    focusRowByKeys(audio);
+    ASSERT_EQ(focused().row, audio);
+    QQuickItem* first = card(audio, 0);
+    ASSERT_TRUE(first);
+    const double collapsed = first->width();
+    EXPECT_FALSE(first->property("expanded").toBool());
+    clock.advance(std::chrono::milliseconds(69));
+    EXPECT_FALSE(first->property("expanded").toBool());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(first->property("expanded").toBool());
+    // An audio card opens square: its width stays, its details appear under it.
+    ASSERT_TRUE(waitUntil([&] { return first->property("t").toDouble() > 0.99; }));
+    EXPECT_NEAR(first->width(), collapsed, 0.5);
+
+    if (controller->rows().itemsAt(audio)->count() > 1) {
+        key(Qt::Key_Right);
+        QQuickItem* second = card(audio, 1);
+        ASSERT_TRUE(second);
+        EXPECT_FALSE(first->property("expanded").toBool()); // focus left it
+        EXPECT_FALSE(second->property("expanded").toBool());
+        clock.advance(ModernCardExpansion::kSettleDelay);
+        EXPECT_TRUE(second->property("expanded").toBool());
+        key(Qt::Key_Left);
+        clock.advance(ModernCardExpansion::kSettleDelay);
+        EXPECT_TRUE(first->property("expanded").toBool());
+        EXPECT_FALSE(second->property("expanded").toBool());
+    }
+
+    // A row with a glide: the focused card opens to 16:9 at the poster's height.
+    const int films = rowWhere([](const QModelIndex& i) { return i.data(HomeRowsModel::GlideRole).toBool()
+                                                                && i.data(HomeRowsModel::RowIdRole).toString().startsWith("latest_"); });
+    ASSERT_GE(films, 0);
+    focusRowByKeys(films);
+    key(Qt::Key_Right);
+    ASSERT_EQ(focused().row, films);
+    ASSERT_EQ(focused().index, 1);
+    const double base = controller->rows().index(films).data(HomeRowsModel::BaseHeightRole).toDouble();
+    QQuickItem* open = card(films, 1);
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(waitUntil([&] { return open->property("t").toDouble() > 0.9999; }, std::chrono::seconds(3)));
+    EXPECT_NEAR(open->width(), base * 16 / 9, 1);
+    QQuickItem* details = findItem(open, QStringLiteral("modernDetails"));
+    ASSERT_TRUE(details);
+    EXPECT_GT(details->property("opacity").toDouble(), 0.99);
+    QQuickItem* closed = card(films, 0);
+    ASSERT_TRUE(waitUntil([&] { return closed->property("t").toDouble() <= 0.0; }, std::chrono::seconds(3)));
+    // The artwork decodes at the poster's or the open card's width, never at the widths in
+    // between, so the opening decodes nothing again.
+    const int openDecode = findItem(open, QStringLiteral("modernCard"))->property("explicitDecodeWidth").toInt();
+    const int closedDecode = findItem(closed, QStringLiteral("modernCard"))->property("explicitDecodeWidth").toInt();
+    EXPECT_EQ(openDecode, static_cast<int>(std::lround(base * 16 / 9)));
+    EXPECT_EQ(closedDecode, static_cast<int>(std::lround(base * 2 / 3)));
+
+    // The pointer over a card of another row opens it, without moving focus.
+    const int shows = rowWhere([&](const QModelIndex& i) {
+        return i.row() > films && i.data(HomeRowsModel::GlideRole).toBool();
+    });
+    ASSERT_GE(shows, 0);
+    QQuickItem* hovered = card(shows, 0);
+    ASSERT_TRUE(hovered);
+    {
+        const QPointF centre = hovered->mapToScene(QPointF(hovered->width() / 2, 40));
+        ASSERT_TRUE(centre.y() > 0 && centre.y() < window->height()) << centre.y();
+        {
+            QTest::mouseMove(window.get(), centre.toPoint());
+            ASSERT_TRUE(waitUntil([&] { return hovered->property("expanded").toBool(); }));
+            EXPECT_EQ(controller->cardExpansion().hoveredKey(), hovered->property("expansionKey").toString());
+            EXPECT_EQ(focused().row, films);
+            ASSERT_TRUE(waitUntil([&] { return hovered->property("t").toDouble() > 0.99; }));
+            grab(QStringLiteral("home_v2_desktop_hover.png"));
+            QTest::mouseMove(window.get(), QPoint(5, 5));
+            ASSERT_TRUE(waitUntil([&] { return !hovered->property("expanded").toBool(); }));
+        }
+    }
+}
+
+// Screenshots of both row styles in the desktop and TV layouts.
+TEST_F(HomeScreenTest, ScreenshotsOfBothStyles)
+{
+    useTheme(QStringLiteral("orvane"));
+    struct Shot {
+        const char* name;
+        HomeLayout layout;
+        bool modern;
+    };
+    for (const Shot& shot : {Shot{"home_v2_desktop.png", HomeLayout::desktop, true},
+                             Shot{"home_v1_desktop.png", HomeLayout::desktop, false},
+                             Shot{"home_v2_tv.png", HomeLayout::tv, true},
+                             Shot{"home_v1_tv.png", HomeLayout::tv, false}}) {
+        SCOPED_TRACE(shot.name);
+        HomeLayoutSettings layout;
+        layout.layout = shot.layout;
+        layout.modernStyle = shot.modern;
+        layout.infoOverlay = shot.layout == HomeLayout::tv; // the TV's default
+        window.reset();
+        start(layout);
+        if (shot.layout == HomeLayout::tv)
+            ASSERT_TRUE(waitUntil([&] { return focused().row == 0; }, std::chrono::seconds(3)));
+        else
+            key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        key(Qt::Key_Right);
+        clock.advance(HomeScreenController::kSelectionCommit);
+        if (!shot.modern && shot.layout == HomeLayout::tv)
+            EXPECT_TRUE(findItem(*window, QStringLiteral("homeInfoOverlay"))->isVisible());
+        grab(QString::fromLatin1(shot.name));
+    }
+}
+
+// Select, the context-menu key and a pointer tap lead where the row says: a film opens its page,
+// a library button its library; the context-menu key asks for the item's menu, marked as
+// continue watching in that row.
+TEST_F(HomeScreenTest, CardsOpenTheirPagesAndMenus)
+{
+    useTheme(QStringLiteral("orvane"));
+    std::vector<HomeSectionConfig> sections;
+    sections.push_back(HomeSectionConfig::builtinSection(HomeSectionType::libraryTilesSmall, true, 0));
+    sections.push_back(HomeSectionConfig::builtinSection(HomeSectionType::resume, true, 1));
+    sections.push_back(HomeSectionConfig::builtinSection(HomeSectionType::latestMedia, true, 2));
+    start({}, nullptr, sections);
+    QSignalSpy routes(controller.get(), &HomeScreenController::navigationRequested);
+    QSignalSpy menus(controller.get(), &HomeScreenController::contextMenuRequested);
+    HomeRowsModel& rows = controller->rows();
+    ASSERT_EQ(rows.index(0).data(HomeRowsModel::BuilderRole).toString(), QStringLiteral("libraryButtons"));
+
+    key(Qt::Key_Down);
+    ASSERT_EQ(focused().row, 0);
+    key(Qt::Key_Right);
+    clock.advance(HomeScreenController::kSelectionCommit);
+    grab(QStringLiteral("home_v2_library_buttons.png"));
+    // With a context menu on the row, select acts on the key's release.
+    key(Qt::Key_Return);
+    ASSERT_EQ(routes.count(), 1);
+    const QVariantMap library = rows.itemsAt(0)->get(1);
+    EXPECT_EQ(routes[0][0].toString(), homeLibraryRoute(rows.itemsAt(0)->items()[1]));
+    EXPECT_TRUE(routes[0][0].toString().startsWith(QStringLiteral("/"))) << routes[0][0].toString().toStdString();
+
+    key(Qt::Key_Down); // continue watching
+    ASSERT_EQ(focused().row, 1);
+    key(Qt::Key_Menu);
+    ASSERT_EQ(menus.count(), 1);
+    EXPECT_TRUE(menus[0][1].toBool());
+
+    const int films = rowWhere([](const QModelIndex& i) {
+        return i.data(HomeRowsModel::RowIdRole).toString() == QLatin1String("latest_lib-movies");
+    });
+    ASSERT_GE(films, 0);
+    focusRowByKeys(films);
+    key(Qt::Key_Return);
+    ASSERT_EQ(routes.count(), 2);
+    EXPECT_EQ(routes[1][0].toString(), QStringLiteral("/item/film-1?serverId=") + rows.itemsAt(films)->items()[0].serverId());
+
+    // A pointer tap on another card of the row opens that card (not tap mode off the phone).
+    QQuickItem* second = card(films, 1);
+    ASSERT_TRUE(second);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
+                      second->mapToScene(QPointF(second->width() / 2, 40)).toPoint());
+    ASSERT_EQ(routes.count(), 3);
+    EXPECT_TRUE(routes[2][0].toString().startsWith(QStringLiteral("/item/")));
+    EXPECT_EQ(controller->cardExpansion().hoveredKey(), QString()); // the tap cleared the pointer keys
+}
+
+// A long row stays light: walking a modern row of a large library pages its films in while the
+// strip keeps only the cards near the view alive (delegates are recycled), and the card that
+// has focus is the open one.
+TEST_F(HomeScreenTest, ALongModernRowRecyclesItsCards)
+{
+    library.addFilms(300);
+    start({});
+    const int films = rowWhere([](const QModelIndex& i) {
+        return i.data(HomeRowsModel::RowIdRole).toString() == QLatin1String("latest_lib-movies");
+    });
+    ASSERT_GE(films, 0);
+    focusRowByKeys(films);
+    HomeRowItemsModel* items = controller->rows().itemsAt(films);
+    QQuickItem* strip = findItem(rowItem(films), QStringLiteral("strip"));
+    QQuickItem* list = strip->property("list").value<QQuickItem*>();
+    QQuickItem* content = list->property("contentItem").value<QQuickItem*>();
+    int mostAlive = 0;
+    for (int step = 1; step <= 40; ++step) {
+        // Pages arrive from the loopback server while the row is walked; a key right after a
+        // page arrived already reaches its cards.
+        ASSERT_TRUE(waitUntil([&] { return items->count() > step; }, std::chrono::seconds(5))) << step;
+        key(Qt::Key_Right);
+        int alive = 0;
+        for (QQuickItem* child : content->childItems())
+            alive += child->isVisible() && child->property("expansionKey").isValid() ? 1 : 0;
+        mostAlive = std::max(mostAlive, alive);
+    }
+    EXPECT_EQ(focused().row, films);
+    EXPECT_EQ(focused().index, 40);
+    EXPECT_GE(items->count(), 41);
+    // 1280 px shows about nine cards; the cache buffer holds a few more on each side.
+    EXPECT_LE(mostAlive, 24);
+    QQuickItem* open = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (open = card(films, 40)) != nullptr; }, std::chrono::seconds(3)));
+    ASSERT_TRUE(waitUntil([&] { return open->property("t").toDouble() > 0.9999; }, std::chrono::seconds(3)));
+    grab(QStringLiteral("home_v2_long_row.png"));
 }
 
 } // namespace

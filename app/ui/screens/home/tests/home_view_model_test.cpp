@@ -134,13 +134,19 @@ TEST_F(HomeViewModelTest, LoadsTheSectionsInOrderWithTheLibrarysItems)
     watchItemModels();
     const QModelIndex first = rowsModel->index(0);
     EXPECT_EQ(first.data(HomeRowsModel::RowIdRole).toString(), QStringLiteral("resume"));
-    EXPECT_EQ(first.data(HomeRowsModel::ImageTypeRole).toString(), QStringLiteral("thumb"));
+    EXPECT_EQ(first.data(HomeRowsModel::ImageTypeRole).toString(), QStringLiteral("poster"));
     EXPECT_EQ(rowsModel->index(3).data(HomeRowsModel::ImageTypeRole).toString(), QStringLiteral("poster"));
     HomeRowItemsModel* latestFilms = rowsModel->itemsAt(3);
     const QString url = latestFilms->index(0).data(HomeRowItemsModel::ImageUrlRole).toString();
     EXPECT_TRUE(url.contains(QStringLiteral("/Items/film-1/Images/Primary"))) << url.toStdString();
-    // A started episode shows its own 16:9 still; a latest series its poster.
-    EXPECT_TRUE(rowsModel->itemsAt(0)->imageUrlAt(0).contains(QStringLiteral("/Items/ep-s1-1-3/Images/Primary")));
+    // A started episode shows its series' poster (the open modern card its own 16:9 still); a
+    // latest series its poster.
+    EXPECT_TRUE(rowsModel->itemsAt(0)->imageUrlAt(0).contains(QStringLiteral("/Images/Primary")));
+    EXPECT_TRUE(rowsModel->itemsAt(0)
+                    ->index(0)
+                    .data(HomeRowItemsModel::FocusedImageUrlRole)
+                    .toString()
+                    .contains(QStringLiteral("/Items/ep-s1-1-3/Images/Primary")));
     EXPECT_EQ(latestFilms->get(0).value(QStringLiteral("Name")).toString(), QStringLiteral("The Long Night"));
 }
 
