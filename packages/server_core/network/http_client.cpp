@@ -53,6 +53,15 @@ void RequestSlots::release()
     });
 }
 
+void RequestSlots::wakeAll()
+{
+    for (auto& next : std::exchange(waiters_, {}))
+        QTimer::singleShot(0, [next] {
+            if (*next)
+                next->resume();
+        });
+}
+
 // ---- helpers ----
 
 QString pathSegment(const QString& value)
@@ -120,7 +129,15 @@ HttpClient::HttpClient(HttpBaseOptions options, QObject* parent)
 {
 }
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient()
+{
+    // Requests still running resume in a later turn of the loop, find the client gone and end
+    // as cancelled without touching it.
+    *alive_ = false;
+    close(true);
+    if (slots_)
+        slots_->wakeAll();
+}
 
 void HttpClient::setRequestSlots(int count)
 {
@@ -245,6 +262,7 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options)
         if (interceptor.onRequest)
             interceptor.onRequest(options);
 
+    const std::shared_ptr<bool> alive = alive_;
     std::shared_ptr<HttpClientException> failure;
     std::optional<HttpResponse> response;
     try {
@@ -252,6 +270,9 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options)
     } catch (const HttpClientException& e) {
         failure = std::make_shared<HttpClientException>(e);
     }
+    // The interceptors belong to the owner of a destroyed client.
+    if (!*alive)
+        throw HttpClientException(*failure);
     if (response) {
         for (const auto& interceptor : chain)
             if (interceptor.onResponse)
@@ -275,19 +296,27 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options)
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
 {
     request.resolvedUrl = resolveUrl(request);
+    const auto cancelled = [&request] {
+        return HttpClientException(HttpErrorKind::cancel, QStringLiteral("The client is closed"), request, std::nullopt,
+                                   HttpFailureCause::cancelled);
+    };
     if (closed_)
-        throw HttpClientException(HttpErrorKind::cancel, QStringLiteral("The client is closed"), request, std::nullopt,
-                                  HttpFailureCause::cancelled);
+        throw cancelled();
 
+    const std::shared_ptr<bool> alive = alive_;
     RequestSlots* gate = slots_.get();
-    if (gate)
+    if (gate) {
         co_await gate->acquire();
+        if (!*alive)
+            throw cancelled();
+    }
     // Hands the slot back exactly once: when the answer's head arrives or the call ends.
     auto slotHeld = std::make_shared<bool>(gate != nullptr);
-    auto releaseSlot = [gate, slotHeld] {
+    auto releaseSlot = [gate, slotHeld, alive] {
         if (*slotHeld) {
             *slotHeld = false;
-            gate->release();
+            if (*alive)
+                gate->release();
         }
     };
 
@@ -307,12 +336,14 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
     struct ActiveGuard {
         HttpClient* client;
         std::shared_ptr<Pool> pool;
+        std::shared_ptr<bool> alive;
         ~ActiveGuard()
         {
             --pool->active;
-            client->pruneRetired();
+            if (*alive)
+                client->pruneRetired();
         }
-    } activeGuard{this, pool};
+    } activeGuard{this, pool, alive};
     QNetworkReply* raw = nullptr;
     if (request.method == "GET" && !request.body)
         raw = manager->get(qreq);
@@ -403,6 +434,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
 
     if (!reply->isFinished())
         co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+    if (!*alive)
+        throw cancelled();
     releaseSlot();
     progress->connectTimer.cancel();
     progress->receiveTimer.cancel();

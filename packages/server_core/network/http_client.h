@@ -72,6 +72,8 @@ public:
     void release();
     int freeSlots() const { return free_; }
     std::size_t waiting() const { return waiters_.size(); }
+    // Resumes every waiter in a later turn of the loop without a slot (the owner is going).
+    void wakeAll();
 
 private:
     friend struct Awaiter;
@@ -129,7 +131,8 @@ public:
     QUrl resolveUrl(const HttpRequestOptions& request) const;
 
     // Closes the client: later requests fail with kind cancel; requests in flight finish
-    // unless `force` is set.
+    // unless `force` is set. Destroying the client closes it with force: its requests in flight
+    // and those waiting for a slot fail with kind cancel.
     void close(bool force = false);
     bool isClosed() const { return closed_; }
 
@@ -157,6 +160,8 @@ private:
     std::vector<std::shared_ptr<Pool>> retired_;
     std::map<QString, std::weak_ptr<const ClientCertificateEntry>> identityByHost_;
     bool closed_ = false;
+    // Cleared when the client is destroyed: requests still running check it after each wait.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Decodes a JSON body (used by HttpClient; exposed for tests and other readers). Throws
