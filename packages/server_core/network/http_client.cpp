@@ -270,9 +270,14 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options)
     } catch (const HttpClientException& e) {
         failure = std::make_shared<HttpClientException>(e);
     }
-    // The interceptors belong to the owner of a destroyed client.
-    if (!*alive)
-        throw HttpClientException(*failure);
+    // The interceptors belong to the owner of a destroyed client (which may have gone while an
+    // answer was decoded off the UI thread).
+    if (!*alive) {
+        if (failure)
+            throw HttpClientException(*failure);
+        throw HttpClientException(HttpErrorKind::cancel, QStringLiteral("The client is closed"), options, std::nullopt,
+                                  HttpFailureCause::cancelled);
+    }
     if (response) {
         for (const auto& interceptor : chain)
             if (interceptor.onResponse)
