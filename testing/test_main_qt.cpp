@@ -11,6 +11,14 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+// Leaks of Qt's own, never of our code, left out of the leak check of sanitizer builds: Qt 6.4's
+// software scene graph never frees the texture it makes for a drawn image (with its pixmap and
+// image); a plain QQuickWindow with one file Image and no code of ours shows it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:QSGTexture::QSGTexture\n";
+}
+
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -3,11 +3,30 @@
 #include <orvane_core/clock.h>
 
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
-#include <qcorosignal.h>
+#include <utility>
 
 namespace orvane {
+
+struct SignalLatch::Sleep {
+    SignalLatch* latch;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) { latch->sleepers_.push_back(handle); }
+    void await_resume() const noexcept {}
+};
+
+SignalLatch::~SignalLatch()
+{
+    wake();
+}
+
+void SignalLatch::wake()
+{
+    for (auto handle : std::exchange(sleepers_, {}))
+        QTimer::singleShot(0, [handle] { handle.resume(); });
+}
 
 QCoro::Task<bool> SignalLatch::waitWithin(Clock& clock, std::chrono::milliseconds limit)
 {
@@ -19,14 +38,12 @@ QCoro::Task<bool> SignalLatch::waitWithin(Clock& clock, std::chrono::millisecond
         *timedOut = true;
         wake();
     });
-    ++timedWaits_;
     while (self && !released_ && !*timedOut) {
-        waiting_ = true;
-        co_await qCoro(this, &SignalLatch::changed);
+        Sleep sleep{this};
+        co_await sleep;
     }
     if (!self)
         co_return false;
-    --timedWaits_;
     co_return released_;
 }
 

@@ -5,6 +5,8 @@
 #include <QObject>
 
 #include <chrono>
+#include <coroutine>
+#include <vector>
 
 namespace orvane {
 
@@ -14,17 +16,17 @@ class SignalLatch : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+    // Timed waits still suspended end (false) in a later turn of the loop.
+    ~SignalLatch() override;
+
     bool isReleased() const { return released_; }
     void release()
     {
         if (released_)
             return;
         released_ = true;
-        // Direct awaiters of `changed` hear the release; a timed wait hears it once.
-        if (timedWaits_ == 0)
-            emit changed();
-        else
-            wake();
+        wake();
+        emit changed(); // for direct awaiters of `changed`
     }
 
     // True when released within `limit` (or before the call).
@@ -34,20 +36,13 @@ signals:
     void changed();
 
 private:
-    // Emits `changed` once per suspension: the waiters resume from a queued call, and a second
-    // emission before that call ran (release and time-out in one turn) would resume a
-    // finished wait.
-    void wake()
-    {
-        if (!waiting_)
-            return;
-        waiting_ = false;
-        emit changed();
-    }
+    struct Sleep;
+    // Resumes every suspended timed wait once, in a later turn of the loop. The resumption is
+    // tied to no object, so a wait whose latch is destroyed still ends.
+    void wake();
 
     bool released_ = false;
-    bool waiting_ = false;
-    int timedWaits_ = 0; // waitWithin calls not yet resumed
+    std::vector<std::coroutine_handle<>> sleepers_;
 };
 
 } // namespace orvane

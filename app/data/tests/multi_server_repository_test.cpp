@@ -113,10 +113,12 @@ TEST_F(MultiServerTest, ContinueWatchingFillsFromTheServerThatAnswersWhenTheOthe
     slow.on("GET", "/UserItems/Resume").respond(Response::stall());
     bool done = false;
     std::optional<HomeRow> row;
-    auto task = [&]() -> QCoro::Task<void> {
+    // A named lambda: the coroutine reaches the captures through it after each wait.
+    auto load = [&]() -> QCoro::Task<void> {
         row = co_await repository->getAggregatedResume();
         done = true;
-    }();
+    };
+    auto task = load();
     ASSERT_TRUE(waitUntil([&] { return countPath(fast, "/UserItems/Resume") == 1 && slow.stalledCount() == 1; },
                           std::chrono::seconds(5)));
     // the fast server's answer is in once its time limit is cancelled: only the slow one's is left
@@ -271,8 +273,11 @@ TEST_F(MultiServerTest, MergedLibrariesCarryTheServerNameAndConcurrentCallersSha
     fast.on("GET", "/UserViews").respond(Response::json(R"({"Items":[{"Id":"m","Name":"Movies","CollectionType":"movies"}]})"));
     slow.on("GET", "/UserViews").respond(Response::json(R"({"Items":[{"Id":"t","Name":"Shows","CollectionType":"tvshows"}]})"));
     std::optional<std::vector<AggregatedLibrary>> first, second;
-    auto a = [&]() -> QCoro::Task<void> { first = co_await repository->getAggregatedLibraries(); }();
-    auto b = [&]() -> QCoro::Task<void> { second = co_await repository->getAggregatedLibraries(); }();
+    // Named lambdas: each coroutine reaches its captures through its lambda after the wait.
+    auto loadFirst = [&]() -> QCoro::Task<void> { first = co_await repository->getAggregatedLibraries(); };
+    auto loadSecond = [&]() -> QCoro::Task<void> { second = co_await repository->getAggregatedLibraries(); };
+    auto a = loadFirst();
+    auto b = loadSecond();
     ASSERT_TRUE(waitUntil([&] { return first && second; }, std::chrono::seconds(10)));
     ASSERT_EQ(first->size(), 2u);
     EXPECT_EQ((*first)[0].name, QStringLiteral("Movies (Alpha)"));

@@ -137,10 +137,12 @@ TEST_F(RowDataSourceTest, ContinueWatchingTimeLimitsOnTheVirtualClock)
     server.on("GET", "/UserItems/Resume").respond(Response::stall()).respond(Response::json(items({"r1"}, 1)));
     bool done = false;
     std::optional<HomeRow> row;
-    auto task = [&]() -> QCoro::Task<void> {
+    // A named lambda: the coroutine reaches the captures through it after each wait.
+    auto load = [&]() -> QCoro::Task<void> {
         row = co_await source->loadResume(QStringLiteral("srv"));
         done = true;
-    }();
+    };
+    auto task = load();
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }, std::chrono::seconds(5)));
     clock.advance(std::chrono::milliseconds(7999));
     QCoreApplication::processEvents();
@@ -158,11 +160,6 @@ TEST_F(RowDataSourceTest, ContinueWatchingTimeLimitsOnTheVirtualClock)
     EXPECT_EQ(log[1].queryValue("Fields"), RowDataSource::kLeanCardFields.toStdString());
     EXPECT_EQ(log[1].queryValue("MediaTypes"), "Video");
     EXPECT_EQ(log[1].queryValue("Limit"), "15");
-    // The timed-out first request still runs; its late answer must land on a live client. The
-    // client is kept for the rest of the process and never destroyed: destroying it at exit,
-    // after the application object, could crash.
-    static auto* outliving = new std::vector<std::shared_ptr<JellyfinMediaServerClient>>;
-    outliving->push_back(client);
 }
 
 TEST_F(RowDataSourceTest, RowsDropBlockedItemsAndTakeTheServerTotal)

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace nimbra {
 
@@ -25,6 +26,7 @@ struct HLSNetworkThread {
 
 private:
     HLSNetworkThread();
+    std::thread thread;
 };
 
 struct HLSLocalServer::Connection {

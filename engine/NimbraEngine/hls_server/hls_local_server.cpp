@@ -48,14 +48,24 @@ std::string suppressedSuffix(int held, const char* what)
 
 HLSNetworkThread& HLSNetworkThread::shared()
 {
-    // Lives for the whole process: sockets of servers released late still have a context.
+    // Lives for the whole process: sockets of servers released late still have a context. Its
+    // thread stops at exit before the static objects made earlier go (asio's error categories
+    // among them): a handler still running then would read destroyed objects.
     static auto* network = new HLSNetworkThread();
+    static const struct StopAtExit {
+        ~StopAtExit()
+        {
+            network->context.stop();
+            if (network->thread.joinable() && network->thread.get_id() != std::this_thread::get_id())
+                network->thread.join();
+        }
+    } stopAtExit;
     return *network;
 }
 
 HLSNetworkThread::HLSNetworkThread() : guard(context.get_executor())
 {
-    std::thread([this] {
+    thread = std::thread([this] {
         setCurrentThreadName("nimbra.hls.net");
         for (;;) {
             try {
@@ -65,7 +75,7 @@ HLSNetworkThread::HLSNetworkThread() : guard(context.get_executor())
                 // A handler must never end the thread that every server reads on.
             }
         }
-    }).detach();
+    });
 }
 
 struct HLSLocalServer::Listener {

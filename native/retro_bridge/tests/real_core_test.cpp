@@ -37,6 +37,14 @@ public:
     {
         recorder.onFrame = [this] { onFrame(); };
     }
+    // The emulation thread runs onFrame until the host stops: a sampler going first stops it.
+    ~FrameSampler()
+    {
+        if (host_)
+            lh_stop(host_);
+    }
+    FrameSampler(const FrameSampler &) = delete;
+    FrameSampler &operator=(const FrameSampler &) = delete;
 
     std::vector<int> states()
     {

@@ -53,6 +53,15 @@ void RequestSlots::release()
     });
 }
 
+void RequestSlots::wakeAll()
+{
+    for (auto& next : std::exchange(waiters_, {}))
+        QTimer::singleShot(0, [next] {
+            if (*next)
+                next->resume();
+        });
+}
+
 // ---- helpers ----
 
 QString pathSegment(const QString& value)
@@ -120,11 +129,19 @@ HttpClient::HttpClient(HttpBaseOptions options, QObject* parent)
 {
 }
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient()
+{
+    // Requests still running resume in a later turn of the loop, find the client gone and end
+    // as cancelled without touching it.
+    *alive_ = false;
+    close(true);
+    if (slots_)
+        slots_->wakeAll();
+}
 
 void HttpClient::setRequestSlots(int count)
 {
-    slots_ = count > 0 ? std::make_shared<RequestSlots>(count) : nullptr;
+    slots_ = count > 0 ? std::make_unique<RequestSlots>(count) : nullptr;
 }
 
 void HttpClient::setConnectionPools(int count)
@@ -245,12 +262,21 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options)
         if (interceptor.onRequest)
             interceptor.onRequest(options);
 
+    const std::shared_ptr<bool> alive = alive_;
     std::shared_ptr<HttpClientException> failure;
     std::optional<HttpResponse> response;
     try {
         response = co_await send(options);
     } catch (const HttpClientException& e) {
         failure = std::make_shared<HttpClientException>(e);
+    }
+    // The interceptors belong to the owner of a destroyed client (which may have gone while an
+    // answer was decoded off the UI thread).
+    if (!*alive) {
+        if (failure)
+            throw HttpClientException(*failure);
+        throw HttpClientException(HttpErrorKind::cancel, QStringLiteral("The client is closed"), options, std::nullopt,
+                                  HttpFailureCause::cancelled);
     }
     if (response) {
         for (const auto& interceptor : chain)
@@ -275,29 +301,27 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options)
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
 {
     request.resolvedUrl = resolveUrl(request);
+    const auto cancelled = [&request] {
+        return HttpClientException(HttpErrorKind::cancel, QStringLiteral("The client is closed"), request, std::nullopt,
+                                   HttpFailureCause::cancelled);
+    };
     if (closed_)
-        throw HttpClientException(HttpErrorKind::cancel, QStringLiteral("The client is closed"), request, std::nullopt,
-                                  HttpFailureCause::cancelled);
+        throw cancelled();
 
-    // The request may outlive the client (its answer arrives after the client was dropped): it
-    // holds the slots it takes from and checks the client is still there after each wait.
-    const std::weak_ptr<int> alive = lifetime_;
-    const std::shared_ptr<RequestSlots> gate = slots_;
+    const std::shared_ptr<bool> alive = alive_;
+    RequestSlots* gate = slots_.get();
     if (gate) {
         co_await gate->acquire();
-        if (alive.expired()) {
-            gate->release();
-            throw HttpClientException(HttpErrorKind::cancel, QStringLiteral("The client is closed"), request,
-                                      std::nullopt, HttpFailureCause::cancelled);
-        }
+        if (!*alive)
+            throw cancelled();
     }
     // Hands the slot back exactly once: when the answer's head arrives or the call ends.
     auto slotHeld = std::make_shared<bool>(gate != nullptr);
-    // The request holds its gate, so a head reported after the client is gone releases into it.
-    auto releaseSlot = [gate, slotHeld] {
+    auto releaseSlot = [gate, slotHeld, alive] {
         if (*slotHeld) {
             *slotHeld = false;
-            gate->release();
+            if (*alive)
+                gate->release();
         }
     };
 
@@ -316,15 +340,15 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
     ++pool->active;
     struct ActiveGuard {
         HttpClient* client;
-        std::weak_ptr<int> alive;
         std::shared_ptr<Pool> pool;
+        std::shared_ptr<bool> alive;
         ~ActiveGuard()
         {
             --pool->active;
-            if (!alive.expired())
+            if (*alive)
                 client->pruneRetired();
         }
-    } activeGuard{this, alive, pool};
+    } activeGuard{this, pool, alive};
     QNetworkReply* raw = nullptr;
     if (request.method == "GET" && !request.body)
         raw = manager->get(qreq);
@@ -415,10 +439,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions request)
 
     if (!reply->isFinished())
         co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+    if (!*alive)
+        throw cancelled();
     releaseSlot();
-    if (alive.expired())
-        throw HttpClientException(HttpErrorKind::cancel, QStringLiteral("The client is closed"), request, std::nullopt,
-                                  HttpFailureCause::cancelled);
     progress->connectTimer.cancel();
     progress->receiveTimer.cancel();
     progress->deadlineTimer.cancel();

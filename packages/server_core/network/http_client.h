@@ -72,6 +72,8 @@ public:
     void release();
     int freeSlots() const { return free_; }
     std::size_t waiting() const { return waiters_.size(); }
+    // Resumes every waiter in a later turn of the loop without a slot (the owner is going).
+    void wakeAll();
 
 private:
     friend struct Awaiter;
@@ -129,7 +131,8 @@ public:
     QUrl resolveUrl(const HttpRequestOptions& request) const;
 
     // Closes the client: later requests fail with kind cancel; requests in flight finish
-    // unless `force` is set.
+    // unless `force` is set. Destroying the client closes it with force: its requests in flight
+    // and those waiting for a slot fail with kind cancel.
     void close(bool force = false);
     bool isClosed() const { return closed_; }
 
@@ -147,9 +150,7 @@ private:
     HttpBaseOptions options_;
     Clock* clock_;
     std::vector<HttpInterceptor> interceptors_;
-    // Shared with the requests in flight, which may outlive the client: an answer that arrives
-    // after the client is gone hands its slot back to nobody.
-    std::shared_ptr<RequestSlots> slots_;
+    std::unique_ptr<RequestSlots> slots_;
     qint64 offThreadThreshold_ = 51200;
     qint64 maxAnswerBytes_ = kDefaultMaxAnswerBytes;
     std::function<QByteArray()> userAgent_;
@@ -159,9 +160,8 @@ private:
     std::vector<std::shared_ptr<Pool>> retired_;
     std::map<QString, std::weak_ptr<const ClientCertificateEntry>> identityByHost_;
     bool closed_ = false;
-    // Expires with the client: a request whose answer arrives later ends as cancelled without
-    // touching it.
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    // Cleared when the client is destroyed: requests still running check it after each wait.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Decodes a JSON body (used by HttpClient; exposed for tests and other readers). Throws

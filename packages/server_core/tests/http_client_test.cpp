@@ -258,6 +258,37 @@ TEST(HttpClient, TimeoutsRunOnTheInjectedClock)
     server.releaseStalls();
 }
 
+// A client destroyed while one request waits for its answer and another for a request slot (a
+// server removed, a screen closed): both end as cancelled, and neither touches the gone client
+// when its wait ends.
+TEST(HttpClient, DestroyingTheClientEndsItsRequestsAsCancelled)
+{
+    FakeHttpServer server;
+    server.on("GET", "/stall").respond(Response::stall());
+    auto client = makeClient(server.origin());
+    client->setRequestSlots(1);
+    std::optional<HttpClientException> answering, queued;
+    auto stall = [&](std::optional<HttpClientException>& failure) -> QCoro::Task<void> {
+        try {
+            co_await client->get(QStringLiteral("/stall"));
+        } catch (const HttpClientException& e) {
+            failure = e;
+        }
+    };
+    auto a = stall(answering);
+    auto b = stall(queued);
+    ASSERT_TRUE(server.waitForStalled(1, std::chrono::seconds(5)));
+    ASSERT_EQ(client->requestSlots()->waiting(), 1u);
+    client.reset();
+    ASSERT_TRUE(waitUntil([&] { return answering && queued; }));
+    for (const auto* failure : {&*answering, &*queued}) {
+        EXPECT_EQ(failure->kind(), HttpErrorKind::cancel);
+        EXPECT_EQ(failure->cause(), HttpFailureCause::cancelled);
+    }
+    EXPECT_EQ(server.requestCount(), 1u);
+    server.releaseStalls();
+}
+
 TEST(HttpClient, LargeJsonIsDecodedOffTheUiThreadFromTheThresholdOn)
 {
     FakeHttpServer server;

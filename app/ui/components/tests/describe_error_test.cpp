@@ -45,14 +45,16 @@ std::exception_ptr failureOf(const QString& origin, const QString& path, std::fu
     auto client = makeClient(origin, clock);
     std::exception_ptr failure;
     bool done = false;
-    auto task = [&]() -> QCoro::Task<void> {
+    // A named lambda: the coroutine reaches the captures through it after the wait.
+    auto get = [&]() -> QCoro::Task<void> {
         try {
             co_await client->get(path);
         } catch (...) {
             failure = std::current_exception();
         }
         done = true;
-    }();
+    };
+    auto task = get();
     if (advance)
         advance(clock);
     EXPECT_TRUE(waitUntil([&] { return done; }));

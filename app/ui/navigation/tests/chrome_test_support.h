@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace orvane::testing {
 
 // Four views (movies, shows, music, live TV) and the user "u1".
@@ -34,14 +36,28 @@ inline void serveLibraries(FakeHttpServer& server)
 
 inline QQmlEngine& sharedShellEngine()
 {
-    static QQmlEngine* engine = [] {
-        registerAppLocalizationsQml(new AppLocalizationsQml(currentAppLocalizations()));
+    // The engine and the catalogue go once the last test has run, while the application is
+    // still whole: the engine's script heap is not scanned by the leak check at exit.
+    struct Shared : ::testing::Environment {
+        std::unique_ptr<AppLocalizationsQml> localizations;
+        std::unique_ptr<QQmlEngine> engine;
+        void TearDown() override
+        {
+            engine.reset();
+            localizations.reset();
+        }
+    };
+    static Shared* shared = [] {
+        auto* s = new Shared;
+        s->localizations = std::make_unique<AppLocalizationsQml>(currentAppLocalizations());
+        registerAppLocalizationsQml(s->localizations.get());
         registerShellQmlTypes();
-        auto* e = new QQmlEngine;
-        e->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        return e;
+        s->engine = std::make_unique<QQmlEngine>();
+        s->engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ::testing::AddGlobalTestEnvironment(s); // owned by the test framework
+        return s;
     }();
-    return *engine;
+    return *shared->engine;
 }
 
 inline void settleFor(int ms)

@@ -134,6 +134,11 @@ TEST_F(BudgetFixture, AcquireWaitsOutRetryAfterOnTheInjectedClock)
     ASSERT_TRUE(clock->waitForPendingTimers(1));
     EXPECT_EQ(pending.wait_for(20ms), std::future_status::timeout) << "still quiet";
     clock->advance(100ms);
+    // The acquiring thread may read the clock while a step is still under way and arm its next
+    // sleep at a deadline the clock has already reached: that sleep ends on a step of zero,
+    // which leaves the clock at 5 s.
+    while (pending.wait_for(1ms) != std::future_status::ready)
+        clock->advance(0ms);
     auto ticket = pending.get();
     ASSERT_TRUE(ticket);
     EXPECT_TRUE(ticket->granted);
