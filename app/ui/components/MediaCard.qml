@@ -86,12 +86,15 @@ Item {
                 maskSource: Rectangle { width: rounded.width; height: rounded.height; radius: rounded.radius }
             }
 
-            CardPlaceholder {
+            // Built only for a card without artwork.
+            Loader {
                 anchors.fill: parent
-                visible: card.imageUrl.length === 0
-                itemType: card.itemType
-                title: card.title
-                radius: rounded.radius
+                active: card.imageUrl.length === 0
+                sourceComponent: CardPlaceholder {
+                    itemType: card.itemType
+                    title: card.title
+                    radius: rounded.radius
+                }
             }
 
             BoundedNetworkImage {
