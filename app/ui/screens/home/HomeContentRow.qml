@@ -90,14 +90,17 @@ FocusScope {
     }
     NumberAnimation { id: buttonScroll; target: strip.list; property: "contentX"; duration: 380; easing.type: Easing.InOutQuad }
 
-    SkeletonHomeRow {
-        visible: row.isLoading
+    // Built only while the row loads.
+    Loader {
+        active: row.isLoading
         anchors { left: parent.left; right: parent.right; top: header.bottom }
         height: row.stripHeight
-        cardWidth: row.cardWidth
-        cardImageHeight: row.imageHeight
-        leadingInset: 16
-        cardCount: 8
+        sourceComponent: SkeletonHomeRow {
+            cardWidth: row.cardWidth
+            cardImageHeight: row.imageHeight
+            leadingInset: 16
+            cardCount: 8
+        }
     }
 
     LockedFocusRow {
