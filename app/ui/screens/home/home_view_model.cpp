@@ -507,10 +507,13 @@ QCoro::Task<std::vector<HomeRow>> HomeViewModel::loadRecentRows(bool latest)
 {
     if (!userViews_)
         co_return std::vector<HomeRow>{};
-    std::vector<AggregatedLibrary> views = co_await userViews_->getAllViewsIncludingHidden();
+    // The libraries and the user's exclusions are asked for together.
+    QCoro::Task<std::vector<AggregatedLibrary>> viewsRequest = userViews_->getAllViewsIncludingHidden();
+    QCoro::Task<UserConfiguration> configurationRequest = userViews_->cachedUserConfiguration();
+    std::vector<AggregatedLibrary> views = co_await std::move(viewsRequest);
     QSet<QString> excluded;
     try {
-        UserConfiguration configuration = co_await userViews_->cachedUserConfiguration();
+        UserConfiguration configuration = co_await std::move(configurationRequest);
         for (const auto& id : configuration.latestItemsExcludes)
             excluded.insert(id);
     } catch (const std::exception&) {
