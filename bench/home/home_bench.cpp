@@ -5,7 +5,11 @@
 //  2. frame times while scrolling a row of 500 items from end to end.
 // Beside each, the same work done by a plain Qt Quick scene in the same run (a ListView of rows
 // of plain network Images on the same addresses; a ListView of 500 plain Images), and the ratio.
-// A timing program run by hand: build/default/bench/home/home_bench
+// Besides wall-clock times it reports the UI thread's own CPU time (the software scene renders
+// on the UI thread), which separates the program's work from the time a busy machine takes.
+// A timing program run by hand: build/default/bench/home/home_bench [first|scroll]; with
+// HOME_BENCH_TRACE set it also prints the first-frame timelines (scene, frames, row changes,
+// requests to the server) and every frame slower than 20 ms.
 #include "app/data/repositories/user_views_repository.h"
 #include "app/data/services/home_row_cache_store.h"
 #include "app/data/services/row_data_source.h"
@@ -33,6 +37,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -174,6 +180,32 @@ double untilFramePresented(QQuickWindow& window, QElapsedTimer& clock, const std
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
+// Milliseconds of CPU the calling thread has used (the offscreen software scene renders on the
+// UI thread, so this is the frame's own work without the time other processes took the core).
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+bool tracing()
+{
+    static const bool on = qEnvironmentVariableIsSet("HOME_BENCH_TRACE");
+    return on;
+}
+
+double sinceMs(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Time to the first filled frame, wall clock and UI-thread CPU.
+struct FirstFrame {
+    double ms = 0;
+    double cpuMs = 0;
+};
+
 struct Library {
     FakeHttpServer server;
     JellyfinLibrary library{server};
@@ -182,7 +214,7 @@ struct Library {
     std::shared_ptr<UserViewsRepository> views = std::make_shared<UserViewsRepository>(client);
 };
 
-double homeFirstFrame(Library& lib, const std::shared_ptr<HomeRowCacheStore>& cache)
+FirstFrame homeFirstFrame(Library& lib, const std::shared_ptr<HomeRowCacheStore>& cache)
 {
     HomeViewModelOptions options;
     options.sections = standardHomeSections;
@@ -191,11 +223,25 @@ double homeFirstFrame(Library& lib, const std::shared_ptr<HomeRowCacheStore>& ca
     HomeScreenController controller(model, HomeLayoutSettings{}, defaultClock());
     QQmlEngine engine;
     installComponentKit(engine);
+    lib.server.clearRequests();
+    const auto start = std::chrono::steady_clock::now();
+    const double startCpu = threadCpuMs();
     QElapsedTimer clock;
     clock.start(); // the route "/home" is shown: the screen is built and its load starts
     auto window = load(engine, kHomeScene, {{"controller", QVariant::fromValue<QObject*>(&controller)}});
     controller.start();
-    const double ms = untilFramePresented(*window, clock, [&] {
+    std::vector<QMetaObject::Connection> traces;
+    if (tracing()) {
+        std::fprintf(stderr, "%7.1f ms  scene built\n", clock.nsecsElapsed() / 1e6);
+        traces.push_back(QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&] {
+            std::fprintf(stderr, "%7.1f ms  frame\n", clock.nsecsElapsed() / 1e6);
+        }));
+        traces.push_back(QObject::connect(model.get(), &HomeViewModel::rowsChanged, [&] {
+            std::fprintf(stderr, "%7.1f ms  rows changed\n", clock.nsecsElapsed() / 1e6);
+        }));
+    }
+    FirstFrame out;
+    out.ms = untilFramePresented(*window, clock, [&] {
         const auto& rows = controller.rows();
         if (rows.rowCount() == 0)
             return false;
@@ -204,14 +250,20 @@ double homeFirstFrame(Library& lib, const std::shared_ptr<HomeRowCacheStore>& ca
                 return false;
         return visibleImagesReady(*window, 4);
     });
+    out.cpuMs = threadCpuMs() - startCpu;
+    for (const auto& c : traces)
+        QObject::disconnect(c);
+    if (tracing())
+        for (const auto& r : lib.server.requests())
+            std::fprintf(stderr, "%7.1f ms  request %s\n", sinceMs(start, r.receivedAt), r.target.substr(0, 100).c_str());
     // Let the load finish and the cache be written before the next run.
     while (model->isLoading())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     cache->write(options.cacheKey, model->allRows()).waitForFinished();
-    return ms;
+    return out;
 }
 
-double plainFirstFrame(Library& lib, const HomeRowsModel& rows)
+FirstFrame plainFirstFrame(Library& lib, const HomeRowsModel& rows)
 {
     QVariantList list;
     for (int r = 0; r < rows.rowCount(); ++r) {
@@ -226,25 +278,50 @@ double plainFirstFrame(Library& lib, const HomeRowsModel& rows)
     }
     (void)lib;
     QQmlEngine engine;
+    const double startCpu = threadCpuMs();
     QElapsedTimer clock;
     clock.start();
     auto window = load(engine, kPlainRows, {{"rows", list}});
-    return untilFramePresented(*window, clock, [&] { return visibleImagesReady(*window, 4); });
+    FirstFrame out;
+    out.ms = untilFramePresented(*window, clock, [&] { return visibleImagesReady(*window, 4); });
+    out.cpuMs = threadCpuMs() - startCpu;
+    return out;
+}
+
+struct Percentiles {
+    double median = 0, p95 = 0, p99 = 0, max = 0;
+};
+
+Percentiles percentiles(std::vector<double> values)
+{
+    Percentiles p;
+    if (values.empty())
+        return p;
+    std::sort(values.begin(), values.end());
+    const auto at = [&](std::size_t percent) { return values[std::min(values.size() - 1, values.size() * percent / 100)]; };
+    p.median = at(50);
+    p.p95 = at(95);
+    p.p99 = at(99);
+    p.max = values.back();
+    return p;
 }
 
 struct FrameStats {
-    double median = 0, p95 = 0, max = 0;
+    Percentiles wall; // intervals between presented frames
+    Percentiles cpu;  // UI-thread CPU time per interval
     int frames = 0;
 };
 
 // Scrolls `strip` (a horizontal ListView) from start to end, 40 px per frame, and times the
 // intervals between presented frames.
-FrameStats scrollFrames(QQuickWindow& window, QQuickItem* strip)
+FrameStats scrollFrames(QQuickWindow& window, QQuickItem* strip, const char* name)
 {
     std::vector<double> intervals;
+    std::vector<double> cpu;
     QElapsedTimer clock;
     clock.start();
     qint64 last = -1;
+    double lastCpu = 0;
     bool presented = false;
     QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { presented = true; });
     const double end = strip->property("contentWidth").toDouble() - strip->width();
@@ -257,19 +334,36 @@ FrameStats scrollFrames(QQuickWindow& window, QQuickItem* strip)
         while (!presented)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         const qint64 now = clock.nsecsElapsed();
-        if (last >= 0)
+        const double nowCpu = threadCpuMs();
+        if (last >= 0) {
             intervals.push_back(static_cast<double>(now - last) / 1e6);
+            cpu.push_back(nowCpu - lastCpu);
+        }
         last = now;
+        lastCpu = nowCpu;
     }
-    std::sort(intervals.begin(), intervals.end());
+    if (tracing())
+        for (std::size_t i = 0; i < intervals.size(); ++i)
+            if (intervals[i] > 20 || cpu[i] > 15)
+                std::fprintf(stderr, "%s slow frame %zu: %.1f ms, cpu %.1f ms\n", name, i, intervals[i], cpu[i]);
     FrameStats s;
     s.frames = static_cast<int>(intervals.size());
-    if (!intervals.empty()) {
-        s.median = intervals[intervals.size() / 2];
-        s.p95 = intervals[intervals.size() * 95 / 100];
-        s.max = intervals.back();
-    }
+    s.wall = percentiles(intervals);
+    s.cpu = percentiles(cpu);
     return s;
+}
+
+void printFrames(const char* label, const FrameStats& s)
+{
+    std::printf("%s median %.2f ms, p95 %.2f ms, p99 %.2f ms, worst %.2f ms (%d frames); "
+                "UI-thread CPU per frame: median %.2f ms, p99 %.2f ms, worst %.2f ms\n",
+                label, s.wall.median, s.wall.p95, s.wall.p99, s.wall.max, s.frames, s.cpu.median, s.cpu.p99,
+                s.cpu.max);
+}
+
+double ratio(double a, double b)
+{
+    return b > 0 ? a / b : 0.0;
 }
 
 QQuickItem* findNamed(QQuickItem* item, const char* className)
@@ -298,28 +392,35 @@ int main(int argc, char** argv)
     QTemporaryDir cacheDir;
     auto rowCache = std::make_shared<HomeRowCacheStore>(cacheDir.path());
 
+    // An argument "first" or "scroll" runs only that part (for profiling one of them).
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     // ---- first frame with every visible row filled ----
-    {
+    if (only.isEmpty() || only == QLatin1String("first")) {
         Library lib;
         ArtworkCacheFixture artwork;
-        const double cold = homeFirstFrame(lib, rowCache);
-        const double cached = homeFirstFrame(lib, rowCache);
+        const FirstFrame cold = homeFirstFrame(lib, rowCache);
+        const FirstFrame cached = homeFirstFrame(lib, rowCache);
         // The plain scene loads the same addresses with Qt's own network image loading.
         HomeViewModelOptions options;
         options.sections = standardHomeSections;
         auto model = std::make_shared<HomeViewModel>(lib.source, lib.views, nullptr, nullptr, defaultClock(), options);
         runTask(model->load({}));
         HomeRowsModel rows(*model, HomeLayoutSettings{}, defaultClock());
-        const double plain = plainFirstFrame(lib, rows);
-        std::printf("home first filled frame, cold:        %8.1f ms\n", cold);
-        std::printf("home first filled frame, cached rows: %8.1f ms\n", cached);
-        std::printf("plain Qt Quick rows (network Images): %8.1f ms\n", plain);
-        std::printf("ratio home cold / plain:   %.2f\n", plain > 0 ? cold / plain : 0.0);
-        std::printf("ratio home cached / plain: %.2f\n", plain > 0 ? cached / plain : 0.0);
+        const FirstFrame plain = plainFirstFrame(lib, rows);
+        const auto line = [](const char* label, const FirstFrame& f) {
+            std::printf("%s %8.1f ms (UI-thread CPU %6.1f ms)\n", label, f.ms, f.cpuMs);
+        };
+        line("home first filled frame, cold:       ", cold);
+        line("home first filled frame, cached rows:", cached);
+        line("plain Qt Quick rows (network Images):", plain);
+        std::printf("ratio home cold / plain:   %.2f (UI-thread CPU %.2f)\n", ratio(cold.ms, plain.ms),
+                    ratio(cold.cpuMs, plain.cpuMs));
+        std::printf("ratio home cached / plain: %.2f (UI-thread CPU %.2f)\n", ratio(cached.ms, plain.ms),
+                    ratio(cached.cpuMs, plain.cpuMs));
     }
 
     // ---- scrolling a row of 500 items ----
-    {
+    if (only.isEmpty() || only == QLatin1String("scroll")) {
         Library lib;
         lib.library.addFilms(488); // 500 films
         ArtworkCacheFixture artwork;
@@ -369,7 +470,7 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("row items: %d\n", strip->property("count").toInt());
-        const FrameStats home = scrollFrames(*window, strip);
+        const FrameStats home = scrollFrames(*window, strip, "home");
 
         QStringList urls;
         for (int i = 0; i < controller.rows().itemsAt(0)->count(); ++i)
@@ -380,13 +481,13 @@ int main(int argc, char** argv)
         while (settle.elapsed() < 500)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QQuickItem* plainStrip = findNamed(plainWindow->contentItem(), "QQuickListView");
-        const FrameStats plain = scrollFrames(*plainWindow, plainStrip);
-        std::printf("home row of 500, frame interval: median %.2f ms, p95 %.2f ms, max %.2f ms (%d frames)\n",
-                    home.median, home.p95, home.max, home.frames);
-        std::printf("plain ListView of 500 Images:    median %.2f ms, p95 %.2f ms, max %.2f ms (%d frames)\n",
-                    plain.median, plain.p95, plain.max, plain.frames);
-        std::printf("ratio home / plain: median %.2f, p95 %.2f\n", plain.median > 0 ? home.median / plain.median : 0.0,
-                    plain.p95 > 0 ? home.p95 / plain.p95 : 0.0);
+        const FrameStats plain = scrollFrames(*plainWindow, plainStrip, "plain");
+        printFrames("home row of 500, frame interval:", home);
+        printFrames("plain ListView of 500 Images:   ", plain);
+        std::printf("ratio home / plain: median %.2f, p95 %.2f, p99 %.2f, worst %.2f; UI-thread CPU p99 %.2f, worst %.2f\n",
+                    ratio(home.wall.median, plain.wall.median), ratio(home.wall.p95, plain.wall.p95),
+                    ratio(home.wall.p99, plain.wall.p99), ratio(home.wall.max, plain.wall.max),
+                    ratio(home.cpu.p99, plain.cpu.p99), ratio(home.cpu.max, plain.cpu.max));
     }
     return 0;
 }

@@ -45,9 +45,36 @@ QVariantMap styleMap(const TextStyle& s)
     return m;
 }
 
+// Puts `values` into `target`, nested maps as nested property maps (kept across rebuilds, so
+// bindings that hold one see its values change).
+void fillPropertyMap(QQmlPropertyMap& target, const QVariantMap& values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it.value().typeId() != QMetaType::QVariantMap) {
+            target.insert(it.key(), it.value());
+            continue;
+        }
+        auto* nested = qobject_cast<QQmlPropertyMap*>(target.value(it.key()).value<QObject*>());
+        if (!nested) {
+            nested = new QQmlPropertyMap(&target);
+            QJSEngine::setObjectOwnership(nested, QJSEngine::CppOwnership);
+            target.insert(it.key(), QVariant::fromValue<QObject*>(nested));
+        }
+        fillPropertyMap(*nested, it.value().toMap());
+    }
+}
+
+QQmlPropertyMap* newPropertyMap(QObject* parent)
+{
+    auto* map = new QQmlPropertyMap(parent);
+    QJSEngine::setObjectOwnership(map, QJSEngine::CppOwnership);
+    return map;
+}
+
 } // namespace
 
 DesignTheme::DesignTheme()
+    : colorsObject_(newPropertyMap(this)), bordersObject_(newPropertyMap(this)), textObject_(newPropertyMap(this))
 {
     DesignFonts::registerThemeFonts();
     connect(ThemeRegistry::notifier(), &ThemeRegistryNotifier::activeThemeChanged, this, &DesignTheme::rebuild);
@@ -194,6 +221,9 @@ void DesignTheme::rebuild()
         {QStringLiteral("labelMedium"), styleMap(t.labelMedium)},
         {QStringLiteral("labelSmall"), styleMap(t.labelSmall)},
     };
+    fillPropertyMap(*colorsObject_, colors_);
+    fillPropertyMap(*bordersObject_, borders_);
+    fillPropertyMap(*textObject_, text_);
     emit themeChanged();
 }
 

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -33,9 +34,11 @@ class DesignTheme : public QObject {
     Q_PROPERTY(bool isNeonPulse READ isNeonPulse NOTIFY themeChanged)
     Q_PROPERTY(bool transparentNavbarSurface READ transparentNavbarSurface NOTIFY themeChanged)
     Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY themeChanged)
-    Q_PROPERTY(QVariantMap colors READ colors NOTIFY themeChanged)
-    Q_PROPERTY(QVariantMap borders READ borders NOTIFY themeChanged)
-    Q_PROPERTY(QVariantMap text READ text NOTIFY themeChanged)
+    // Objects rather than maps: reading `Theme.colors.surface` then looks one value up instead of
+    // turning the whole table into a new script object at every binding.
+    Q_PROPERTY(QQmlPropertyMap* colors READ colorsObject NOTIFY themeChanged)
+    Q_PROPERTY(QQmlPropertyMap* borders READ bordersObject NOTIFY themeChanged)
+    Q_PROPERTY(QQmlPropertyMap* text READ textObject NOTIFY themeChanged)
     Q_PROPERTY(QVariantList navColorCycle READ navColorCycle NOTIFY themeChanged)
     Q_PROPERTY(QVariantList focusGlow READ focusGlow NOTIFY themeChanged)
     Q_PROPERTY(qreal smallRadius READ smallRadius NOTIFY themeChanged)
@@ -69,6 +72,9 @@ public:
     QVariantMap colors() const { return colors_; }
     QVariantMap borders() const { return borders_; }
     QVariantMap text() const { return text_; }
+    QQmlPropertyMap* colorsObject() const { return colorsObject_; }
+    QQmlPropertyMap* bordersObject() const { return bordersObject_; }
+    QQmlPropertyMap* textObject() const { return textObject_; }
     QVariantList navColorCycle() const;
     QVariantList focusGlow() const;
     qreal smallRadius() const;
@@ -117,6 +123,9 @@ private:
     QVariantMap colors_;
     QVariantMap borders_;
     QVariantMap text_;
+    QQmlPropertyMap* colorsObject_;
+    QQmlPropertyMap* bordersObject_;
+    QQmlPropertyMap* textObject_;
     QPointer<QQuickItem> backdrop_;
     design::PageTransitionSpeed transitionSpeed_ = design::PageTransitionSpeed::medium;
 };

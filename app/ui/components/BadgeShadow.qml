@@ -10,7 +10,8 @@ Item {
     width: target ? target.width : 0
     height: target ? target.height : 0
     Repeater {
-        model: 4
+        // The outlines exist only while the badge shows.
+        model: shadow.visible ? 4 : 0
         Rectangle {
             required property int index
             readonly property real grow: (index + 1)

@@ -1,6 +1,8 @@
 // Artwork from a server address or a local file, decoded at the width its box needs (physical
 // pixels, ratio capped at 2, multiples of 20, within the minimum and maximum) rather than at its
 // full size. `loadFinished` fires after the image, or its error component, has been shown.
+// The load starts once the box has a size, so a box still being laid out does not fetch and
+// decode the artwork at the minimum width first.
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Orvane.Components
@@ -35,7 +37,8 @@ Item {
         anchors.fill: parent
         asynchronous: true
         cache: false
-        source: root.url.length > 0 ? Artwork.source(root.url, root.priority) : ""
+        source: root.url.length > 0 && (root.explicitDecodeWidth > 0 || root.width > 0 || root.height > 0)
+                ? Artwork.source(root.url, root.priority) : ""
         sourceSize.width: root.decodeWidth
         fillMode: root.fillMode
         horizontalAlignment: root.horizontalAlignment
@@ -48,14 +51,18 @@ Item {
         }
     }
 
-    // Blurred artwork is blurred once into a layer rather than on every frame.
-    GaussianBlur {
+    // Blurred artwork is blurred once into a layer rather than on every frame; the blur exists
+    // only for blurred artwork.
+    Loader {
         anchors.fill: parent
-        visible: root.blurSigma > 0 && image.status === Image.Ready
-        source: image
-        radius: Math.min(64, root.blurSigma * 2)
-        samples: Math.min(64, Math.ceil(root.blurSigma * 4) + 1)
-        cached: true
+        active: root.blurSigma > 0
+        sourceComponent: GaussianBlur {
+            visible: image.status === Image.Ready
+            source: image
+            radius: Math.min(64, root.blurSigma * 2)
+            samples: Math.min(64, Math.ceil(root.blurSigma * 4) + 1)
+            cached: true
+        }
     }
 
     Loader {

@@ -23,7 +23,8 @@ Item {
         readonly property var shadow: Theme.focusGlow.length > 0 ? Theme.focusGlow[0] : null
         readonly property real reach: shadow ? Math.max(2, shadow.blurRadius / 2 + shadow.spreadRadius) : 0
         Repeater {
-            model: 4
+            // The outlines exist only while the glow shows.
+            model: look.glowVisible ? 4 : 0
             Rectangle {
                 required property int index
                 readonly property real grow: (index + 1) * parent.reach / 4

@@ -91,12 +91,15 @@ Item {
                 maskSource: Rectangle { width: rounded.width; height: rounded.height; radius: rounded.radius }
             }
 
-            CardPlaceholder {
+            // Built only for a card without artwork.
+            Loader {
                 anchors.fill: parent
-                visible: card.imageUrl.length === 0
-                itemType: card.itemType
-                title: card.title
-                radius: rounded.radius
+                active: card.imageUrl.length === 0
+                sourceComponent: CardPlaceholder {
+                    itemType: card.itemType
+                    title: card.title
+                    radius: rounded.radius
+                }
             }
 
             BoundedNetworkImage {
@@ -118,25 +121,29 @@ Item {
 
             Item { id: imageOverlayLayer; anchors.fill: parent }
 
-            Rectangle {
+            // The genre wash and label, built only for genre cards (the fitted label lays
+            // itself out at several sizes).
+            Loader {
                 anchors.fill: parent
-                visible: card.genreLabel
-                color: Qt.rgba(0, 0, 0, 0.45)
-                Text {
-                    objectName: "genreLabel"
-                    visible: card.title.length > 0
-                    anchors.fill: parent
-                    anchors.margins: 12
-                    text: card.title.toUpperCase()
-                    textFormat: Text.PlainText
-                    font.pixelSize: Kit.genreLabelFontSize(imageBox.width)
-                    font.weight: Font.Bold
-                    font.letterSpacing: 0.18 * Kit.genreLabelFontSize(imageBox.width)
-                    color: Kit.withAlpha(Theme.colors.onSurface, 0.9)
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 6
+                active: card.genreLabel
+                sourceComponent: Rectangle {
+                    color: Qt.rgba(0, 0, 0, 0.45)
+                    Text {
+                        objectName: "genreLabel"
+                        visible: card.title.length > 0
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        text: card.title.toUpperCase()
+                        textFormat: Text.PlainText
+                        font.pixelSize: Kit.genreLabelFontSize(imageBox.width)
+                        font.weight: Font.Bold
+                        font.letterSpacing: 0.18 * Kit.genreLabelFontSize(imageBox.width)
+                        color: Kit.withAlpha(Theme.colors.onSurface, 0.9)
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 6
+                    }
                 }
             }
 

@@ -10,19 +10,26 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    BadgeShadow { target: disc }
-    Rectangle {
-        id: disc
+    // Drawn only while shown: most cards carry the badge hidden.
+    Loader {
         anchors.fill: parent
-        radius: width / 2
-        color: Theme.colors.recordingActive
-        border.width: 1.5
-        border.color: "white"
-        AdaptiveIcon {
-            anchors.centerIn: parent
-            name: "favorite_rounded"
-            size: Math.max(12, Math.min(22, badge.size * 0.58))
-            iconColor: "white"
+        active: badge.visible
+        sourceComponent: Item {
+            BadgeShadow { target: disc }
+            Rectangle {
+                id: disc
+                anchors.fill: parent
+                radius: width / 2
+                color: Theme.colors.recordingActive
+                border.width: 1.5
+                border.color: "white"
+                AdaptiveIcon {
+                    anchors.centerIn: parent
+                    name: "favorite_rounded"
+                    size: Math.max(12, Math.min(22, badge.size * 0.58))
+                    iconColor: "white"
+                }
+            }
         }
     }
 }

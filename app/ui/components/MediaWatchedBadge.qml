@@ -11,20 +11,27 @@ Item {
     implicitWidth: diameter
     implicitHeight: diameter
 
-    BadgeShadow { target: disc }
-    Rectangle {
-        id: disc
+    // Drawn only while shown: most cards carry the badge hidden.
+    Loader {
         anchors.fill: parent
-        radius: width / 2
-        color: Theme.colors.badgeWatched
-        border.width: 1.5
-        border.color: Theme.colors.onBadge
-        AdaptiveIcon {
-            objectName: "check"
-            anchors.centerIn: parent
-            name: "check_rounded"
-            size: Kit.watchedBadgeIconSize(badge.diameter)
-            iconColor: Theme.colors.onBadge
+        active: badge.visible
+        sourceComponent: Item {
+            BadgeShadow { target: disc }
+            Rectangle {
+                id: disc
+                anchors.fill: parent
+                radius: width / 2
+                color: Theme.colors.badgeWatched
+                border.width: 1.5
+                border.color: Theme.colors.onBadge
+                AdaptiveIcon {
+                    objectName: "check"
+                    anchors.centerIn: parent
+                    name: "check_rounded"
+                    size: Kit.watchedBadgeIconSize(badge.diameter)
+                    iconColor: Theme.colors.onBadge
+                }
+            }
         }
     }
 }

@@ -3,10 +3,12 @@
 #include "app/ui/components/private_files.h"
 #include "app/util/artwork_timings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <nlohmann/json.hpp>
 
@@ -27,10 +29,16 @@ QDateTime fromMs(std::int64_t ms)
 
 } // namespace
 
-ImageCacheIndex::ImageCacheIndex(QString directory, Clock& clock) : directory_(std::move(directory)), clock_(clock) {}
+ImageCacheIndex::ImageCacheIndex(QString directory, Clock& clock)
+    : directory_(std::move(directory)), clock_(clock), writer_(std::make_unique<QThreadPool>())
+{
+    writer_->setMaxThreadCount(1);
+}
 
 ImageCacheIndex::~ImageCacheIndex()
 {
+    *alive_ = false;
+    writer_->waitForDone();
     if (g_index == this)
         g_index = nullptr;
 }
@@ -134,8 +142,13 @@ void ImageCacheIndex::decode(const QByteArray& text)
 
 QByteArray ImageCacheIndex::encode() const
 {
+    return encode(byId_, nextId_);
+}
+
+QByteArray ImageCacheIndex::encode(const std::map<std::int64_t, CacheObject>& objects, std::int64_t nextId)
+{
     Json rows = Json::array();
-    for (const auto& [id, o] : byId_) {
+    for (const auto& [id, o] : objects) {
         Json row = Json::array();
         row.push_back(id);
         row.push_back(o.url.toStdString());
@@ -149,7 +162,7 @@ QByteArray ImageCacheIndex::encode() const
     }
     Json doc = Json::object();
     doc["v"] = 1;
-    doc["next"] = nextId_;
+    doc["next"] = nextId;
     doc["e"] = std::move(rows);
     return QByteArray::fromStdString(doc.dump());
 }
@@ -265,15 +278,52 @@ void ImageCacheIndex::markDirty()
 {
     dirty_ = true;
     if (!flushTimer_.isActive())
-        flushTimer_ = clock_.schedule(std::chrono::duration_cast<Clock::Duration>(kFlushDelay), [this] { flush(); });
+        flushTimer_ = clock_.schedule(std::chrono::duration_cast<Clock::Duration>(kFlushDelay),
+                                      [this] { writeInBackground(); });
 }
 
 void ImageCacheIndex::flush()
 {
     flushTimer_.cancel();
+    // A timed write still running must not land after this one.
+    writer_->waitForDone();
     if (!dirty_)
         return;
     write();
+}
+
+void ImageCacheIndex::writeInBackground()
+{
+    flushTimer_.cancel();
+    if (!dirty_)
+        return;
+    dirty_ = false;
+    if (directory_.isEmpty())
+        return;
+    const QString directory = directory_;
+    const QString temp = tempFilePath();
+    const QString file = filePath();
+    const std::shared_ptr<bool> alive = alive_;
+    // The records share their texts with the index, so the copy is cheap; encoding thousands of
+    // them and syncing the file are not, and happen on the writer.
+    writer_->start([this, alive, directory, temp, file, objects = byId_, next = nextId_] {
+        QElapsedTimer stopwatch;
+        stopwatch.start();
+        const bool ok = ensurePrivateFolder(directory) && writePrivateFileVia(temp, file, encode(objects, next));
+        // Back on the owner's thread: a failed write leaves the changes unsaved.
+        if (!QCoreApplication::instance())
+            return;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [this, alive, ok, n = objects.size(),
+                                                                 ms = stopwatch.elapsed()] {
+            if (!*alive)
+                return;
+            if (!ok) {
+                markDirty();
+                return;
+            }
+            ArtworkTimings::emitIndex(ArtworkLogLevel::debug, QStringLiteral("flushed n=%1 in %2ms").arg(n).arg(ms));
+        });
+    });
 }
 
 void ImageCacheIndex::write()

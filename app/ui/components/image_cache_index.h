@@ -2,7 +2,9 @@
 // The metadata store of the image disk cache: every cached file's record, kept in memory and
 // written whole, compactly, to one JSON file in the cache folder (".orvane-image-index.json")
 // at most 30 s after the first unsaved change, on going to the background and on the last
-// close. Writes go to the file name with ".tmp" appended and are renamed over the index.
+// close. Writes go to the file name with ".tmp" appended and are renamed over the index. The
+// timed write encodes and syncs on a writer thread; an explicit flush writes at once, after any
+// timed write still running.
 #include <orvane_core/clock.h>
 
 #include <QByteArray>
@@ -12,8 +14,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class QThreadPool;
 
 namespace orvane {
 
@@ -60,7 +65,7 @@ public:
     std::vector<CacheObject> getObjectsOverCapacity(int capacity) const;
     std::vector<CacheObject> getOldObjects(std::chrono::milliseconds maxAge) const;
 
-    // Writes now when there are unsaved changes.
+    // Writes now when there are unsaved changes (waiting for a timed write still running).
     void flush();
     bool dirty() const { return dirty_; }
     bool flushPending() const { return flushTimer_.isActive(); }
@@ -74,12 +79,15 @@ public:
 
     // The index's file format, for readers and tests: {"v":1,"next":n,"e":[rows]}.
     QByteArray encode() const;
+    static QByteArray encode(const std::map<std::int64_t, CacheObject>& objects, std::int64_t nextId);
     // Loads the content of an index file; anything unreadable gives an empty index.
     void decode(const QByteArray& text);
 
 private:
     void markDirty();
     void write();
+    // The timed write: a copy of the records is encoded and written on the writer thread.
+    void writeInBackground();
     void read();
     void put(const CacheObject& object);
 
@@ -92,6 +100,8 @@ private:
     std::int64_t nextId_ = 1;
     bool dirty_ = false;
     ScopedTimer flushTimer_;
+    std::unique_ptr<QThreadPool> writer_; // one thread: writes land in the order they were made
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The process-wide index (none until start-up configured the disk cache).

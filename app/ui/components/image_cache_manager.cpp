@@ -2,6 +2,8 @@
 
 #include "app/util/artwork_credentials.h"
 
+#include "app/data/utils/task_helpers.h"
+
 #include "app/ui/components/artwork_request_scheduler.h"
 #include "app/ui/components/image_cache_budget.h"
 #include "app/ui/components/private_files.h"
@@ -11,12 +13,15 @@
 #include "server_core/api/image_api.h"
 #include "server_core/network/server_user_agent.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 
 namespace orvane {
@@ -28,6 +33,8 @@ std::unique_ptr<ImageDiskCache> g_diskCache;
 
 constexpr std::chrono::seconds kCleanUpInterval{10};
 constexpr std::chrono::hours kDefaultValidity{24 * 7};
+// A write waits for its sync; two writers keep one slow sync from holding up the next file.
+constexpr int kWriterThreads = 2;
 
 QString headerValue(const QList<QNetworkReply::RawHeaderPair>& headers, const QByteArray& name)
 {
@@ -81,8 +88,10 @@ QString credentialFreeImageUrl(const QString& url)
 
 ImageCacheManager::ImageCacheManager(ImageDiskCacheConfig config, BoundedImageFileService& fileService,
                                      ImageCacheIndex& index, Clock& clock)
-    : config_(std::move(config)), fileService_(fileService), index_(index), clock_(clock)
+    : config_(std::move(config)), fileService_(fileService), index_(index), clock_(clock),
+      writer_(std::make_unique<QThreadPool>())
 {
+    writer_->setMaxThreadCount(kWriterThreads);
 }
 
 ImageCacheManager::~ImageCacheManager()
@@ -112,11 +121,33 @@ QCoro::Task<QString> ImageCacheManager::getSingleFile(QString url, QHash<QString
     const QString key = credentialFreeImageUrl(url);
     const QDateTime now = clock_.wallNow().toLocalTime();
     std::optional<CacheObject> cached = index_.get(key);
-    const bool haveFile = cached && QFileInfo::exists(absolutePath(*cached));
-    if (haveFile && cached->validTill > now) {
+    if (cached && cached->validTill > now && QFileInfo::exists(absolutePath(*cached))) {
         auto touched = index_.update(*cached);
         co_return absolutePath(*touched);
     }
+    // One fetch per artwork at a time: a request for an artwork on its way waits for it.
+    std::shared_ptr<SharedRequest<QString>> request = inFlight_.value(key);
+    if (!request || request->isDone()) {
+        request = std::make_shared<SharedRequest<QString>>(fetch(url, headers, key, cached, now));
+        inFlight_.insert(key, request);
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    try {
+        QString path = co_await request->wait();
+        if (*alive && inFlight_.value(key) == request)
+            inFlight_.remove(key);
+        co_return path;
+    } catch (...) {
+        if (*alive && inFlight_.value(key) == request)
+            inFlight_.remove(key);
+        throw;
+    }
+}
+
+QCoro::Task<QString> ImageCacheManager::fetch(QString url, QHash<QString, QString> headers, QString key,
+                                              std::optional<CacheObject> cached, QDateTime now)
+{
+    const bool haveFile = cached && QFileInfo::exists(absolutePath(*cached));
     if (haveFile && cached->eTag)
         headers.insert(QStringLiteral("If-None-Match"), *cached->eTag);
     if (!headers.contains(QStringLiteral("User-Agent")))
@@ -154,7 +185,16 @@ QCoro::Task<QString> ImageCacheManager::getSingleFile(QString url, QHash<QString
     object.eTag = eTag.isEmpty() ? std::nullopt : std::optional<QString>(eTag);
     object.validTill = validTillFrom(response->headers(), now);
     object.length = body.size();
-    if (!ensurePrivateFolder(index_.directory()) || !writePrivateFile(absolutePath(object), body))
+    // The sync of a write can take long on a busy disk: it runs on the writer, not here.
+    const QString folder = index_.directory();
+    const QString target = absolutePath(object);
+    QFuture<bool> write = QtConcurrent::run(writer_.get(), [folder, target, body] {
+        return ensurePrivateFolder(folder) && writePrivateFile(target, body);
+    });
+    const bool written = co_await write;
+    if (!*alive)
+        throw gone();
+    if (!written)
         throw HttpError(HttpErrorKind::unknown, QStringLiteral("could not store the artwork"));
     auto stored = index_.updateOrInsert(object);
     cleanUpIfDue();

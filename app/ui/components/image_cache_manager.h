@@ -4,6 +4,8 @@
 // service. Records and file names are keyed by the address without its credentials; the
 // request itself still carries them. A fresh file is answered from disk; a stale one is
 // revalidated with its eTag; objects beyond the tier's limit or untouched for 14 days go.
+// Requests for an artwork already being fetched wait for that fetch; downloaded files are
+// written (and synced) on a writer thread, never on the caller's.
 #include "app/preference_constants/preference_constants.h"
 #include "app/ui/components/image_cache_index.h"
 
@@ -17,11 +19,14 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QThreadPool;
 
 namespace orvane {
 
 class ArtworkRequestScheduler;
 class BoundedImageFileService;
+template <typename T>
+class SharedRequest;
 
 struct ImageDiskCacheConfig {
     QString key = QStringLiteral("libCachedImageData");
@@ -59,6 +64,9 @@ public:
 
 private:
     QString absolutePath(const CacheObject& object) const;
+    // Downloads the artwork (revalidating the cached file when there is one) and stores it.
+    QCoro::Task<QString> fetch(QString url, QHash<QString, QString> headers, QString key,
+                               std::optional<CacheObject> cached, QDateTime now);
     void cleanUpIfDue();
 
     ImageDiskCacheConfig config_;
@@ -67,6 +75,8 @@ private:
     Clock& clock_;
     bool opened_ = false;
     std::optional<Clock::TimePoint> lastCleanUp_;
+    QHash<QString, std::shared_ptr<SharedRequest<QString>>> inFlight_; // by key
+    std::unique_ptr<QThreadPool> writer_;
     // Cleared when the manager goes: a download still running then ends without touching it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -325,6 +325,56 @@ FadeScaleStackView {
     EXPECT_EQ(messages_.count(QtWarningMsg) + messages_.count(QtCriticalMsg), 0u) << messages_.all();
 }
 
+// Bindings on the theme's colour, border and text tables see the values of the active theme and
+// follow a change of theme, nested tables included; two engines read the same tables.
+TEST_F(DesignSceneTest, ThemeTablesFollowTheActiveTheme)
+{
+    const char* qml = R"(
+import QtQuick
+import Orvane.Design
+QtObject {
+    property color background: Theme.colors.background
+    property real cardBorderWidth: Theme.borders.cardBorder.width
+    property color titleColour: Theme.text.titleLarge.color
+    property string titleFamily: Theme.text.titleLarge.family
+    property bool missing: Theme.colors.noSuchRole === undefined
+}
+)";
+    std::vector<std::unique_ptr<QQmlEngine>> engines;
+    std::vector<std::unique_ptr<QObject>> roots;
+    for (int i = 0; i < 2; ++i) {
+        engines.push_back(std::make_unique<QQmlEngine>());
+        engines.back()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(engines.back().get());
+        component.setData(qml, QUrl(QStringLiteral("file:///tables.qml")));
+        roots.emplace_back(component.create());
+        ASSERT_TRUE(roots.back()) << component.errorString().toStdString();
+    }
+    DesignTheme* theme = DesignTheme::instance();
+    const auto expectActive = [&](const char* name) {
+        const QVariantMap title = theme->text().value("titleLarge").toMap();
+        for (const auto& root : roots) {
+            EXPECT_EQ(root->property("background").value<QColor>(), theme->colors().value("background").value<QColor>()) << name;
+            EXPECT_EQ(root->property("cardBorderWidth").toDouble(),
+                      theme->borders().value("cardBorder").toMap().value("width").toDouble()) << name;
+            EXPECT_EQ(root->property("titleColour").value<QColor>(), title.value("color").value<QColor>()) << name;
+            EXPECT_EQ(root->property("titleFamily").toString(), title.value("family").toString()) << name;
+            EXPECT_TRUE(root->property("missing").toBool()) << name;
+        }
+    };
+    expectActive("orvane");
+    ThemeRegistry::setActiveById("8bit_hero");
+    expectActive("8bit_hero");
+    EXPECT_EQ(roots[0]->property("background").value<QColor>(), QColor(0x1A, 0x1C, 0x2C));
+    EXPECT_EQ(roots[0]->property("cardBorderWidth").toDouble(), 2);
+    ThemeRegistry::setActiveById("neon_pulse");
+    expectActive("neon_pulse");
+    EXPECT_EQ(roots[1]->property("titleColour").value<QColor>(), QColor(0xFF, 0x2E, 0x92));
+    ThemeRegistry::setActiveById("orvane");
+    expectActive("orvane again");
+    EXPECT_EQ(messages_.count(QtWarningMsg) + messages_.count(QtCriticalMsg), 0u) << messages_.all();
+}
+
 } // namespace
 } // namespace orvane
 

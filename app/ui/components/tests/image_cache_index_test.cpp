@@ -5,6 +5,7 @@
 #include "component_test_support.h"
 
 #include <clock/virtual_clock.h>
+#include <orvane/testing/wait_until.h>
 
 #include <QDir>
 #include <QFile>
@@ -142,9 +143,11 @@ TEST(ImageCacheIndex, ChangesAreWrittenOnce30SecondsAfterTheFirst)
     clock.advance(19s);
     EXPECT_FALSE(QFile::exists(file)) << "a second change does not restart the timer, nor write";
     clock.advance(1s);
-    ASSERT_TRUE(QFile::exists(file));
-    EXPECT_EQ(nlohmann::json::parse(readAll(file).toStdString())["e"].size(), 2u);
     EXPECT_FALSE(index.flushPending());
+    EXPECT_FALSE(index.dirty());
+    // The timed write encodes and syncs on the writer thread.
+    ASSERT_TRUE(testing::waitUntil([&] { return QFile::exists(file); }));
+    EXPECT_EQ(nlohmann::json::parse(readAll(file).toStdString())["e"].size(), 2u);
 
     // An explicit flush writes at once and cancels the pending timer.
     index.insert(object("u3", "u3", "3"));
@@ -179,6 +182,26 @@ TEST(ImageCacheIndex, FailedReplaceKeepsTheOldFileAndTheNextWriteMendsIt)
     EXPECT_FALSE(index.dirty());
     EXPECT_FALSE(QFile::exists(index.tempFilePath()));
     EXPECT_EQ(nlohmann::json::parse(readAll(index.filePath()).toStdString())["e"].size(), 2u);
+}
+
+TEST(ImageCacheIndex, AFailedTimedWriteIsTriedAgain)
+{
+    QTemporaryDir dir;
+    VirtualClock clock;
+    ImageCacheIndex index(dir.path(), clock);
+    index.open();
+    QDir().mkpath(index.tempFilePath() + "/blocker");
+    index.insert(object("u1", "u1", "1"));
+    clock.advance(30s);
+    ASSERT_TRUE(testing::waitUntil([&] { return index.dirty(); })) << "the failure marks the changes unsaved again";
+    EXPECT_TRUE(index.flushPending());
+    EXPECT_FALSE(QFile::exists(index.filePath()));
+
+    QDir(index.tempFilePath()).removeRecursively();
+    clock.advance(30s);
+    ASSERT_TRUE(testing::waitUntil([&] { return QFile::exists(index.filePath()); }));
+    EXPECT_EQ(nlohmann::json::parse(readAll(index.filePath()).toStdString())["e"].size(), 1u);
+    EXPECT_FALSE(index.dirty());
 }
 
 TEST(ImageCacheIndex, DeleteRemovesTheFileAndUpdateMovesTheKey)

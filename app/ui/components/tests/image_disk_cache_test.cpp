@@ -130,6 +130,45 @@ TEST(ImageDiskCache, MissingArtworkFailsWithItsStatusAndStoresNothing)
     EXPECT_EQ(cache.scheduler().inFlight(), 0) << "the slot is released";
 }
 
+// Requests for an artwork already on its way wait for that download instead of fetching it
+// again; a failed download fails each of them and is not remembered.
+TEST(ImageDiskCache, ConcurrentRequestsForOneArtworkShareOneDownload)
+{
+    QTemporaryDir root;
+    VirtualClock clock;
+    FakeHttpServer server;
+    const std::string path = "/Items/7/Images/Primary";
+    server.on("GET", path).respond(Response::status(404));
+    ImageDiskCache cache(DevicePerformanceTier::standard, root.path(), clock);
+    const QString url = QString::fromStdString(server.url(path + "?maxWidth=100"));
+    auto three = [&]() -> QCoro::Task<QStringList> {
+        QCoro::Task<QString> first = cache.manager().getSingleFile(url);
+        QCoro::Task<QString> second = cache.manager().getSingleFile(url);
+        QCoro::Task<QString> third = cache.manager().getSingleFile(url);
+        QStringList out;
+        for (QCoro::Task<QString>* task : {&first, &second, &third}) {
+            try {
+                out << co_await std::move(*task);
+            } catch (const HttpError& e) {
+                out << QStringLiteral("failed %1").arg(e.status().value_or(0));
+            }
+        }
+        co_return out;
+    };
+    EXPECT_EQ(runTask(three()), QStringList({"failed 404", "failed 404", "failed 404"}));
+    EXPECT_EQ(server.requestCount(), 1u);
+
+    server.on("GET", path).respond(Response::bytes(pngBytes(32, 48, Qt::blue), "image/png"));
+    const QStringList paths = runTask(three());
+    EXPECT_EQ(server.requestCount(), 2u) << "the failure was not kept";
+    ASSERT_EQ(paths.size(), 3);
+    EXPECT_EQ(paths[1], paths[0]);
+    EXPECT_EQ(paths[2], paths[0]);
+    EXPECT_EQ(QImage(paths[0]).size(), QSize(32, 48));
+    EXPECT_EQ(cache.index().getAllObjects().size(), 1u);
+    EXPECT_EQ(cache.scheduler().inFlight(), 0);
+}
+
 TEST(ImageDiskCache, TierSettings)
 {
     EXPECT_EQ(imageDiskCacheSettingsFor(DevicePerformanceTier::standard).maxObjects, 8000);

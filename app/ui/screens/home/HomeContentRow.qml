@@ -192,15 +192,18 @@ FocusScope {
     }
     NumberAnimation { id: buttonScroll; target: strip.list; property: "contentX"; duration: 380; easing.type: Easing.InOutQuad }
 
-    SkeletonHomeRow {
-        visible: row.isLoading
+    // Built only while the row loads.
+    Loader {
+        active: row.isLoading
         anchors { left: parent.left; right: parent.right; top: header.bottom }
         height: row.stripHeight
-        cardWidth: row.collapsedWidth
-        cardImageHeight: row.baseHeight
-        leadingInset: row.leading
-        modern: row.modern
-        cardCount: 8
+        sourceComponent: SkeletonHomeRow {
+            cardWidth: row.collapsedWidth
+            cardImageHeight: row.baseHeight
+            leadingInset: row.leading
+            modern: row.modern
+            cardCount: 8
+        }
     }
 
     LockedFocusRow {

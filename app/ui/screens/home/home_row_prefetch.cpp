@@ -1,14 +1,25 @@
 #include "app/ui/screens/home/home_row_prefetch.h"
 
 #include "app/ui/components/artwork_image_provider.h"
+#include "app/util/artwork_decode.h"
 
 namespace orvane {
+
+namespace {
+constexpr int kMinDecodeWidth = 64;
+constexpr int kMaxDecodeWidth = 960;
+} // namespace
 
 HomeRowPrefetch::HomeRowPrefetch(Clock& clock, Fetcher fetcher, QObject* parent)
     : QObject(parent), clock_(clock), fetcher_(std::move(fetcher))
 {
-    if (!fetcher_)
-        fetcher_ = [](const QString& url, int width) { precacheArtwork(url, width); };
+    if (!fetcher_) {
+        // Decoded at the width a card's image asks for (a multiple of 20 from 64 up), so the
+        // card finds the prefetched image in the memory cache.
+        fetcher_ = [](const QString& url, int width) {
+            precacheArtwork(url, ArtworkDecode::widthFor(width, 1.0, std::nullopt, kMaxDecodeWidth, kMinDecodeWidth));
+        };
+    }
 }
 
 void HomeRowPrefetch::request(const QStringList& urls, int decodeWidth)

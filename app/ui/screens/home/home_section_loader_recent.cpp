@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <exception>
 
 namespace orvane {
 namespace {
@@ -56,14 +57,26 @@ QCoro::Task<std::vector<HomeRow>> HomeSectionLoader::loadRecentRows(bool latest)
 {
     if (!services_.userViews)
         co_return std::vector<HomeRow>{};
-    std::vector<AggregatedLibrary> views = co_await services_.userViews->getAllViewsIncludingHidden();
+    // The libraries and the user's exclusions are asked for together; both requests are awaited
+    // before a failure of the first is passed on.
+    QCoro::Task<std::vector<AggregatedLibrary>> viewsRequest = services_.userViews->getAllViewsIncludingHidden();
+    QCoro::Task<UserConfiguration> configurationRequest = services_.userViews->cachedUserConfiguration();
+    std::vector<AggregatedLibrary> views;
+    std::exception_ptr viewsError;
+    try {
+        views = co_await std::move(viewsRequest);
+    } catch (...) {
+        viewsError = std::current_exception();
+    }
     QSet<QString> excluded;
     try {
-        UserConfiguration configuration = co_await services_.userViews->cachedUserConfiguration();
+        UserConfiguration configuration = co_await std::move(configurationRequest);
         for (const auto& id : configuration.latestItemsExcludes)
             excluded.insert(id);
     } catch (const std::exception&) {
     }
+    if (viewsError)
+        std::rethrow_exception(viewsError);
     std::vector<AggregatedLibrary> eligible;
     for (const auto& view : views)
         if (!excludedRecentCollectionTypes().contains(view.collectionType.toLower()) && !excluded.contains(view.id))
