@@ -139,10 +139,20 @@ TEST_F(AccountSwitcherTest, AvatarRequestsCarryTheirAccountsTokenAndTheAddressNo
     EXPECT_EQ(sent(den_, "/Users/u1/Images/Primary").rfind("MediaBrowser ", 0), 0u);
     EXPECT_EQ(sent(attic_, "/Users/u3/Images/Primary").rfind("Emby ", 0), 0u);
 
+    // The signed-in session's authorization does not replace another account's on its server.
+    ASSERT_TRUE(runTask(w.sessions->switchCurrentSession(QStringLiteral("s1"), QStringLiteral("u1"))));
+    runTask(w.store->putUser(SignInWorld::user("s1", "u4", "Bob", "tok-bob")));
+    vm->load();
+    ASSERT_TRUE(waitUntil([&] { return vm->storedAccounts().size() == 4; }));
+    QHash<QString, QString> bob;
+    addArtworkCredentials(den_.origin() + QStringLiteral("/Users/u4/Images/Primary?quality=90&maxHeight=180"), bob);
+    EXPECT_TRUE(bob.value(QStringLiteral("Authorization")).contains(QStringLiteral("Token=\"tok-bob\"")));
+    runTask(w.sessions->destroyCurrentSession());
+
     // Once the dialog is gone its accounts' tokens go with no request.
     vm.reset();
     QHash<QString, QString> headers;
-    addArtworkCredentials(annAvatar, headers);
+    addArtworkCredentials(emAvatar, headers);
     EXPECT_TRUE(headers.isEmpty());
 }
 
