@@ -7,6 +7,8 @@
 #include "window_geometry.h"
 #include "window_manager.h"
 
+#include <custom_tv_text_field/tv_text_field_state.h>
+
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
@@ -33,6 +35,8 @@ AppShell::AppShell(Options options, QObject* parent)
     ShortcutScopeHooks hooks = options.shortcutHooks;
     hooks.tvLayout = tv;
     hooks.timesUpShowing = [this] { return timesUp_->isShowing(); };
+    // An open on-screen keyboard takes Back before any sheet, popup or page.
+    hooks.closeTopKeyboard = [] { return CustomTVTextFieldState::closeTopKeyboard(); };
     if (!hooks.toggleFullscreen)
         hooks.toggleFullscreen = [] { FullscreenHelper::toggle(); };
     if (!hooks.closeWindow)

@@ -402,6 +402,16 @@ QCoro::Task<bool> SessionRepository::restoreSession()
 
 QCoro::Task<void> SessionRepository::destroyCurrentSession(bool tokenKnownInvalid)
 {
+    co_await closeSession(true, tokenKnownInvalid);
+}
+
+QCoro::Task<void> SessionRepository::deactivateSession()
+{
+    co_await closeSession(false, true);
+}
+
+QCoro::Task<void> SessionRepository::closeSession(bool signOut, bool tokenKnownInvalid)
+{
     co_await stopPlaybackQuietly();
     ++sessionGeneration_;
     ++navigationGeneration_;
@@ -409,7 +419,7 @@ QCoro::Task<void> SessionRepository::destroyCurrentSession(bool tokenKnownInvali
     const std::optional<QString> serverId = currentServerId_;
     const std::optional<QString> userId = currentUserId_;
     resetCompanionServices();
-    if (serverId && !tokenKnownInvalid) {
+    if (signOut && serverId && !tokenKnownInvalid) {
         if (auto client = deps_.clients->getClientIfExists(*serverId)) {
             try {
                 co_await client->authApi().logout();
@@ -422,16 +432,20 @@ QCoro::Task<void> SessionRepository::destroyCurrentSession(bool tokenKnownInvali
     if (deps_.socket)
         deps_.socket->disconnect();
     if (serverId) {
-        co_await deps_.credentials->deleteToken(*serverId);
-        if (userId)
-            co_await deps_.store->removeUser(*serverId, *userId);
+        if (signOut) {
+            co_await deps_.credentials->deleteToken(*serverId);
+            if (userId)
+                co_await deps_.store->removeUser(*serverId, *userId);
+        }
         deps_.clients->removeClient(*serverId);
         callIf(deps_.companion.clearActiveServerForSignOut);
     }
-    co_await deps_.preferences->setLastServerId(QString());
-    co_await deps_.preferences->setLastUserId(QString());
-    if (deps_.preferences->loginBehavior() != UserSelectBehavior::currentUser)
-        co_await deps_.preferences->clearAutoLogin();
+    if (signOut) {
+        co_await deps_.preferences->setLastServerId(QString());
+        co_await deps_.preferences->setLastUserId(QString());
+        if (deps_.preferences->loginBehavior() != UserSelectBehavior::currentUser)
+            co_await deps_.preferences->clearAutoLogin();
+    }
     currentServerId_.reset();
     currentUserId_.reset();
     hasCheckedWriteAccess = false;

@@ -1,8 +1,9 @@
 #pragma once
 // SessionRepository: the one active session (server and user). It opens a session
 // (switchCurrentSession), reopens the chosen one at start (restoreSession), ends it
-// (destroyCurrentSession), runs the work that follows a sign-in, tells the server which remote
-// commands this client takes, and carries out those commands when the server forwards them.
+// (destroyCurrentSession) or closes it on this device only (deactivateSession), runs the work
+// that follows a sign-in, tells the server which remote commands this client takes, and carries
+// out those commands when the server forwards them.
 //
 // Work that a newer session or a newer remote command may overtake carries a generation taken
 // when it started and does nothing once the generation has moved on.
@@ -73,6 +74,9 @@ public:
     }
     QCoro::Task<bool> restoreSession();
     QCoro::Task<void> destroyCurrentSession(bool tokenKnownInvalid = false);
+    // Closes the active session on this device only: no sign-out on the server, and the stored
+    // token, account and last-used choice stay, so a later start can offer the same user again.
+    QCoro::Task<void> deactivateSession();
 
     SessionState state() const { return state_; }
     const std::optional<QString>& currentServerId() const { return currentServerId_; }
@@ -104,6 +108,9 @@ signals:
 
 private:
     void setState(SessionState state);
+    // Ends the active session; signOut also logs out on the server (unless the token is known to
+    // be invalid already) and forgets the stored token, account and last-used choice.
+    QCoro::Task<void> closeSession(bool signOut, bool tokenKnownInvalid);
     QCoro::Task<void> stopPlaybackQuietly();
     void resetCompanionServices();
     void closeSearchSession();

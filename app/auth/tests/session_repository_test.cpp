@@ -182,6 +182,26 @@ TEST_F(SessionRepositoryTest, SignOutLogsOutAndDropsTheUserAndTheToken)
     EXPECT_EQ(w.authPreferences->savedLastServerId(), "");
 }
 
+TEST_F(SessionRepositoryTest, DeactivatingClosesTheSessionHereButKeepsTheAccount)
+{
+    w.addServerAndUser(origin(), "Ann", "tok");
+    w.secrets->values.insert(serverTokenKey("s1"), "tok");
+    runTask(w.preferences->set(AuthenticationPreferences::autoLoginUserBehavior(), UserSelectBehavior::lastUser));
+    ASSERT_TRUE(runTask(w.sessions->switchCurrentSession("s1", "u1")));
+    w.steps->clear();
+    runTask(w.sessions->deactivateSession());
+    EXPECT_FALSE(w.sessions->currentUserId());
+    EXPECT_FALSE(w.sessions->currentServerId());
+    EXPECT_FALSE(w.users->currentUser());
+    EXPECT_FALSE(w.clients->getClientIfExists("s1")) << "no client left that carries the user's token";
+    EXPECT_EQ(*w.steps, (std::vector<QString>{"socket:disconnect", "clearActiveServer"}));
+    EXPECT_EQ(hits("/Sessions/Logout"), 0u) << "no sign-out on the server";
+    EXPECT_TRUE(w.store->getUser("s1", "u1"));
+    EXPECT_EQ(w.secrets->values.value(serverTokenKey("s1")), QStringLiteral("tok"));
+    EXPECT_EQ(w.authPreferences->savedLastServerId(), "s1");
+    EXPECT_EQ(w.authPreferences->savedLastUserId(), "u1");
+}
+
 TEST_F(SessionRepositoryTest, SignOutKeepsTheAutoLoginTargetOnlyForAChosenUser)
 {
     for (UserSelectBehavior behavior : {UserSelectBehavior::currentUser, UserSelectBehavior::lastUser}) {

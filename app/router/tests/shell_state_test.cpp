@@ -3,6 +3,7 @@
 #include "app/preference/tests/preference_fixture.h"
 #include "app/preference/user_preferences.h"
 #include "app/router/app_overlays.h"
+#include "app/router/app_shell.h"
 #include "app/router/home_refresh_bus.h"
 #include "app/router/music_navigation.h"
 #include "app/router/root_app_state.h"
@@ -11,12 +12,14 @@
 #include <custom_tv_text_field/custom_keyboard_state.h>
 #include <custom_tv_text_field/keyboard_controller.h>
 #include <custom_tv_text_field/keyboard_strings.h>
+#include <custom_tv_text_field/tv_text_field_state.h>
 #include "app/router/route_observers.h"
 #include "app/router/times_up_gate.h"
 
 #include <clock/virtual_clock.h>
 #include <orvane/testing/run_task.h>
 
+#include <QKeyEvent>
 #include <QSignalSpy>
 
 namespace orvane {
@@ -349,6 +352,49 @@ TEST_F(RootStateTest, LocaleIdiomAndGlassFollowThePreferences)
     ASSERT_TRUE(testing::waitUntil([&] { return state.settledGlassInitialQuality() == GlassQuality::minimal; }));
     AppUiIdiomResolver::resetForTesting();
     GlassSettings::resetForTesting();
+}
+
+using ShellBackTest = testing::RouterFixture;
+
+TEST_F(ShellBackTest, AnOpenOnScreenKeyboardTakesBackBeforeThePage)
+{
+    InlineBackInterceptor::resetForTesting();
+    testing::VirtualClock clock;
+    AppShell::Options options;
+    options.session = fake.session();
+    options.clock = &clock;
+    AppShell shell(options);
+    signIn();
+    shell.router().go(QStringLiteral("/home"));
+    shell.router().push(QStringLiteral("/item/x"));
+    int screenBacks = 0;
+    const auto token = InlineBackInterceptor::add([&] { return ++screenBacks > 0; });
+
+    CustomTVTextFieldState::Config config;
+    config.keyboardStyle = TvKeyboardStyle::classic;
+    CustomTVTextFieldState field(config);
+    field.openKeyboard();
+    ASSERT_TRUE(field.isKeyboardVisible());
+
+    const auto back = [&](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        return shell.shortcuts().handleKeyEvent(event);
+    };
+    EXPECT_TRUE(back(Qt::Key_Escape));
+    EXPECT_FALSE(field.isKeyboardVisible());
+    EXPECT_EQ(screenBacks, 0) << "the screen's Back handler must not see the keyboard's Back";
+    EXPECT_EQ(shell.router().currentPath(), QStringLiteral("/item/x"));
+
+    // The platform's Back request takes the same order.
+    field.openKeyboard();
+    EXPECT_TRUE(shell.shortcuts().handlePlatformBack());
+    EXPECT_FALSE(field.isKeyboardVisible());
+    EXPECT_EQ(screenBacks, 0);
+
+    // With the keyboard closed, Back reaches the screen.
+    EXPECT_TRUE(back(Qt::Key_Back));
+    EXPECT_EQ(screenBacks, 1);
+    InlineBackInterceptor::remove(token);
 }
 
 } // namespace

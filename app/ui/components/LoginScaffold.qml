@@ -1,6 +1,7 @@
 // The frame of the sign-in screens: a diagonal gradient over the whole window and, centred a
 // little above the middle, a scrolling column of at most the maximum width with the header,
-// the card holding the form and the footer.
+// the card holding the form and the footer. While an on-screen keyboard covers `bottomInset`
+// at the bottom, the column scrolls `revealTarget` (the field being edited) into view above it.
 import QtQuick
 import QtQuick.Shapes
 import Orvane.Design
@@ -12,6 +13,28 @@ Item {
     property Component footer: null
     default property alias form: formColumn.data
     readonly property bool defaultTheme: Theme.themeId === "orvane"
+    property real bottomInset: 0
+    property Item revealTarget: null
+
+    onRevealTargetChanged: reveal()
+    onBottomInsetChanged: reveal()
+
+    // Scrolls the least that shows the target with a margin of 16 between the top and the inset;
+    // without a target the column only returns within its bounds.
+    function reveal() {
+        const margin = 16
+        let y = flick.contentY
+        if (revealTarget) {
+            const top = revealTarget.mapToItem(flick.contentItem, 0, 0).y
+            const bottom = top + revealTarget.height
+            const shown = flick.height - bottomInset
+            if (bottom + margin > y + shown)
+                y = bottom + margin - shown
+            if (top - margin < y)
+                y = top - margin
+        }
+        flick.contentY = Math.max(0, Math.min(y, flick.contentHeight - flick.height))
+    }
 
     // A shape rather than a shader effect: every scene-graph backend draws it.
     Shape {
@@ -34,9 +57,13 @@ Item {
     }
 
     Flickable {
+        id: flick
+        objectName: "loginScroll"
         anchors.fill: parent
         contentHeight: Math.max(height, content.implicitHeight + 32)
         clip: true
+        // The footer's room for the keyboard grows after the keyboard opened.
+        onContentHeightChanged: scaffold.reveal()
         Column {
             id: content
             width: Math.min(scaffold.width, scaffold.maxContentWidth) - 48

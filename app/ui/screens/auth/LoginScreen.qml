@@ -38,6 +38,8 @@ FocusScope {
     Components.LoginScaffold {
         id: scaffold
         anchors.fill: parent
+        bottomInset: screen.tv && screen.keyboardOpen ? 280 : 0
+        revealTarget: screen.keyboardField()
         visible: !screen.vm.resolving
         maxContentWidth: screen.qrBeside ? 900 : 600
         header: Component { SignInLogo { logoHeight: 64; gap: 24 } }
@@ -247,14 +249,19 @@ FocusScope {
 
     // Closes an open on-screen keyboard and focuses its field again; false when none was open.
     function closeKeyboard() {
-        for (const field of [usernameField, passwordField]) {
-            if (field.keyboardOpen) {
-                field.closeKeyboard()
-                field.forceActiveFocus()
-                return true
-            }
-        }
-        return false
+        const field = keyboardField()
+        if (!field)
+            return false
+        field.closeKeyboard()
+        field.forceActiveFocus()
+        return true
+    }
+    // The field whose on-screen keyboard is open, or null.
+    function keyboardField() {
+        for (const field of [usernameField, passwordField])
+            if (field.keyboardOpen)
+                return field
+        return null
     }
     // The field above the buttons: Up from them returns to the last credential field.
     function lastEntry() {

@@ -31,19 +31,26 @@ FocusScope {
     RequestInitialFocus { scope: screen; canClaim: screen.StackView.status === StackView.Active }
 
     function closeKeyboard() {
-        for (const field of [login, plexPassword, codeField]) {
-            if (field.keyboardOpen) {
-                field.closeKeyboard()
-                field.forceActiveFocus()
-                return true
-            }
-        }
-        return false
+        const field = keyboardField()
+        if (!field)
+            return false
+        field.closeKeyboard()
+        field.forceActiveFocus()
+        return true
+    }
+    // The field whose on-screen keyboard is open, or null.
+    function keyboardField() {
+        for (const field of [login, plexPassword, codeField])
+            if (field.keyboardOpen)
+                return field
+        return null
     }
 
     Components.LoginScaffold {
         id: scaffold
         anchors.fill: parent
+        bottomInset: screen.tv && screen.keyboardOpen ? 280 : 0
+        revealTarget: screen.keyboardField()
         maxContentWidth: screen.qrShown ? 900 : 700
         header: Component { SignInLogo { logoHeight: 80 } }
         // Room under the form while the on-screen keyboard covers the lower part of the screen.

@@ -3,6 +3,9 @@
 #include "app/auth/repositories/server_repository.h"
 #include "app/auth/repositories/session_repository.h"
 #include "app/auth/store/authentication_store.h"
+#include "app/util/artwork_credentials.h"
+
+#include <server_core/network/auth_header.h>
 
 #include <QUrl>
 
@@ -22,20 +25,52 @@ std::optional<QString> accountAvatarUrl(const StoredAccount& account)
 {
     if (account.user.accessToken.isEmpty())
         return std::nullopt;
-    const char* tokenName = account.server.serverType == ServerType::emby   ? "api_key"
-                            : account.server.serverType == ServerType::plex ? "X-Plex-Token"
-                                                                            : "ApiKey";
     QString url = account.server.address + QStringLiteral("/Users/") + account.user.id
-                  + QStringLiteral("/Images/Primary?quality=90&maxHeight=180&") + QLatin1String(tokenName) + QLatin1Char('=')
-                  + account.user.accessToken;
+                  + QStringLiteral("/Images/Primary?quality=90&maxHeight=180");
     if (account.user.imageTag && !account.user.imageTag->isEmpty())
         url += QStringLiteral("&tag=") + *account.user.imageTag;
     return url;
 }
 
+std::vector<std::pair<QString, QString>> accountAvatarHeaders(const StoredAccount& account, const DeviceInfo& device)
+{
+    const QString& token = account.user.accessToken;
+    if (token.isEmpty())
+        return {};
+    switch (account.server.serverType) {
+    case ServerType::plex:
+        return {{QStringLiteral("X-Plex-Token"), token}};
+    case ServerType::emby:
+        return {{QStringLiteral("Authorization"), buildServerAuthorizationHeader(device, kEmbyAuthScheme, token)}};
+    case ServerType::jellyfin:
+        break;
+    }
+    return {{QStringLiteral("Authorization"), buildServerAuthorizationHeader(device, kJellyfinAuthScheme, token)}};
+}
+
 AccountSwitcherViewModel::AccountSwitcherViewModel(SignInServices services, QObject* parent)
     : QObject(parent), services_(std::move(services))
 {
+}
+
+AccountSwitcherViewModel::~AccountSwitcherViewModel()
+{
+    if (avatarCredentials_)
+        removeArtworkCredentialSource(*avatarCredentials_);
+}
+
+void AccountSwitcherViewModel::authorizeAvatars()
+{
+    // The loaders ask from their own threads: the source holds a copy of the addresses, in the
+    // encoded form a request's address takes.
+    const auto key = [](const QString& url) { return QUrl(url).toString(QUrl::FullyEncoded); };
+    QHash<QString, std::vector<std::pair<QString, QString>>> byAddress;
+    for (const StoredAccount& account : accounts_)
+        if (const auto url = accountAvatarUrl(account))
+            byAddress.insert(key(*url), accountAvatarHeaders(account, services_.device));
+    if (avatarCredentials_)
+        removeArtworkCredentialSource(*avatarCredentials_);
+    avatarCredentials_ = addArtworkCredentialSource([byAddress, key](const QString& url) { return byAddress.value(key(url)); });
 }
 
 void AccountSwitcherViewModel::load() { loadAccounts(); }
@@ -54,6 +89,7 @@ QCoro::Task<void> AccountSwitcherViewModel::loadAccounts()
             accounts.push_back({server, user});
     }
     accounts_ = std::move(accounts);
+    authorizeAvatars();
     emit changed();
 }
 

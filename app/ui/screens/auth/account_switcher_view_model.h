@@ -20,8 +20,12 @@ struct StoredAccount {
     PrivateUser user;
 };
 
-// The avatar address of a stored account; none without an access token.
+// The avatar address of a stored account; none without an access token. The token never goes
+// into the address (a failed load prints it): the request carries it, accountAvatarHeaders.
 std::optional<QString> accountAvatarUrl(const StoredAccount& account);
+// The headers that authorize the avatar request of a stored account: the server's
+// authorization with the account's own token.
+std::vector<std::pair<QString, QString>> accountAvatarHeaders(const StoredAccount& account, const DeviceInfo& device);
 
 class AccountSwitcherViewModel : public QObject {
     Q_OBJECT
@@ -31,6 +35,7 @@ class AccountSwitcherViewModel : public QObject {
     Q_PROPERTY(int focusIndex READ focusIndex NOTIFY changed) // the card that takes focus; -1: add user
 public:
     AccountSwitcherViewModel(SignInServices services, QObject* parent = nullptr);
+    ~AccountSwitcherViewModel() override;
 
     Q_INVOKABLE void load();
     Q_INVOKABLE void switchAccount(int index);
@@ -54,9 +59,12 @@ private:
     QCoro::Task<void> loadAccounts();
     QCoro::Task<void> switchVerified(StoredAccount account);
     void closeAndGo(const QString& location);
+    // While the dialog lists them, the artwork loaders add each avatar's own authorization.
+    void authorizeAvatars();
 
     SignInServices services_;
     std::vector<StoredAccount> accounts_;
+    std::optional<quint64> avatarCredentials_;
     bool busy_ = false;
 };
 

@@ -134,6 +134,10 @@ QCoro::Task<void> StartupViewModel::initialize()
             if (!self)
                 co_return;
             if (!entry.verified) {
+                // Nobody reaches the user's data without the PIN; the account stays stored.
+                co_await sessions.deactivateSession();
+                if (!self)
+                    co_return;
                 co_await go(QStringLiteral("/tarsel-login"));
                 co_return;
             }

@@ -3,6 +3,16 @@
 #include "sign_in_test_support.h"
 
 #include "app/ui/screens/auth/account_switcher_view_model.h"
+#include "app/ui/components/image_cache_index.h"
+#include "app/ui/components/image_cache_manager.h"
+#include "app/util/artwork_credentials.h"
+#include "app/util/bounded_image_file_service.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
 
 #include <QSignalSpy>
 
@@ -64,7 +74,7 @@ TEST_F(AccountSwitcherTest, CardsCarryNameServerAvatarAndTheActiveMark)
     const QVariantMap ann = vm->accounts()[0].toMap();
     EXPECT_EQ(ann.value("subtitle").toString(), QStringLiteral("Den"));
     EXPECT_EQ(ann.value("avatar").toString(),
-              den_.origin() + QStringLiteral("/Users/u1/Images/Primary?quality=90&maxHeight=180&ApiKey=tok-ann&tag=img"));
+              den_.origin() + QStringLiteral("/Users/u1/Images/Primary?quality=90&maxHeight=180&tag=img"));
     EXPECT_TRUE(ann.value("active").toBool());
     EXPECT_FALSE(vm->accounts()[1].toMap().value("active").toBool());
     EXPECT_EQ(vm->accounts()[1].toMap().value("avatar").toString(), QString()); // no token, no picture
@@ -77,6 +87,73 @@ TEST_F(AccountSwitcherTest, CardsCarryNameServerAvatarAndTheActiveMark)
     vm->switchAccount(0);
     EXPECT_EQ(closed.count(), 1);
     EXPECT_TRUE(w.locations->empty());
+}
+
+TEST_F(AccountSwitcherTest, AvatarRequestsCarryTheirAccountsTokenAndTheAddressNone)
+{
+    storeAccounts();
+    runTask(w.store->putUser(SignInWorld::user("s2", "u3", "Em", "tok-em")));
+    // Like current servers: the picture only for a request with the account's authorization.
+    const auto authorizedAvatar = [](FakeJellyfin& server, const std::string& userId, const std::string& expected) {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        server.http.on("GET", "/Users/" + userId + "/Images/Primary")
+            .handle([png = png.toStdString(), expected](const testing::RecordedRequest& r) {
+                const auto authorization = r.header("Authorization");
+                return authorization && authorization->find(expected) != std::string::npos
+                           ? testing::Response::bytes(png, "image/png")
+                           : testing::Response::status(401);
+            });
+    };
+    authorizedAvatar(den_, "u1", "Token=\"tok-ann\"");
+    authorizedAvatar(attic_, "u3", "Token=\"tok-em\"");
+    auto vm = open();
+    QStringList avatars;
+    for (const QVariant& account : vm->accounts())
+        avatars << account.toMap().value(QStringLiteral("avatar")).toString();
+    ASSERT_EQ(avatars.size(), 3);
+    for (const QString& avatar : avatars) {
+        EXPECT_FALSE(avatar.contains(QStringLiteral("tok"))) << avatar.toStdString();
+        EXPECT_FALSE(avatar.contains(QStringLiteral("ApiKey")) || avatar.contains(QStringLiteral("api_key")));
+    }
+    const QString annAvatar = den_.origin() + QStringLiteral("/Users/u1/Images/Primary?quality=90&maxHeight=180&tag=img");
+    const QString emAvatar = attic_.origin() + QStringLiteral("/Users/u3/Images/Primary?quality=90&maxHeight=180");
+    ASSERT_TRUE(avatars.contains(annAvatar));
+    ASSERT_TRUE(avatars.contains(emAvatar));
+
+    // The artwork loader over the real HTTP stack.
+    QTemporaryDir folder;
+    QNetworkAccessManager network;
+    BoundedImageFileService files(&network);
+    ImageCacheIndex index(folder.path());
+    ImageCacheManager manager(ImageDiskCacheConfig{}, files, index);
+    EXPECT_TRUE(QFileInfo::exists(runTask(manager.getSingleFile(annAvatar))));
+    EXPECT_TRUE(QFileInfo::exists(runTask(manager.getSingleFile(emAvatar))));
+    const auto sent = [](FakeJellyfin& server, const std::string& path) {
+        return server.requestsTo(path).back().header("Authorization").value_or("");
+    };
+    EXPECT_EQ(sent(den_, "/Users/u1/Images/Primary").rfind("MediaBrowser ", 0), 0u);
+    EXPECT_EQ(sent(attic_, "/Users/u3/Images/Primary").rfind("Emby ", 0), 0u);
+
+    // The signed-in session's authorization does not replace another account's on its server.
+    ASSERT_TRUE(runTask(w.sessions->switchCurrentSession(QStringLiteral("s1"), QStringLiteral("u1"))));
+    runTask(w.store->putUser(SignInWorld::user("s1", "u4", "Bob", "tok-bob")));
+    vm->load();
+    ASSERT_TRUE(waitUntil([&] { return vm->storedAccounts().size() == 4; }));
+    QHash<QString, QString> bob;
+    addArtworkCredentials(den_.origin() + QStringLiteral("/Users/u4/Images/Primary?quality=90&maxHeight=180"), bob);
+    EXPECT_TRUE(bob.value(QStringLiteral("Authorization")).contains(QStringLiteral("Token=\"tok-bob\"")));
+    runTask(w.sessions->destroyCurrentSession());
+
+    // Once the dialog is gone its accounts' tokens go with no request.
+    vm.reset();
+    QHash<QString, QString> headers;
+    addArtworkCredentials(emAvatar, headers);
+    EXPECT_TRUE(headers.isEmpty());
 }
 
 TEST_F(AccountSwitcherTest, APinIsAskedFirstAndItsForgotActionOpensTheResetSignIn)

@@ -298,6 +298,23 @@ TEST_F(SignInTvTest, ServerLoginQuickConnectBesideAndTheKeyTable)
     ASSERT_TRUE(waitUntil([&] { return !vmOf(login)->property("errorMessage").toString().isEmpty(); }));
     EXPECT_EQ(focused().toStdString(), std::string("passwordField")) << "a refusal returns to the password";
     shoot("tv_login_password.png");
+
+    // On a lower window the field being edited scrolls above the keyboard, and back on closing.
+    scene->window->resize(1280, 600);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(keyboardOf(QStringLiteral("passwordField")));
+    QQuickItem* field = testing::findItem(*scene->window, QStringLiteral("passwordField"));
+    QQuickItem* scroll = testing::findItem(*scene->window, QStringLiteral("loginScroll"));
+    ASSERT_TRUE(field && scroll);
+    const auto fieldBottom = [&] { return field->mapToScene(QPointF(0, field->height())).y(); };
+    EXPECT_TRUE(waitUntil([&] { return fieldBottom() <= scene->window->height() - 280 && fieldBottom() > 0; }))
+        << fieldBottom();
+    EXPECT_GT(scroll->property("contentY").toReal(), 0);
+    shoot("tv_login_password_keyboard.png");
+    key(Qt::Key_Escape);
+    ASSERT_FALSE(keyboardOf(QStringLiteral("passwordField")));
+    EXPECT_TRUE(waitUntil([&] { return scroll->property("contentY").toReal() == 0; }))
+        << scroll->property("contentY").toReal();
 }
 
 TEST_F(SignInTvTest, ServerListUserPickerAndStartup)

@@ -111,6 +111,34 @@ TEST_F(StartupViewModelTest, AlwaysAuthenticateAndAPinOnTheAutoLoginUserSkipTheR
     EXPECT_EQ(server.hits("GET", "/Users/Me"), 0u);
 }
 
+TEST_F(StartupViewModelTest, ARefusedPinClosesTheRestoredSessionButKeepsTheAccount)
+{
+    // The user's PIN turns up only after the restore began (set from another device meanwhile),
+    // so the PIN is asked of the restored session.
+    for (const bool forgot : {false, true}) {
+        SCOPED_TRACE(forgot ? "forgot PIN" : "refused");
+        storeRestorableSession();
+        w.pins->withPin.clear();
+        w.pins->dialogs.clear();
+        w.pins->answer = {false, forgot};
+        w.locations->clear();
+        const int askedBefore = w.pins->asked;
+        auto vm = make();
+        vm->start();
+        vm->logosLoaded();
+        ASSERT_TRUE(waitUntil([&] { return w.pins->asked > askedBefore; }));
+        w.pins->withPin.insert(QStringLiteral("u1"));
+        runUntilNavigation(20s);
+        EXPECT_EQ(w.pins->dialogs, std::vector<QString>{QStringLiteral("u1")});
+        EXPECT_EQ(w.lastLocation(), QStringLiteral("/tarsel-login"));
+        EXPECT_FALSE(w.sessions->currentUserId()) << "the session must not stay open without the PIN";
+        EXPECT_FALSE(w.clients->getClientIfExists(QStringLiteral("s1")));
+        EXPECT_EQ(server.hits("POST", "/Sessions/Logout"), 0u);
+        EXPECT_TRUE(w.store->getUser(QStringLiteral("s1"), QStringLiteral("u1")));
+        EXPECT_EQ(w.authPreferences->savedLastUserId(), QStringLiteral("u1"));
+    }
+}
+
 TEST_F(StartupViewModelTest, ARestoredSessionGoesHomeAndConsumesTheKeychainFlagSilently)
 {
     storeRestorableSession();
