@@ -269,16 +269,6 @@ FocusScope {
         }
     }
 
-    // The strip's card count follows the model at once: the list view publishes its count only
-    // at its next layout, and a key pressed right after a page arrived must already reach the
-    // new cards.
-    Binding {
-        target: strip.rowState
-        property: "count"
-        value: row.isLoading || !row.items ? 0 : row.items.count
-        restoreMode: Binding.RestoreNone
-    }
-
     Component {
         id: modernCard
         HomeModernCard {
@@ -406,17 +396,20 @@ FocusScope {
 
     Component {
         id: onNowCard
-        MediaCard {
+        LiveTvOnNowCard {
             id: programme
             required property int index
-            required property string titleLine
-            required item
-            required imageUrl
-            width: 320 * row.unit
-            aspectRatio: 16 / 9
-            title: titleLine
+            required channelName
+            required property string programmePicture
+            required property string channelLogo
+            required property var airingProgress
+            objectName: "onNowCard"
+            pictureUrl: programmePicture
+            logoUrl: channelLogo
+            progress: airingProgress
+            unit: row.unit
             focused: ListView.view.rowState.hasRowFocus && programme.index === ListView.view.rowState.focusedIndex
-            onActivated: row.itemSelected(programme.index)
+            TapHandler { onTapped: row.itemSelected(programme.index) }
             HoverHandler { onHoveredChanged: if (hovered) row.cardHovered(programme.index, "", true) }
         }
     }

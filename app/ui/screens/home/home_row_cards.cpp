@@ -242,7 +242,7 @@ QString homeIconForCollectionType(const QString& collectionType)
 QString homeOnNowChannelRoute(const AggregatedItem& programme)
 {
     const QString channel = rawText(programme, "ChannelId");
-    return channel.isEmpty() ? QString() : Destinations::liveTvChannel(channel);
+    return channel.isEmpty() ? QString() : Destinations::liveTvChannelInfo(channel);
 }
 
 } // namespace orvane

@@ -254,7 +254,7 @@ TEST(HomeCardRoutes, SelectLeadsWhereTheRowAndKindSay)
         {"live-TV hub tile", row("liveTv", HomeRowType::liveTv), item(kLiveTvHubId, {{"Name", "Live TV"}}, ""), false,
          "/live-tv"},
         {"on-now programme", row("onNow", HomeRowType::liveTvOnNow),
-         item("p1", {{"Type", "Program"}, {"ChannelId", "c9"}}), false, "/live-tv/player?channelId=c9"},
+         item("p1", {{"Type", "Program"}, {"ChannelId", "c9"}}), false, "/live-tv/channel?id=c9"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(homeItemRoute(c.row, c.item, c.plays), QString::fromUtf8(c.route)) << c.name;
