@@ -208,7 +208,16 @@ FocusScope {
                     }
                 }
                 delegate: HomeContentRow {
+                    id: rowSlot
+                    // Full-screen modern rows: rows away from the focused one fade, lift away
+                    // through the top band and leave the scene once out of view.
+                    readonly property var shift: screen.controller.rowShift(index, screen.activeRow,
+                                                                            y - rowsView.contentY, rowsView.height,
+                                                                            activeFocus)
                     z: 2
+                    opacity: shift.opacity
+                    visible: !shift.offstage
+                    transform: Translate { y: -rowSlot.shift.lift }
                     rowsModel: screen.rowsModel
                     controller: screen.controller
                     desktopButtons: screen.rowsModel.layoutName === "desktop"

@@ -182,6 +182,8 @@ QString homeRowSubtitle(const HomeRow& row)
         return QStringLiteral("TMDB Lists");
     if (row.id.startsWith(QLatin1String("imdb_")))
         return QStringLiteral("IMDb List");
+    if (row.id == QLatin1String("seasonal"))
+        return QStringLiteral("A row of seasonal picks on the home screen");
     return {};
 }
 

@@ -401,7 +401,7 @@ QVariant HomeRowsModel::data(const QModelIndex& index, int role) const
     case FocusableRole:
         return HomeRowLayout::isFocusableRow(row);
     case SubtitleTextRole:
-        return homeRowSubtitle(row);
+        return layout_.rowSubtitle(row);
     default:
         break;
     }

@@ -756,6 +756,38 @@ TEST_F(HomeScreenTest, OnNowCardsShowTheirProgrammeAndOpenItsChannel)
     EXPECT_EQ(routes.count(), 1);
 }
 
+// Full-screen modern rows: every row fills the view below the top band, the focused row rests
+// on its line and the rows around it fade out (neighbours) or leave the scene (out of view).
+TEST_F(HomeScreenTest, FullScreenRowsShowOneRowAtATime)
+{
+    useTheme(QStringLiteral("orvane"));
+    HomeLayoutSettings layout;
+    layout.fullScreenRows = true;
+    layout.screenHeight = 720;
+    start(layout);
+    HomeRowsModel& rows = controller->rows();
+    ASSERT_GE(rows.rowCount(), 3);
+    EXPECT_DOUBLE_EQ(rows.rowsTopInset(), 80);
+    focusRowByKeys(1);
+    ASSERT_EQ(focused().row, 1);
+    settleAnimations(std::chrono::milliseconds(600));
+    QQuickItem* current = rowItem(1);
+    ASSERT_TRUE(current);
+    EXPECT_NEAR(current->height(), 720 - 88, 0.5);
+    EXPECT_NEAR(current->mapToItem(rowsView, QPointF(0, 0)).y(), 80, 1);
+    EXPECT_DOUBLE_EQ(current->opacity(), 1);
+    // The rows next to it are hidden; a row two away and out of view leaves the scene.
+    QQuickItem* above = rowItem(0);
+    QQuickItem* below = rowItem(2);
+    ASSERT_TRUE(below);
+    EXPECT_DOUBLE_EQ(below->opacity(), 0);
+    if (above)
+        EXPECT_DOUBLE_EQ(above->opacity(), 0);
+    if (rows.rowCount() > 3 && rowItem(3))
+        EXPECT_FALSE(rowItem(3)->isVisible());
+    grab(QStringLiteral("home_fullscreen_rows.png"));
+}
+
 // A long row stays light: walking a modern row of a large library pages its films in while the
 // strip keeps only the cards near the view alive (delegates are recycled), and the card that
 // has focus is the open one.
