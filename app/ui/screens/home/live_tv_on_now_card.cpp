@@ -1,5 +1,6 @@
 #include "app/ui/screens/home/live_tv_on_now_card.h"
 
+#include "app/data/models/item_fields.h"
 #include "server_core/api/image_api.h"
 
 #include <nlohmann/json.hpp>
@@ -7,44 +8,13 @@
 #include <cmath>
 
 namespace orvane {
-namespace {
-
-QString textOf(const Json& map, const char* key)
-{
-    if (!map.is_object())
-        return {};
-    const auto it = map.find(key);
-    if (it == map.end())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    if (it->is_number_integer())
-        return QString::number(it->get<qint64>());
-    return {};
-}
-
-std::optional<QDateTime> localDate(const Json& programme, const char* key)
-{
-    const QString text = textOf(programme, key);
-    if (text.isEmpty())
-        return std::nullopt;
-    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(text, Qt::ISODate);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed.toLocalTime();
-}
-
-} // namespace
-
 std::optional<Airing> Airing::of(const Json& programme)
 {
-    const auto start = localDate(programme, "StartDate");
-    const auto end = localDate(programme, "EndDate");
+    const auto start = itemfields::dateField(programme, "StartDate");
+    const auto end = itemfields::dateField(programme, "EndDate");
     if (!start || !end || *end <= *start)
         return std::nullopt;
-    return Airing{*start, *end};
+    return Airing{start->toLocalTime(), end->toLocalTime()};
 }
 
 double Airing::progress(const QDateTime& now) const
@@ -63,23 +33,21 @@ int Airing::minutesLeft(const QDateTime& now) const
 
 QString liveTvProgramPictureUrl(const Json& programme, ImageApi& images, int width)
 {
-    const QString id = textOf(programme, "Id");
-    if (id.isEmpty())
+    const QString id = jsonTextForm(programme, "Id").value_or(QString());
+    const Json* tags = jsonObject(programme, "ImageTags");
+    if (id.isEmpty() || !tags)
         return {};
-    const Json empty = Json::object();
-    const auto tags = programme.find("ImageTags");
-    const Json& tagMap = tags != programme.end() && tags->is_object() ? *tags : empty;
-    if (const QString thumb = textOf(tagMap, "Thumb"); !thumb.isEmpty())
+    if (const QString thumb = jsonText(*tags, "Thumb").value_or(QString()); !thumb.isEmpty())
         return images.getThumbImageUrl(id, width, thumb);
-    if (const QString primary = textOf(tagMap, "Primary"); !primary.isEmpty())
+    if (const QString primary = jsonText(*tags, "Primary").value_or(QString()); !primary.isEmpty())
         return images.getPrimaryImageUrl(id, width, std::nullopt, primary);
     return {};
 }
 
 QString liveTvChannelLogoUrl(const Json& programme, ImageApi& images, int width)
 {
-    const QString channel = textOf(programme, "ChannelId");
-    const QString tag = textOf(programme, "ChannelPrimaryImageTag");
+    const QString channel = jsonTextForm(programme, "ChannelId").value_or(QString());
+    const QString tag = jsonText(programme, "ChannelPrimaryImageTag").value_or(QString());
     if (channel.isEmpty() || tag.isEmpty())
         return {};
     return images.getPrimaryImageUrl(channel, width, std::nullopt, tag);
