@@ -213,10 +213,13 @@ FocusScope {
                     // through the top band and leave the scene once out of view.
                     readonly property var shift: screen.controller.rowShift(index, screen.activeRow,
                                                                             y - rowsView.contentY, rowsView.height,
-                                                                            activeFocus)
+                                                                            index === screen.activeRow)
                     z: 2
                     opacity: shift.opacity
                     visible: !shift.offstage
+                    // Hidden neighbours take no pointer input (a row about to take focus is the
+                    // active row first, so it is enabled again before focus moves there).
+                    enabled: !shift.ignorePointer
                     transform: Translate { y: -rowSlot.shift.lift }
                     rowsModel: screen.rowsModel
                     controller: screen.controller

@@ -785,7 +785,15 @@ TEST_F(HomeScreenTest, FullScreenRowsShowOneRowAtATime)
         EXPECT_DOUBLE_EQ(above->opacity(), 0);
     if (rows.rowCount() > 3 && rowItem(3))
         EXPECT_FALSE(rowItem(3)->isVisible());
+    EXPECT_FALSE(below->isEnabled()); // no pointer input for a hidden row
     grab(QStringLiteral("home_fullscreen_rows.png"));
+    // Down still reaches the hidden row below, which then shows.
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused().row, 2);
+    settleAnimations(std::chrono::milliseconds(600));
+    EXPECT_TRUE(rowItem(2)->isEnabled());
+    EXPECT_DOUBLE_EQ(rowItem(2)->opacity(), 1);
+    EXPECT_DOUBLE_EQ(rowItem(1)->opacity(), 0);
 }
 
 // A long row stays light: walking a modern row of a large library pages its films in while the
