@@ -221,6 +221,7 @@ FocusScope {
                     // active row first, so it is enabled again before focus moves there).
                     enabled: !shift.ignorePointer
                     transform: Translate { y: -rowSlot.shift.lift }
+                    clipTop: shift.clipTop
                     rowsModel: screen.rowsModel
                     controller: screen.controller
                     desktopButtons: screen.rowsModel.layoutName === "desktop"

@@ -796,6 +796,32 @@ TEST_F(HomeScreenTest, FullScreenRowsShowOneRowAtATime)
     EXPECT_DOUBLE_EQ(rowItem(1)->opacity(), 0);
 }
 
+// Classic rows under the pinned information: a row scrolled above the rows' top line is cut
+// off there, so the information stays readable; the focused row is whole.
+TEST_F(HomeScreenTest, ClassicRowsAreCutOffUnderThePinnedInformation)
+{
+    useTheme(QStringLiteral("orvane"));
+    HomeLayoutSettings layout;
+    layout.modernStyle = false;
+    layout.infoOverlay = true;
+    start(layout);
+    HomeRowsModel& rows = controller->rows();
+    ASSERT_TRUE(rows.infoOverlay());
+    ASSERT_GE(rows.rowCount(), 3);
+    focusRowByKeys(2);
+    ASSERT_EQ(focused().row, 2);
+    settleAnimations(std::chrono::milliseconds(600));
+    QQuickItem* current = rowItem(2);
+    QQuickItem* above = rowItem(1);
+    ASSERT_TRUE(current && above);
+    EXPECT_DOUBLE_EQ(current->property("clipTop").toDouble(), 0);
+    const double anchor = rows.rowsTopInset();
+    const double aboveTop = above->mapToItem(rowsView, QPointF(0, 0)).y();
+    ASSERT_LT(aboveTop, anchor);
+    EXPECT_NEAR(above->property("clipTop").toDouble(), std::min(anchor - aboveTop, above->height()), 0.5);
+    grab(QStringLiteral("home_classic_pinned_info_clip.png"));
+}
+
 // A long row stays light: walking a modern row of a large library pages its films in while the
 // strip keeps only the cards near the view alive (delegates are recycled), and the card that
 // has focus is the open one.
