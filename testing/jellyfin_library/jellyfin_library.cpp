@@ -154,6 +154,12 @@ void JellyfinLibrary::addItem(json item)
     add(std::move(item));
 }
 
+void JellyfinLibrary::addLiveProgram(nlohmann::json programme)
+{
+    std::lock_guard lock(mutex_);
+    livePrograms_.push_back(std::move(programme));
+}
+
 void JellyfinLibrary::failParent(const std::string& parentId)
 {
     std::lock_guard lock(mutex_);
@@ -416,6 +422,8 @@ Response JellyfinLibrary::answer(const RecordedRequest& r)
     }
     if (path == "/LiveTv/Channels") // no tuner set up
         return Response::json(page({}, r).dump());
+    if (path == "/LiveTv/Programs/Recommended")
+        return Response::json(page(livePrograms_, r).dump());
     if (path == "/Genres")
         return Response::json(genres(r).dump());
     if (path == "/Studios")

@@ -33,6 +33,8 @@ public:
     void addLibrary(const std::string& id, const std::string& name, const std::string& collectionType);
     // Adds an item as given ("Id", "Name", "Type", "ParentId", dates ...).
     void addItem(nlohmann::json item);
+    // Adds a programme on air, listed by the recommended live programmes.
+    void addLiveProgram(nlohmann::json programme);
     // Requests naming this library as their parent answer 500 from now on.
     void failParent(const std::string& parentId);
     void setFavorite(const std::string& id, bool favorite);
@@ -65,6 +67,7 @@ private:
     std::map<std::string, std::vector<std::string>> playlistEntries_;
     std::map<std::string, nlohmann::json> items_;
     std::map<std::string, nlohmann::json> userData_;
+    std::vector<nlohmann::json> livePrograms_;
     std::vector<std::string> unknown_;
     std::atomic<std::size_t> imageRequests_{0};
     int filmCount_ = 0;

@@ -42,7 +42,7 @@ FocusScope {
 
     LockedFocusRowState {
         id: rowState
-        count: list.count
+        model: list.model
         focusItem: row
         rightToLeft: row.LayoutMirroring.enabled
         onSelected: (index) => row.selected(index)

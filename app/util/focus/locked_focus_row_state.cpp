@@ -4,6 +4,9 @@
 #include "key_event_utils.h"
 #include "row_focus_coordinator.h"
 
+#include <QAbstractItemModel>
+#include <QJSValue>
+#include <QMetaProperty>
 #include <QQuickItem>
 
 #include <algorithm>
@@ -12,7 +15,73 @@ namespace orvane {
 
 LockedFocusRowState::LockedFocusRowState(QObject* parent) : QObject(parent), clock_(&defaultClock()) {}
 
-LockedFocusRowState::~LockedFocusRowState() { QObject::disconnect(focusConnection_); }
+LockedFocusRowState::~LockedFocusRowState()
+{
+    QObject::disconnect(focusConnection_);
+    for (const auto& c : modelConnections_)
+        QObject::disconnect(c);
+}
+
+void LockedFocusRowState::setModel(const QVariant& model)
+{
+    for (const auto& c : modelConnections_)
+        QObject::disconnect(c);
+    modelConnections_.clear();
+    model_ = model;
+    modelObject_ = model.value<QObject*>();
+    if (auto* items = qobject_cast<QAbstractItemModel*>(modelObject_)) {
+        for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            modelConnections_ << connect(items, signal, this, &LockedFocusRowState::countFromModel);
+        modelConnections_ << connect(items, &QAbstractItemModel::modelReset, this, &LockedFocusRowState::countFromModel);
+        modelConnections_ << connect(items, &QAbstractItemModel::layoutChanged, this,
+                                     &LockedFocusRowState::countFromModel);
+    } else if (modelObject_) {
+        // ListModel, DelegateModel, ObjectModel: their `count` property.
+        const QMetaObject* meta = modelObject_->metaObject();
+        const int at = meta->indexOfProperty("count");
+        if (at >= 0 && meta->property(at).hasNotifySignal()) {
+            const int slot = metaObject()->indexOfSlot("countFromModel()");
+            modelConnections_ << QMetaObject::connect(modelObject_, meta->property(at).notifySignalIndex(), this, slot);
+        }
+    }
+    countFromModel();
+    emit modelChanged();
+}
+
+void LockedFocusRowState::countFromModel()
+{
+    if (auto* items = qobject_cast<QAbstractItemModel*>(modelObject_)) {
+        setCount(items->rowCount());
+        return;
+    }
+    if (modelObject_) {
+        setCount(modelObject_->property("count").toInt());
+        return;
+    }
+    QVariant value = model_;
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        value = value.value<QJSValue>().toVariant();
+    if (value.metaType() == QMetaType::fromType<QJSValue>()) {
+        setCount(value.value<QJSValue>().property(QStringLiteral("length")).toInt());
+        return;
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        setCount(value.toInt());
+        return;
+    default:
+        break;
+    }
+    if (value.canConvert<QVariantList>()) {
+        setCount(static_cast<int>(value.toList().size()));
+        return;
+    }
+    setCount(0);
+}
 
 void LockedFocusRowState::setHubKey(const QString& key)
 {

@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <QQuickItem>
@@ -33,6 +34,10 @@ class LockedFocusRowState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QString hubKey READ hubKey WRITE setHubKey NOTIFY hubKeyChanged)
     Q_PROPERTY(int count READ count WRITE setCount NOTIFY countChanged)
+    // The row's model (a count, a list, an item model or a QML model with a `count`): the count
+    // follows its changes as they happen, not the list view's, which publishes a new count only
+    // at its next layout; a key pressed right after a page of cards arrived reaches them.
+    Q_PROPERTY(QVariant model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(int focusedIndex READ focusedIndex NOTIFY focusedIndexChanged)
     Q_PROPERTY(bool hasRowFocus READ hasRowFocus NOTIFY hasRowFocusChanged)
     Q_PROPERTY(bool hasContextMenu READ hasContextMenu WRITE setHasContextMenu NOTIFY hasContextMenuChanged)
@@ -64,6 +69,8 @@ public:
     int count() const { return count_; }
     // A new length clamps the focused index.
     void setCount(int count);
+    QVariant model() const { return model_; }
+    void setModel(const QVariant& model);
     int focusedIndex() const { return focusedIndex_; }
     bool hasRowFocus() const { return hasRowFocus_; }
     bool hasContextMenu() const { return hasContextMenu_; }
@@ -99,6 +106,7 @@ public:
 signals:
     void hubKeyChanged();
     void countChanged();
+    void modelChanged();
     void focusedIndexChanged();
     void hasRowFocusChanged();
     void hasContextMenuChanged();
@@ -124,6 +132,9 @@ signals:
     // The list should scroll to show `index`.
     void scrollRequested(int index);
 
+private slots:
+    void countFromModel();
+
 private:
     void setFocusedIndex(int index);
     void moveBy(int step);
@@ -136,6 +147,9 @@ private:
     Clock* clock_;
     QString hubKey_;
     int count_ = 0;
+    QVariant model_;
+    QPointer<QObject> modelObject_;
+    QList<QMetaObject::Connection> modelConnections_;
     int focusedIndex_ = 0;
     bool hasRowFocus_ = false;
     bool hasContextMenu_ = false;

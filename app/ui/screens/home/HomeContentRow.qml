@@ -45,6 +45,8 @@ FocusScope {
     property var rowsModel: null
     property var controller: null
     property bool desktopButtons: false
+    // How much of the row's top is cut off (a row scrolled under the pinned information).
+    property real clipTop: 0
 
     readonly property var expansion: controller ? controller.cardExpansion : null
     readonly property bool audio: isAudio
@@ -130,60 +132,6 @@ FocusScope {
         navigationMs: FocusTheme.navigationAnimationMs
     }
 
-    Item {
-        id: header
-        objectName: "rowHeader"
-        y: row.topSpacing
-        height: row.headerHeight
-        anchors { left: parent.left; right: parent.right }
-        Column {
-            anchors { left: parent.left; leftMargin: 16; right: buttons.left; bottom: parent.bottom
-                      bottomMargin: row.rowsModel && row.rowsModel.modernStyle ? 1 : 8 }
-            spacing: 2
-            Text {
-                id: titleText
-                objectName: "rowTitle"
-                width: parent.width
-                text: row.title
-                color: Theme.colors.onSurface
-                font.family: Theme.text.titleMedium.family
-                font.pixelSize: Theme.text.titleMedium.size
-                font.weight: Font.DemiBold
-                elide: Text.ElideRight
-            }
-            Text {
-                visible: row.subtitle.length > 0
-                width: parent.width
-                text: row.subtitle
-                color: Kit.withAlpha(Theme.colors.onSurface, 0.5)
-                font.family: Theme.text.bodySmall.family
-                font.pixelSize: Theme.text.bodySmall.size
-                elide: Text.ElideRight
-            }
-        }
-        Row {
-            id: buttons
-            visible: row.desktopButtons && strip.list.count > 0
-            anchors { right: parent.right; rightMargin: 8; bottom: parent.bottom }
-            spacing: 4
-            Repeater {
-                model: [-480, 480]
-                delegate: Text {
-                    required property int modelData
-                    text: modelData < 0 ? "\u2039" : "\u203a"
-                    color: Theme.colors.onSurface
-                    font.pixelSize: 26
-                    width: 24
-                    horizontalAlignment: Text.AlignHCenter
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: row.scrollBy(parent.modelData)
-                    }
-                }
-            }
-        }
-    }
-
     function scrollBy(delta) {
         const list = strip.list
         const max = Math.max(0, list.contentWidth - list.width)
@@ -192,53 +140,122 @@ FocusScope {
     }
     NumberAnimation { id: buttonScroll; target: strip.list; property: "contentX"; duration: 380; easing.type: Easing.InOutQuad }
 
-    // Built only while the row loads.
-    Loader {
-        active: row.isLoading
-        anchors { left: parent.left; right: parent.right; top: header.bottom }
-        height: row.stripHeight
-        sourceComponent: SkeletonHomeRow {
-            cardWidth: row.collapsedWidth
-            cardImageHeight: row.baseHeight
-            leadingInset: row.leading
-            modern: row.modern
-            cardCount: 8
-        }
-    }
+    // A row scrolled under the pinned information is cut off at its top.
+    Item {
+        id: clipFrame
+        y: row.clipTop
+        width: row.width
+        height: Math.max(0, row.height - row.clipTop)
+        clip: row.clipTop > 0
+        Item {
+            id: rowContent
+            y: -row.clipTop
+            width: row.width
+            height: row.height
 
-    LockedFocusRow {
-        id: strip
-        objectName: "strip"
-        visible: !row.isLoading
-        anchors { left: parent.left; right: parent.right; top: header.bottom }
-        height: row.stripHeight
-        hubKey: "home:" + row.rowId
-        model: row.isLoading ? null : row.items
-        itemExtent: row.itemExtent
-        spacing: row.spacing
-        leadingPadding: 0
-        hasContextMenu: row.builder !== "liveTv"
-        glide: row.usesGlide ? rowGlide : null
-        focus: true
-        clip: !(row.modern || row.cardFocusExpansion)
-        // The leading inset is content before the first card, so a focused card scrolled to the
-        // start keeps it.
-        list.header: Item { width: row.leading; height: 1 }
-        list.footer: Item { width: 20; height: 1 }
-        list.topMargin: row.stripTopPadding
-        list.cacheBuffer: row.itemExtent * 2
-        list.reuseItems: true
-        onSelected: (index) => row.itemSelected(index)
-        onContextMenuRequested: (index) => row.contextMenu(index)
-        onItemFocused: (index) => row.noteFocused(index)
-        onVerticalNavigationRequested: (up) => row.verticalNavigationRequested(up)
-        onLeftEdge: row.leftEdge()
-        delegate: row.builder === "libraryButtons" ? libraryButton
-                  : row.builder === "liveTv" ? liveTvTile
-                  : row.builder === "onNowShowcase" ? onNowCard
-                  : row.modern ? modernCard : classicCard
-        list.onContentXChanged: shownTimer.restart()
-        list.onCountChanged: shownTimer.restart()
+            Item {
+                id: header
+                objectName: "rowHeader"
+                y: row.topSpacing
+                height: row.headerHeight
+                anchors { left: parent.left; right: parent.right }
+                Column {
+                    anchors { left: parent.left; leftMargin: 16; right: buttons.left; bottom: parent.bottom
+                              bottomMargin: row.rowsModel && row.rowsModel.modernStyle ? 1 : 8 }
+                    spacing: 2
+                    Text {
+                        id: titleText
+                        objectName: "rowTitle"
+                        width: parent.width
+                        text: row.title
+                        color: Theme.colors.onSurface
+                        font.family: Theme.text.titleMedium.family
+                        font.pixelSize: Theme.text.titleMedium.size
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        visible: row.subtitle.length > 0
+                        width: parent.width
+                        text: row.subtitle
+                        color: Kit.withAlpha(Theme.colors.onSurface, 0.5)
+                        font.family: Theme.text.bodySmall.family
+                        font.pixelSize: Theme.text.bodySmall.size
+                        elide: Text.ElideRight
+                    }
+                }
+                Row {
+                    id: buttons
+                    visible: row.desktopButtons && strip.list.count > 0
+                    anchors { right: parent.right; rightMargin: 8; bottom: parent.bottom }
+                    spacing: 4
+                    Repeater {
+                        model: [-480, 480]
+                        delegate: Text {
+                            required property int modelData
+                            text: modelData < 0 ? "\u2039" : "\u203a"
+                            color: Theme.colors.onSurface
+                            font.pixelSize: 26
+                            width: 24
+                            horizontalAlignment: Text.AlignHCenter
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: row.scrollBy(parent.modelData)
+                            }
+                        }
+                    }
+                }
+            }
+
+            // Built only while the row loads.
+            Loader {
+                active: row.isLoading
+                anchors { left: parent.left; right: parent.right; top: header.bottom }
+                height: row.stripHeight
+                sourceComponent: SkeletonHomeRow {
+                    cardWidth: row.collapsedWidth
+                    cardImageHeight: row.baseHeight
+                    leadingInset: row.leading
+                    modern: row.modern
+                    cardCount: 8
+                }
+            }
+
+            LockedFocusRow {
+                id: strip
+                objectName: "strip"
+                visible: !row.isLoading
+                anchors { left: parent.left; right: parent.right; top: header.bottom }
+                height: row.stripHeight
+                hubKey: "home:" + row.rowId
+                model: row.isLoading ? null : row.items
+                itemExtent: row.itemExtent
+                spacing: row.spacing
+                leadingPadding: 0
+                hasContextMenu: row.builder !== "liveTv"
+                glide: row.usesGlide ? rowGlide : null
+                focus: true
+                clip: !(row.modern || row.cardFocusExpansion)
+                // The leading inset is content before the first card, so a focused card scrolled to the
+                // start keeps it.
+                list.header: Item { width: row.leading; height: 1 }
+                list.footer: Item { width: 20; height: 1 }
+                list.topMargin: row.stripTopPadding
+                list.cacheBuffer: row.itemExtent * 2
+                list.reuseItems: true
+                onSelected: (index) => row.itemSelected(index)
+                onContextMenuRequested: (index) => row.contextMenu(index)
+                onItemFocused: (index) => row.noteFocused(index)
+                onVerticalNavigationRequested: (up) => row.verticalNavigationRequested(up)
+                onLeftEdge: row.leftEdge()
+                delegate: row.builder === "libraryButtons" ? libraryButton
+                          : row.builder === "liveTv" ? liveTvTile
+                          : row.builder === "onNowShowcase" ? onNowCard
+                          : row.modern ? modernCard : classicCard
+                list.onContentXChanged: shownTimer.restart()
+                list.onCountChanged: shownTimer.restart()
+            }
+        }
     }
 
     // The film or series mark of Seerr cards.
@@ -267,16 +284,6 @@ FocusScope {
                 font.weight: Font.Bold
             }
         }
-    }
-
-    // The strip's card count follows the model at once: the list view publishes its count only
-    // at its next layout, and a key pressed right after a page arrived must already reach the
-    // new cards.
-    Binding {
-        target: strip.rowState
-        property: "count"
-        value: row.isLoading || !row.items ? 0 : row.items.count
-        restoreMode: Binding.RestoreNone
     }
 
     Component {
@@ -406,17 +413,20 @@ FocusScope {
 
     Component {
         id: onNowCard
-        MediaCard {
+        LiveTvOnNowCard {
             id: programme
             required property int index
-            required property string titleLine
-            required item
-            required imageUrl
-            width: 320 * row.unit
-            aspectRatio: 16 / 9
-            title: titleLine
+            required channelName
+            required property string programmePicture
+            required property string channelLogo
+            required property var airingProgress
+            objectName: "onNowCard"
+            pictureUrl: programmePicture
+            logoUrl: channelLogo
+            progress: airingProgress
+            unit: row.unit
             focused: ListView.view.rowState.hasRowFocus && programme.index === ListView.view.rowState.focusedIndex
-            onActivated: row.itemSelected(programme.index)
+            TapHandler { onTapped: row.itemSelected(programme.index) }
             HoverHandler { onHoveredChanged: if (hovered) row.cardHovered(programme.index, "", true) }
         }
     }

@@ -208,7 +208,20 @@ FocusScope {
                     }
                 }
                 delegate: HomeContentRow {
+                    id: rowSlot
+                    // Full-screen modern rows: rows away from the focused one fade, lift away
+                    // through the top band and leave the scene once out of view.
+                    readonly property var shift: screen.controller.rowShift(index, screen.activeRow,
+                                                                            y - rowsView.contentY, rowsView.height,
+                                                                            index === screen.activeRow)
                     z: 2
+                    opacity: shift.opacity
+                    visible: !shift.offstage
+                    // Hidden neighbours take no pointer input (a row about to take focus is the
+                    // active row first, so it is enabled again before focus moves there).
+                    enabled: !shift.ignorePointer
+                    transform: Translate { y: -rowSlot.shift.lift }
+                    clipTop: shift.clipTop
                     rowsModel: screen.rowsModel
                     controller: screen.controller
                     desktopButtons: screen.rowsModel.layoutName === "desktop"

@@ -182,6 +182,8 @@ QString homeRowSubtitle(const HomeRow& row)
         return QStringLiteral("TMDB Lists");
     if (row.id.startsWith(QLatin1String("imdb_")))
         return QStringLiteral("IMDb List");
+    if (row.id == QLatin1String("seasonal"))
+        return QStringLiteral("A row of seasonal picks on the home screen");
     return {};
 }
 
@@ -242,7 +244,7 @@ QString homeIconForCollectionType(const QString& collectionType)
 QString homeOnNowChannelRoute(const AggregatedItem& programme)
 {
     const QString channel = rawText(programme, "ChannelId");
-    return channel.isEmpty() ? QString() : Destinations::liveTvChannel(channel);
+    return channel.isEmpty() ? QString() : Destinations::liveTvChannelInfo(channel);
 }
 
 } // namespace orvane

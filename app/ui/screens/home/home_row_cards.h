@@ -36,7 +36,7 @@ QString homeItemRoute(const HomeRow& row, const AggregatedItem& item, bool conti
 QString homeLibraryRoute(const AggregatedItem& library);
 // The icon name of a library button.
 QString homeIconForCollectionType(const QString& collectionType);
-// A live programme's channel: the channel player, or empty without a channel id.
+// A live programme's channel: the channel's page, or empty without a channel id.
 QString homeOnNowChannelRoute(const AggregatedItem& programme);
 
 } // namespace orvane

@@ -1,9 +1,14 @@
 #include "app/ui/screens/home/home_row_layout.h"
 
+#include "app/ui/screens/home/home_row_cards.h"
+
 #include "app/preference/user_preferences.h"
 #include "app/preference_constants/preference_constants.h"
 
 #include <nlohmann/json.hpp>
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +19,19 @@ namespace {
 QString rawType(const AggregatedItem& item)
 {
     return item.type().value_or(QString());
+}
+
+HomeImageType homeImageType(ImageType type)
+{
+    switch (type) {
+    case ImageType::thumb:
+        return HomeImageType::thumb;
+    case ImageType::banner:
+        return HomeImageType::banner;
+    case ImageType::poster:
+        break;
+    }
+    return HomeImageType::poster;
 }
 
 bool isSquareType(const QString& type)
@@ -78,6 +96,23 @@ HomeLayoutSettings homeLayoutSettings(const UserPreferences& prefs, HomeLayout l
         prefs.get(UserPreferences::continueWatchingDefaultAction()) == ContinueWatchingDefaultAction::play;
     s.watchedIndicatorBehavior = enumName(prefs.get(UserPreferences::watchedIndicatorBehavior()));
     s.mediaTypeBadgeBehavior = enumName(prefs.get(UserPreferences::mediaTypeBadgeBehavior()));
+    s.fullScreenRows = prefs.get(UserPreferences::fullScreenRows());
+    if (qGuiApp && qGuiApp->primaryScreen()) {
+        s.screenWidth = qGuiApp->primaryScreen()->availableSize().width();
+        s.screenHeight = qGuiApp->primaryScreen()->availableSize().height();
+    }
+    if (prefs.get(UserPreferences::homeRowsUniversalOverride()))
+        s.universalImageType = homeImageType(prefs.get(UserPreferences::homeRowsUniversalImageType()));
+    if (const auto configured = prefs.homeSectionsConfig()) {
+        for (const auto& section : *configured) {
+            if (section.kind == HomeSectionKind::builtin)
+                continue;
+            if (section.pluginSource == HomeSectionPluginSource::seerr)
+                s.sectionSubtitles[section.stableId()] = QStringLiteral("Seerr Discovery Rows");
+            else if (section.pluginSource == HomeSectionPluginSource::custom)
+                s.sectionSubtitles[section.stableId()] = homeCustomSectionSubtitle(section.pluginAdditionalData);
+        }
+    }
     const std::pair<HomeRowType, HomeSectionType> sections[] = {
         {HomeRowType::resume, HomeSectionType::resume},
         {HomeRowType::resumeAudio, HomeSectionType::resumeAudio},
@@ -90,20 +125,95 @@ HomeLayoutSettings homeLayoutSettings(const UserPreferences& prefs, HomeLayout l
         {HomeRowType::playlists, HomeSectionType::playlists},
         {HomeRowType::activeRecordings, HomeSectionType::activeRecordings},
     };
-    for (const auto& [rowType, section] : sections) {
-        switch (prefs.get(UserPreferences::homeRowImageType(section))) {
-        case ImageType::poster:
-            s.rowImageTypes[rowType] = HomeImageType::poster;
-            break;
-        case ImageType::thumb:
-            s.rowImageTypes[rowType] = HomeImageType::thumb;
-            break;
-        case ImageType::banner:
-            s.rowImageTypes[rowType] = HomeImageType::banner;
-            break;
-        }
-    }
+    for (const auto& [rowType, section] : sections)
+        s.rowImageTypes[rowType] = homeImageType(prefs.get(UserPreferences::homeRowImageType(section)));
     return s;
+}
+
+QString homeCustomSectionSubtitle(const std::optional<QString>& additionalData)
+{
+    nlohmann::json data = nlohmann::json::parse(additionalData.value_or(QString()).toStdString(), nullptr, false);
+    if (!data.is_object())
+        data = nlohmann::json::object();
+    const auto text = [&](const char* key, const char* fallback) {
+        const auto it = data.find(key);
+        return it != data.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                   : QString::fromLatin1(fallback);
+    };
+    const QString source = text("source", "imdb");
+    const QString type = text("type", "user_list");
+    static const QHash<QString, QString> sources = {{QStringLiteral("imdb"), QStringLiteral("IMDb")},
+                                                    {QStringLiteral("tmdb"), QStringLiteral("TMDB")},
+                                                    {QStringLiteral("letterboxd"), QStringLiteral("Letterboxd")},
+                                                    {QStringLiteral("mdblist"), QStringLiteral("MDBList")}};
+    static const QHash<QString, QString> kinds = {{QStringLiteral("user_diary"), QStringLiteral("Diary")},
+                                                  {QStringLiteral("watchlist"), QStringLiteral("Watchlist")},
+                                                  {QStringLiteral("films"), QStringLiteral("Complete Films")},
+                                                  {QStringLiteral("awards_events"), QStringLiteral("Awards/Events")},
+                                                  {QStringLiteral("movie_collection"), QStringLiteral("Collection")}};
+    QString kind = kinds.value(type, type);
+    if (type == QLatin1String("user_list")) {
+        if (source == QLatin1String("tmdb"))
+            kind = QStringLiteral("List");
+        else if (source == QLatin1String("mdblist"))
+            kind = QString();
+        else
+            kind = QStringLiteral("List from URL");
+    }
+    return (sources.value(source, source.toUpper()) + QLatin1Char(' ') + kind).trimmed();
+}
+
+double classicHomeRowOverlayClipTop(bool pinned, double anchor, double extent, double rowTop)
+{
+    return pinned ? 0 : std::clamp(anchor - rowTop, 0.0, std::max(0.0, extent));
+}
+
+namespace {
+
+// How far a row has passed the top band: 0 above anchor + 20, 1 from anchor - 20.
+double overlayProgress(double rowTop, double anchor)
+{
+    return std::clamp((anchor + 20 - rowTop) / 40, 0.0, 1.0);
+}
+
+} // namespace
+
+double homeRowOverlayShift(double anchor, double extent, double rowTop)
+{
+    if (rowTop >= anchor + 20)
+        return 0;
+    const double p = overlayProgress(rowTop, anchor);
+    return p * p * std::max(0.0, extent + rowTop + 10) * 1.5; // ease-in
+}
+
+HomeRowShift homeRowShiftFor(bool classic, bool fullModern, bool focused, bool revealed, int distance,
+                             double clipTop, double anchor, double extent, double rowTop, double viewport)
+{
+    if (!revealed && !fullModern)
+        return {};
+    if (classic) {
+        if (clipTop > 0)
+            return {false, false, 1, 0, clipTop};
+        return {};
+    }
+    if (focused)
+        return {};
+    if (distance == 1)
+        return {false, true, 0, 0, 0};
+    const double bottom = rowTop + extent;
+    if (distance > 1 && (bottom <= 0 || rowTop >= viewport))
+        return {true, true, 0, 0, 0};
+    if (bottom <= anchor + 8)
+        return {false, true, 0, 0, 0};
+    const double lift = homeRowOverlayShift(anchor, extent, rowTop);
+    if (lift > 0)
+        return {false, false, std::clamp(1 - 1.4 * overlayProgress(rowTop, anchor), 0.0, 1.0), lift, 0};
+    return {};
+}
+
+bool HomeRowLayout::fullScreenRows() const
+{
+    return settings_.fullScreenRows && settings_.layout != HomeLayout::phone;
 }
 
 double HomeRowLayout::platformScale() const
@@ -217,6 +327,8 @@ HomeImageType HomeRowLayout::imageTypeForRow(const HomeRow& row) const
         return HomeImageType::thumb;
     if (isLatestMusicRow(row))
         return HomeImageType::poster;
+    if (settings_.universalImageType)
+        return *settings_.universalImageType;
     if (const auto chosen = settings_.rowImageTypes.find(row.rowType); chosen != settings_.rowImageTypes.end())
         return chosen->second;
     // The section's image-type setting defaults to thumb for My Media and poster elsewhere.
@@ -263,6 +375,8 @@ double HomeRowLayout::classicImageHeight(double aspectRatio) const
 
 double HomeRowLayout::classicRowPadding(const HomeRow& row) const
 {
+    if (fullScreenRows())
+        return 0;
     if (row.rowType == HomeRowType::libraryTiles || row.rowType == HomeRowType::libraryTilesSmall)
         return 0;
     if (settings_.layout == HomeLayout::phone)
@@ -286,15 +400,20 @@ double HomeRowLayout::headerPaddingTop(bool modern) const
     return settings_.layout == HomeLayout::phone ? 16 : 6;
 }
 
-bool HomeRowLayout::hasSubtitle(const HomeRow& row)
+QString HomeRowLayout::rowSubtitle(const HomeRow& row) const
+{
+    if (const QString fixed = homeRowSubtitle(row); !fixed.isEmpty())
+        return fixed;
+    const auto section = settings_.sectionSubtitles.find(row.id);
+    return section == settings_.sectionSubtitles.end() ? QString() : section->second;
+}
+
+bool HomeRowLayout::hasSubtitle(const HomeRow& row) const
 {
     if (row.rowType == HomeRowType::liveTv || row.rowType == HomeRowType::liveTvOnNow
         || row.rowType == HomeRowType::libraryTilesSmall)
         return false;
-    return row.id == QLatin1String("merged_calendar") || row.id == QLatin1String("radarr_calendar")
-           || row.id == QLatin1String("sonarr_calendar") || row.id.startsWith(QLatin1String("seerr_"))
-           || row.id.startsWith(QLatin1String("tmdb_")) || row.id.startsWith(QLatin1String("imdb_"))
-           || row.id == QLatin1String("seasonal");
+    return !rowSubtitle(row).isEmpty();
 }
 
 HomeRowMetrics HomeRowLayout::metricsFor(const HomeRow& row) const
@@ -430,7 +549,7 @@ double HomeRowLayout::staticRowHeight(const HomeRow& row, const HomeRowMetrics& 
     // Padding between rows.
     double padding = 0;
     const bool myMedia = row.rowType == HomeRowType::libraryTiles || row.rowType == HomeRowType::libraryTilesSmall;
-    if (!(desktop && tags)) {
+    if (!fullScreenRows() && !(desktop && tags)) {
         if (modern) {
             const double g = std::clamp(settings_.modernRowsPadding - 400.0, -40.0, 200.0);
             if (settings_.layout == HomeLayout::phone)
@@ -441,7 +560,19 @@ double HomeRowLayout::staticRowHeight(const HomeRow& row, const HomeRowMetrics& 
             padding = std::clamp(settings_.classicRowsPadding - 10.0, 0.0, 120.0);
         }
     }
-    return header + body + padding;
+    const double height = header + body + padding;
+    if (!fullScreenRows())
+        return height;
+    // A full-screen row fills the screen below the band the chrome keeps at the top.
+    const double k = settings_.layout == HomeLayout::tv ? 95 : (settings_.navbarOnTop ? 80 : 0);
+    double band = 0;
+    if (settings_.modernStyle)
+        band = std::max(56.0, settings_.topSafeInset + k + 8);
+    else if (settings_.infoOverlay)
+        band = settings_.topSafeInset + k + (k != 0 ? 8 : 14) + 198 * f + 8;
+    else
+        band = settings_.topSafeInset + 56;
+    return std::max(height, settings_.screenHeight - band);
 }
 
 std::vector<double> HomeRowLayout::rowOffsets(const std::vector<HomeRow>& rows) const
@@ -479,6 +610,8 @@ double HomeRowLayout::rowsTopInset() const
 {
     if (showsInfoOverlay())
         return infoTop() + 198 * settings_.uiScale;
+    if (fullScreenRows())
+        return settings_.modernStyle ? std::max(48.0, toolbarBand()) : settings_.topSafeInset + 48;
     return toolbarBand();
 }
 
@@ -486,6 +619,8 @@ double HomeRowLayout::toolbarBand() const
 {
     switch (settings_.layout) {
     case HomeLayout::tv:
+        if (fullScreenRows())
+            return 95;
         return settings_.navbarOnTop ? 45 : 15;
     case HomeLayout::phone:
         return settings_.navbarOnTop ? 60 : 0;
@@ -526,7 +661,7 @@ int HomeRowLayout::rowNearestOffset(const std::vector<HomeRow>& rows, double off
 
 double HomeRowLayout::mediaBarRowPeek(const std::vector<HomeRow>& rows) const
 {
-    if (rows.empty() || !settings_.mediaBarRowPeek || settings_.layout == HomeLayout::phone)
+    if (rows.empty() || !settings_.mediaBarRowPeek || settings_.layout == HomeLayout::phone || fullScreenRows())
         return 0;
     const HomeRowMetrics first = metricsFor(rows.front());
     return first.headerHeight + 5 * settings_.uiScale + first.headroom + first.imageHeight / 2;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "app/data/models/home_row.h"
@@ -34,7 +35,10 @@ struct HomeLayoutSettings {
     double mediaBarExtent = 0;      // height of the media-bar slot above the rows (0: none)
     bool mediaBarRowPeek = true;    // the first row peeks out under a full-height media bar
     double screenWidth = 1280;
+    double screenHeight = 720;
     double rightSafeInset = 0;
+    double topSafeInset = 0;
+    bool fullScreenRows = false;    // every row fills the screen below the top band (not on phones)
 
     bool modernStyle = true;        // rows style v2
     bool modernCardsOnMyMediaRow = false;
@@ -52,7 +56,35 @@ struct HomeLayoutSettings {
     // The image kind the user chose for the sections behind these row types (absent: the
     // default, thumb for My Media and poster elsewhere).
     std::map<HomeRowType, HomeImageType> rowImageTypes;
+    // One image kind for every row, when the user overrides the per-section kinds.
+    std::optional<HomeImageType> universalImageType;
+    // The subtitles of rows of configured Seerr and custom-list sections, by the section's
+    // stable id (the id of its row).
+    std::map<QString, QString> sectionSubtitles;
 };
+
+// The subtitle of a custom list section from its additional data ({"source", "type"}): the
+// source's name and the list's kind ("IMDb List from URL", "TMDB List", "Letterboxd Diary").
+QString homeCustomSectionSubtitle(const std::optional<QString>& additionalData);
+
+// How a row slot is drawn while rows scroll under the pinned information (classic rows) or in
+// full-screen modern rows: hidden, kept out of pointer input, faded, lifted and clipped at its top.
+struct HomeRowShift {
+    bool offstage = false;
+    bool ignorePointer = false;
+    double opacity = 1;
+    double lift = 0;
+    double clipTop = 0;
+    bool operator==(const HomeRowShift&) const = default;
+};
+
+// How far a classic row scrolled under the pinned information is cut off at its top (0 when
+// the row holds focus).
+double classicHomeRowOverlayClipTop(bool pinned, double anchor, double extent, double rowTop);
+// How far a modern row leaving the top band is lifted.
+double homeRowOverlayShift(double anchor, double extent, double rowTop);
+HomeRowShift homeRowShiftFor(bool classic, bool fullModern, bool focused, bool revealed, int distance,
+                             double clipTop, double anchor, double extent, double rowTop, double viewport);
 
 // The settings from the user's preferences for a layout.
 HomeLayoutSettings homeLayoutSettings(const UserPreferences& prefs, HomeLayout layout);
@@ -102,6 +134,8 @@ public:
     double itemSpacing(double width) const;
     double squareSide() const;
     double tenantUnit() const { return settings_.screenWidth / 1920.0; }
+    // Full-screen rows are on (never on the phone layout).
+    bool fullScreenRows() const;
 
     static bool isSeerrFilterRow(const HomeRow& row);
     static bool isWideArtworkRow(const HomeRow& row);
@@ -122,7 +156,10 @@ public:
     double classicRowPadding(const HomeRow& row) const;
     double metadataBudget(const HomeRow& row) const;
     double headerPaddingTop(bool modern) const;
-    static bool hasSubtitle(const HomeRow& row);
+    // The small line under a row's title; empty for most rows.
+    QString rowSubtitle(const HomeRow& row) const;
+    // Whether the header carries a subtitle line (never for live-TV and library-button rows).
+    bool hasSubtitle(const HomeRow& row) const;
 
     HomeRowMetrics metricsFor(const HomeRow& row) const;
 

@@ -5,6 +5,7 @@
 #include "app/ui/screens/home/home_row_prefetch.h"
 #include "app/util/time_format.h"
 #include "app/ui/screens/home/home_view_model.h"
+#include "app/ui/screens/home/live_tv_on_now_card.h"
 #include "server_core/api/image_api.h"
 
 #include <QGuiApplication>
@@ -157,7 +158,11 @@ QHash<int, QByteArray> HomeRowItemsModel::roleNames() const
             {ExpansionKeyRole, "expansionKey"},
             {SeerrMediaTypeRole, "seerrMediaType"},
             {IconRole, "icon"},
-            {WideImageRole, "wideImage"}};
+            {WideImageRole, "wideImage"},
+            {ChannelNameRole, "channelName"},
+            {ProgrammePictureRole, "programmePicture"},
+            {ChannelLogoRole, "channelLogo"},
+            {AiringProgressRole, "airingProgress"}};
 }
 
 double HomeRowItemsModel::aspectAt(int index) const
@@ -245,6 +250,16 @@ QVariant HomeRowItemsModel::data(const QModelIndex& index, int role) const
         const auto it = item.rawData().find("PrimaryImageAspectRatio");
         return it == item.rawData().end() || !it->is_number() || it->get<double>() >= 1.0;
     }
+    case ChannelNameRole:
+        return textAt(item.rawData(), "ChannelName").value_or(QString());
+    case ProgrammePictureRole:
+        return images_ ? liveTvProgramPictureUrl(item.rawData(), *images_, 480) : QString();
+    case ChannelLogoRole:
+        return images_ ? liveTvChannelLogoUrl(item.rawData(), *images_, 320) : QString();
+    case AiringProgressRole:
+        if (const auto airing = Airing::of(item.rawData()))
+            return airing->progress(defaultClock().wallNow().toLocalTime());
+        return {};
     default:
         return {};
     }
@@ -386,7 +401,7 @@ QVariant HomeRowsModel::data(const QModelIndex& index, int role) const
     case FocusableRole:
         return HomeRowLayout::isFocusableRow(row);
     case SubtitleTextRole:
-        return homeRowSubtitle(row);
+        return layout_.rowSubtitle(row);
     default:
         break;
     }

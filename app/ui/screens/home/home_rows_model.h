@@ -50,6 +50,10 @@ public:
         SeerrMediaTypeRole,
         IconRole,            // library buttons
         WideImageRole,       // genres row: the artwork is landscape
+        ChannelNameRole,     // on-now cards: the programme's channel, its picture and logo,
+        ProgrammePictureRole,
+        ChannelLogoRole,
+        AiringProgressRole,  // and how far it has run (undefined without an airing window)
     };
     HomeRowItemsModel(ImageApi* images, QObject* parent = nullptr);
 

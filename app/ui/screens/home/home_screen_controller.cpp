@@ -210,3 +210,30 @@ void HomeScreenController::cardFocusSettled(int, int)
 }
 
 } // namespace orvane
+
+namespace orvane {
+
+QVariantMap HomeScreenController::rowShift(int row, int focusedRow, double rowTop, double viewport, bool pinned) const
+{
+    const HomeRowLayout& layout = rows_->layout();
+    const bool fullScreen = layout.fullScreenRows();
+    const bool modern = layout.settings().modernStyle;
+    const bool revealed = layout.showsInfoOverlay();
+    HomeRowShift shift;
+    if (row >= 0 && row < rows_->rowCount() && (revealed || (modern && fullScreen))) {
+        const double extent = rows_->layout().metricsFor(rows_->rows()[static_cast<std::size_t>(row)]).slotHeight;
+        const double anchor = layout.rowsTopInset();
+        const int focused = std::max(0, focusedRow);
+        const bool classic = !fullScreen && !modern;
+        const double clipTop = classicHomeRowOverlayClipTop(pinned, anchor, extent, rowTop);
+        shift = homeRowShiftFor(classic, modern && fullScreen, row == focused, revealed, std::abs(row - focused), clipTop,
+                                anchor, extent, rowTop, viewport);
+    }
+    return {{QStringLiteral("offstage"), shift.offstage},
+            {QStringLiteral("ignorePointer"), shift.ignorePointer},
+            {QStringLiteral("opacity"), shift.opacity},
+            {QStringLiteral("lift"), shift.lift},
+            {QStringLiteral("clipTop"), shift.clipTop}};
+}
+
+} // namespace orvane

@@ -93,6 +93,10 @@ public:
     Q_INVOKABLE void openMediaBarItem(const QString& route);
     // Seam of the inline previews of focused cards: nothing plays yet.
     Q_INVOKABLE void cardFocusSettled(int row, int index);
+    // How row `row` is drawn while rows scroll in full-screen modern rows or under the pinned
+    // information: {offstage, ignorePointer, opacity, lift, clipTop}. `rowTop` is the row's top in
+    // the view, `focusedRow` the row holding focus (-1: none), `pinned` whether this row has it.
+    Q_INVOKABLE QVariantMap rowShift(int row, int focusedRow, double rowTop, double viewport, bool pinned) const;
 
 signals:
     void selectedItemChanged();

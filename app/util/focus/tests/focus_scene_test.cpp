@@ -20,6 +20,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QStandardItemModel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -117,6 +118,43 @@ TEST_F(FocusSceneTest, DpadWalksTheRowAndTheGrid)
     EXPECT_EQ(gridIndex(), 2);
     EXPECT_TRUE(focused()->property("index").isValid());
     EXPECT_EQ(focused()->property("index").toInt(), 2);
+}
+
+// A page of cards lands in the row's model and a key follows before the list view has laid
+// them out: the row already counts them, so Right reaches the first new card; rows taken away
+// clamp the focus at once.
+TEST_F(FocusSceneTest, KeysReachCardsThatJustArrived)
+{
+    QStandardItemModel cards(3, 1);
+    row_->setProperty("model", QVariant::fromValue<QObject*>(&cards));
+    QQuickItem* list = row_->property("list").value<QQuickItem*>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(testing::waitUntil([&] { return list->property("count").toInt() == 3; }));
+    EXPECT_EQ(state_->count(), 3);
+
+    press(Qt::Key_Down);
+    ASSERT_TRUE(state_->hasRowFocus());
+    ASSERT_TRUE(state_->requestFocusAt(2));
+    press(Qt::Key_Right); // the last card: nothing further
+    EXPECT_EQ(state_->focusedIndex(), 2);
+
+    cards.appendRow(new QStandardItem);
+    cards.appendRow(new QStandardItem);
+    press(Qt::Key_Right);
+    EXPECT_EQ(state_->focusedIndex(), 3);
+    press(Qt::Key_Right);
+    EXPECT_EQ(state_->focusedIndex(), 4);
+
+    cards.removeRows(1, 4);
+    EXPECT_EQ(state_->count(), 1);
+    EXPECT_EQ(state_->focusedIndex(), 0);
+    ASSERT_TRUE(testing::waitUntil([&] { return list->property("count").toInt() == 1; }));
+
+    // A plain count and a list work as before.
+    row_->setProperty("model", 5);
+    EXPECT_EQ(state_->count(), 5);
+    row_->setProperty("model", QVariantList{1, 2});
+    EXPECT_EQ(state_->count(), 2);
 }
 
 TEST_F(FocusSceneTest, FocusReturnsToTheCardAfterADialogCloses)

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace orvane {
 namespace {
 
@@ -164,6 +166,182 @@ TEST(HomeRowGeometry, ModernAndClassicRowsFromTheirFormulas)
     EXPECT_NEAR(tv.headroom, 144 * 0.12, 1e-9);
 }
 
+TEST(HomeRowGeometry, ImageKindOfARowWithTheUniversalOverride)
+{
+    const auto movie = item("m1", {{"Type", "Movie"}});
+    const auto album = item("a1", {{"Type", "MusicAlbum"}});
+    HomeRow audio = row("resumeAudio", HomeRowType::resumeAudio, {album}, true);
+    struct Case {
+        const char* name;
+        HomeRow row;
+        std::optional<HomeImageType> universal;
+        HomeImageType expected;
+    };
+    const std::vector<Case> cases = {
+        {"audio rows keep posters", audio, HomeImageType::banner, HomeImageType::poster},
+        {"Seerr filter rows keep thumbs", row("seerr_networks", HomeRowType::pluginDynamic, {movie}),
+         HomeImageType::banner, HomeImageType::thumb},
+        {"latest music keeps posters", row("latest_music", HomeRowType::latestMedia, {album}), HomeImageType::thumb,
+         HomeImageType::poster},
+        {"the override wins over the section's kind", row("resume", HomeRowType::resume, {movie}),
+         HomeImageType::banner, HomeImageType::banner},
+        {"a row without a section takes the override", row("rewatch", HomeRowType::pluginDynamic, {movie}),
+         HomeImageType::thumb, HomeImageType::thumb},
+        {"without the override: the section's kind", row("resume", HomeRowType::resume, {movie}), std::nullopt,
+         HomeImageType::thumb},
+        {"without the override or a section: posters", row("rewatch", HomeRowType::pluginDynamic, {movie}),
+         std::nullopt, HomeImageType::poster},
+    };
+    for (const auto& c : cases) {
+        HomeLayoutSettings settings;
+        settings.modernStyle = false;
+        settings.rowImageTypes[HomeRowType::resume] = HomeImageType::thumb;
+        settings.universalImageType = c.universal;
+        const HomeRowLayout layout(settings);
+        EXPECT_EQ(layout.imageTypeForRow(c.row), c.expected) << c.name;
+        EXPECT_EQ(layout.cardImageType(c.row), c.expected) << c.name; // classic rows show that kind
+    }
+    // A banner row's cards are 1000:185 and take the wide card height.
+    HomeLayoutSettings settings;
+    settings.modernStyle = false;
+    settings.universalImageType = HomeImageType::banner;
+    const HomeRowMetrics banner = HomeRowLayout(settings).metricsFor(row("resume", HomeRowType::resume, {movie}));
+    EXPECT_DOUBLE_EQ(banner.imageHeight, 132);
+    EXPECT_DOUBLE_EQ(banner.itemExtent, 132 * 1000.0 / 185.0);
+}
+
+TEST(HomeRowHeader, SubtitlesOfConfiguredSections)
+{
+    struct Case {
+        const char* data; // null: no additional data
+        const char* subtitle;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, "IMDb List from URL"},
+        {"not json", "IMDb List from URL"},
+        {"[1, 2]", "IMDb List from URL"},
+        {R"({"source": "tmdb"})", "TMDB List"},
+        {R"({"source": "mdblist", "type": "user_list"})", "MDBList"},
+        {R"({"source": "letterboxd", "type": "user_diary"})", "Letterboxd Diary"},
+        {R"({"source": "letterboxd", "type": "watchlist"})", "Letterboxd Watchlist"},
+        {R"({"source": "imdb", "type": "films"})", "IMDb Complete Films"},
+        {R"({"source": "imdb", "type": "awards_events"})", "IMDb Awards/Events"},
+        {R"({"source": "tmdb", "type": "movie_collection"})", "TMDB Collection"},
+        {R"({"source": "trakt", "type": "favourites"})", "TRAKT favourites"},
+        {R"({"source": 7, "type": null})", "IMDb List from URL"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> data = c.data ? std::optional(QString::fromUtf8(c.data)) : std::nullopt;
+        EXPECT_EQ(homeCustomSectionSubtitle(data), QString::fromUtf8(c.subtitle)) << (c.data ? c.data : "none");
+    }
+
+    // The row of a configured section carries its subtitle and a header line taller by 18.
+    HomeLayoutSettings settings;
+    settings.sectionSubtitles[QStringLiteral("pluginDynamic:custom:custom:list:{}")] = QStringLiteral("IMDb List from URL");
+    const HomeRowLayout layout(settings);
+    const auto movie = item("m1", {{"Type", "Movie"}});
+    const HomeRow custom = row("pluginDynamic:custom:custom:list:{}", HomeRowType::pluginDynamic, {movie});
+    const HomeRow plain = row("rewatch", HomeRowType::pluginDynamic, {movie});
+    EXPECT_EQ(layout.rowSubtitle(custom), QStringLiteral("IMDb List from URL"));
+    EXPECT_EQ(layout.rowSubtitle(plain), QString());
+    EXPECT_EQ(layout.rowSubtitle(row("seasonal", HomeRowType::pluginDynamic, {movie})),
+              QStringLiteral("A row of seasonal picks on the home screen"));
+    EXPECT_DOUBLE_EQ(layout.metricsFor(custom).headerHeight - layout.metricsFor(plain).headerHeight, 18);
+    EXPECT_DOUBLE_EQ(layout.metricsFor(custom).slotHeight - layout.metricsFor(plain).slotHeight, 18);
+}
+
+TEST(HomeRowGeometry, FullScreenRowsFillTheScreenBelowTheTopBand)
+{
+    const auto movie = item("m1", {{"Type", "Movie"}});
+    const HomeRow latest = row("latest_lib", HomeRowType::latestMedia, {movie});
+    const HomeRow tiles = row("libraryTiles", HomeRowType::libraryTiles, {movie});
+    struct Case {
+        const char* name;
+        HomeLayout layout;
+        bool modern;
+        bool infoOverlay;
+        double band; // screen height less the slot's least height
+        double topInset;
+    };
+    const std::vector<Case> cases = {
+        {"desktop modern", HomeLayout::desktop, true, false, 88, 80},
+        {"desktop classic", HomeLayout::desktop, false, false, 56, 48},
+        {"desktop classic with the pinned information", HomeLayout::desktop, false, true, 80 + 8 + 198 + 8, 80 + 8 + 198},
+        {"TV modern", HomeLayout::tv, true, false, 103, 95},
+        {"TV classic", HomeLayout::tv, false, false, 56, 48},
+    };
+    for (const auto& c : cases) {
+        HomeLayoutSettings settings;
+        settings.layout = c.layout;
+        settings.modernStyle = c.modern;
+        settings.infoOverlay = c.infoOverlay;
+        settings.screenHeight = 1000;
+        const HomeRowMetrics normal = HomeRowLayout(settings).metricsFor(latest);
+        settings.fullScreenRows = true;
+        const HomeRowLayout layout(settings);
+        const HomeRowMetrics full = layout.metricsFor(latest);
+        EXPECT_DOUBLE_EQ(full.slotHeight, 1000 - c.band) << c.name;
+        EXPECT_DOUBLE_EQ(layout.rowsTopInset(), c.topInset) << c.name;
+        EXPECT_DOUBLE_EQ(layout.mediaBarRowPeek({latest}), 0) << c.name;
+        // No padding between rows: classic cards lose theirs, modern slots their spacing.
+        EXPECT_DOUBLE_EQ(layout.classicRowPadding(latest), 0) << c.name;
+        if (!c.modern)
+            EXPECT_DOUBLE_EQ(normal.contentHeight - full.contentHeight, 20) << c.name;
+        // A slot taller than the screen keeps its own height: header and strip, no padding.
+        settings.screenHeight = 200;
+        const HomeRowMetrics tall = HomeRowLayout(settings).metricsFor(tiles);
+        EXPECT_DOUBLE_EQ(tall.slotHeight, tall.stripHeight + (c.modern ? 6 + 1 : 6 + 8) + 20) << c.name;
+    }
+    // Never on the phone layout.
+    HomeLayoutSettings phone;
+    phone.layout = HomeLayout::phone;
+    phone.screenHeight = 1000;
+    const double before = HomeRowLayout(phone).metricsFor(latest).slotHeight;
+    phone.fullScreenRows = true;
+    EXPECT_DOUBLE_EQ(HomeRowLayout(phone).metricsFor(latest).slotHeight, before);
+    EXPECT_FALSE(HomeRowLayout(phone).fullScreenRows());
+}
+
+TEST(HomeRowShift, RowsUnderThePinnedInformationAndInFullScreenRows)
+{
+    // Anchor 100, extent 400, viewport 800.
+    struct Case {
+        const char* name;
+        bool classic, fullModern, focused, revealed;
+        int distance;
+        double clipTop, rowTop;
+        HomeRowShift expected;
+    };
+    const double p = (120.0 - 100) / 40; // row top 100: progress 0.5
+    const std::vector<Case> cases = {
+        {"neither revealed nor full-screen modern", false, false, false, false, 3, 0, -50, {}},
+        {"classic, cut off at the top", true, false, false, true, 2, 30, 70, {false, false, 1, 0, 30}},
+        {"classic, below the anchor", true, false, false, true, 2, 0, 300, {}},
+        {"the focused row", false, true, true, false, 0, 0, -50, {}},
+        {"the row next to the focused one", false, true, false, false, 1, 0, 500, {false, true, 0, 0, 0}},
+        {"far and above the view", false, true, false, false, 3, 0, -450, {true, true, 0, 0, 0}},
+        {"far and below the view", false, true, false, false, 3, 0, 800, {true, true, 0, 0, 0}},
+        {"far, its bottom under the band", false, true, false, false, 2, 0, -310, {false, true, 0, 0, 0}},
+        {"far, leaving the band", false, true, false, false, 2, 0, 100,
+         {false, false, std::clamp(1 - 1.4 * p, 0.0, 1.0), p * p * (400 + 100 + 10) * 1.5, 0}},
+        {"far, below the band", false, true, false, false, 2, 0, 300, {}},
+    };
+    for (const auto& c : cases) {
+        const HomeRowShift shift =
+            homeRowShiftFor(c.classic, c.fullModern, c.focused, c.revealed, c.distance, c.clipTop, 100, 400, c.rowTop, 800);
+        EXPECT_EQ(shift.offstage, c.expected.offstage) << c.name;
+        EXPECT_EQ(shift.ignorePointer, c.expected.ignorePointer) << c.name;
+        EXPECT_DOUBLE_EQ(shift.opacity, c.expected.opacity) << c.name;
+        EXPECT_DOUBLE_EQ(shift.lift, c.expected.lift) << c.name;
+        EXPECT_DOUBLE_EQ(shift.clipTop, c.expected.clipTop) << c.name;
+    }
+    EXPECT_DOUBLE_EQ(classicHomeRowOverlayClipTop(true, 100, 400, 20), 0);
+    EXPECT_DOUBLE_EQ(classicHomeRowOverlayClipTop(false, 100, 400, 20), 80);
+    EXPECT_DOUBLE_EQ(classicHomeRowOverlayClipTop(false, 100, 400, -600), 400);
+    EXPECT_DOUBLE_EQ(classicHomeRowOverlayClipTop(false, 100, 400, 150), 0);
+    EXPECT_DOUBLE_EQ(homeRowOverlayShift(100, 400, 120), 0);
+}
+
 TEST(HomeCardText, TitleAndSubtitleByKindAndStyle)
 {
     const HomeRow latest = row("latest_lib", HomeRowType::latestMedia);
@@ -254,7 +432,7 @@ TEST(HomeCardRoutes, SelectLeadsWhereTheRowAndKindSay)
         {"live-TV hub tile", row("liveTv", HomeRowType::liveTv), item(kLiveTvHubId, {{"Name", "Live TV"}}, ""), false,
          "/live-tv"},
         {"on-now programme", row("onNow", HomeRowType::liveTvOnNow),
-         item("p1", {{"Type", "Program"}, {"ChannelId", "c9"}}), false, "/live-tv/player?channelId=c9"},
+         item("p1", {{"Type", "Program"}, {"ChannelId", "c9"}}), false, "/live-tv/channel?id=c9"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(homeItemRoute(c.row, c.item, c.plays), QString::fromUtf8(c.route)) << c.name;

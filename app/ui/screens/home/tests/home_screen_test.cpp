@@ -30,6 +30,7 @@
 
 
 #include <QDir>
+#include <algorithm>
 #include <functional>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -670,6 +671,155 @@ TEST_F(HomeScreenTest, CardsOpenTheirPagesAndMenus)
     ASSERT_EQ(routes.count(), 3);
     EXPECT_TRUE(routes[2][0].toString().startsWith(QStringLiteral("/item/")));
     EXPECT_EQ(controller->cardExpansion().hoveredKey(), QString()); // the tap cleared the pointer keys
+}
+
+// The on-now row draws its programmes as on-now cards: the programme's picture or its channel's
+// logo or name, a bar of how far it has run on the injected clock (none without an airing
+// window) and the channel's name; Select opens the channel's page, a programme without a
+// channel opens nothing.
+TEST_F(HomeScreenTest, OnNowCardsShowTheirProgrammeAndOpenItsChannel)
+{
+    useTheme(QStringLiteral("orvane"));
+    ScopedDefaultClock wall(clock);
+    const QDateTime now = clock.wallNow();
+    const auto at = [&](int minutes) { return now.addSecs(minutes * 60).toUTC().toString(Qt::ISODate).toStdString(); };
+    library.addLiveProgram({{"Id", "prog-1"}, {"Name", "Evening News"}, {"Type", "Program"}, {"ChannelId", "ch-1"},
+                            {"ChannelName", "1 News"}, {"ChannelPrimaryImageTag", "l1"},
+                            {"ImageTags", {{"Thumb", "t1"}, {"Primary", "p1"}}}, {"StartDate", at(-15)},
+                            {"EndDate", at(45)}});
+    library.addLiveProgram({{"Id", "prog-2"}, {"Name", "Harbour Patrol"}, {"Type", "Program"}, {"ChannelId", "ch-2"},
+                            {"ChannelName", "2 Coast"}, {"ImageTags", {{"Primary", "p2"}}}, {"StartDate", at(-48)},
+                            {"EndDate", at(12)}});
+    library.addLiveProgram({{"Id", "prog-3"}, {"Name", "Night Jazz"}, {"Type", "Program"}, {"ChannelId", "ch-3"},
+                            {"ChannelName", "3 Radio"}, {"ChannelPrimaryImageTag", "l3"}, {"StartDate", at(5)},
+                            {"EndDate", at(65)}});
+    library.addLiveProgram({{"Id", "prog-4"}, {"Name", "Test Card"}, {"Type", "Program"},
+                            {"ChannelName", "4 Local Access Television"}});
+    start({}, nullptr, homeSections({HomeSectionType::onNow, HomeSectionType::latestMedia}));
+    QSignalSpy routes(controller.get(), &HomeScreenController::navigationRequested);
+    const int onNow = rowWhere([](const QModelIndex& i) {
+        return i.data(HomeRowsModel::BuilderRole).toString() == QLatin1String("onNowShowcase");
+    });
+    ASSERT_EQ(onNow, 0);
+    focusRowByKeys(onNow);
+    ASSERT_EQ(focused().row, onNow);
+    ASSERT_TRUE(waitUntil([&] { return card(onNow, 3) != nullptr; }));
+
+    struct Expect {
+        const char* channel;
+        double progress; // -1: no airing window
+        bool picture;
+        bool logo;
+    };
+    const Expect expected[] = {{"1 News", 0.25, true, true},
+                               {"2 Coast", 0.8, true, false},
+                               {"3 Radio", -5.0 / 60, false, true},
+                               {"4 Local Access Television", -1, false, false}};
+    const double unit = window->width() / 1920.0;
+    for (int i = 0; i < 4; ++i) {
+        QQuickItem* c = card(onNow, i);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->objectName(), QStringLiteral("onNowCard"));
+        EXPECT_EQ(c->property("channelName").toString(), QLatin1String(expected[i].channel));
+        EXPECT_NEAR(c->width(), 320 * unit, 0.01);
+        const QVariant progress = c->property("progress");
+        QQuickItem* bar = findItem(c, QStringLiteral("onNowProgress"));
+        ASSERT_TRUE(bar);
+        if (expected[i].progress < -0.5) {
+            EXPECT_FALSE(progress.isValid() && !progress.isNull()) << i;
+            EXPECT_FALSE(bar->isVisible()) << i;
+        } else {
+            EXPECT_NEAR(progress.toDouble(), expected[i].progress, 1e-6) << i;
+            EXPECT_TRUE(bar->isVisible()) << i;
+            const auto fills = bar->childItems();
+            ASSERT_EQ(fills.size(), 1);
+            EXPECT_NEAR(fills[0]->width(), bar->width() * std::clamp(expected[i].progress, 0.0, 1.0), 0.5) << i;
+        }
+        EXPECT_EQ(!c->property("pictureUrl").toString().isEmpty(), expected[i].picture) << i;
+        EXPECT_EQ(!c->property("logoUrl").toString().isEmpty(), expected[i].logo) << i;
+        // The channel's name shows in the box when there is neither picture nor logo.
+        EXPECT_EQ(findItem(c, QStringLiteral("onNowLogoText"))->isVisible(), !expected[i].picture && !expected[i].logo)
+            << i;
+    }
+    EXPECT_TRUE(card(onNow, 0)->property("focused").toBool());
+    EXPECT_TRUE(card(onNow, 0)->property("pictureUrl").toString().contains(QLatin1String("/Images/Thumb")));
+    grab(QStringLiteral("home_on_now_cards.png"));
+
+    key(Qt::Key_Return);
+    ASSERT_EQ(routes.count(), 1);
+    EXPECT_EQ(routes[0][0].toString(), QStringLiteral("/live-tv/channel?id=ch-1"));
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    EXPECT_TRUE(card(onNow, 3)->property("focused").toBool());
+    key(Qt::Key_Return); // no channel: nothing opens
+    EXPECT_EQ(routes.count(), 1);
+}
+
+// Full-screen modern rows: every row fills the view below the top band, the focused row rests
+// on its line and the rows around it fade out (neighbours) or leave the scene (out of view).
+TEST_F(HomeScreenTest, FullScreenRowsShowOneRowAtATime)
+{
+    useTheme(QStringLiteral("orvane"));
+    HomeLayoutSettings layout;
+    layout.fullScreenRows = true;
+    layout.screenHeight = 720;
+    start(layout);
+    HomeRowsModel& rows = controller->rows();
+    ASSERT_GE(rows.rowCount(), 3);
+    EXPECT_DOUBLE_EQ(rows.rowsTopInset(), 80);
+    focusRowByKeys(1);
+    ASSERT_EQ(focused().row, 1);
+    settleAnimations(std::chrono::milliseconds(600));
+    QQuickItem* current = rowItem(1);
+    ASSERT_TRUE(current);
+    EXPECT_NEAR(current->height(), 720 - 88, 0.5);
+    EXPECT_NEAR(current->mapToItem(rowsView, QPointF(0, 0)).y(), 80, 1);
+    EXPECT_DOUBLE_EQ(current->opacity(), 1);
+    // The rows next to it are hidden; a row two away and out of view leaves the scene.
+    QQuickItem* above = rowItem(0);
+    QQuickItem* below = rowItem(2);
+    ASSERT_TRUE(below);
+    EXPECT_DOUBLE_EQ(below->opacity(), 0);
+    if (above)
+        EXPECT_DOUBLE_EQ(above->opacity(), 0);
+    if (rows.rowCount() > 3 && rowItem(3))
+        EXPECT_FALSE(rowItem(3)->isVisible());
+    EXPECT_FALSE(below->isEnabled()); // no pointer input for a hidden row
+    grab(QStringLiteral("home_fullscreen_rows.png"));
+    // Down still reaches the hidden row below, which then shows.
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused().row, 2);
+    settleAnimations(std::chrono::milliseconds(600));
+    EXPECT_TRUE(rowItem(2)->isEnabled());
+    EXPECT_DOUBLE_EQ(rowItem(2)->opacity(), 1);
+    EXPECT_DOUBLE_EQ(rowItem(1)->opacity(), 0);
+}
+
+// Classic rows under the pinned information: a row scrolled above the rows' top line is cut
+// off there, so the information stays readable; the focused row is whole.
+TEST_F(HomeScreenTest, ClassicRowsAreCutOffUnderThePinnedInformation)
+{
+    useTheme(QStringLiteral("orvane"));
+    HomeLayoutSettings layout;
+    layout.modernStyle = false;
+    layout.infoOverlay = true;
+    start(layout);
+    HomeRowsModel& rows = controller->rows();
+    ASSERT_TRUE(rows.infoOverlay());
+    ASSERT_GE(rows.rowCount(), 3);
+    focusRowByKeys(2);
+    ASSERT_EQ(focused().row, 2);
+    settleAnimations(std::chrono::milliseconds(600));
+    QQuickItem* current = rowItem(2);
+    QQuickItem* above = rowItem(1);
+    ASSERT_TRUE(current && above);
+    EXPECT_DOUBLE_EQ(current->property("clipTop").toDouble(), 0);
+    const double anchor = rows.rowsTopInset();
+    const double aboveTop = above->mapToItem(rowsView, QPointF(0, 0)).y();
+    ASSERT_LT(aboveTop, anchor);
+    EXPECT_NEAR(above->property("clipTop").toDouble(), std::min(anchor - aboveTop, above->height()), 0.5);
+    grab(QStringLiteral("home_classic_pinned_info_clip.png"));
 }
 
 // A long row stays light: walking a modern row of a large library pages its films in while the
