@@ -8,7 +8,6 @@
 #include "server_core/api/image_api.h"
 
 #include <QGuiApplication>
-#include <QJsonDocument>
 
 #include <nlohmann/json.hpp>
 
@@ -189,7 +188,7 @@ QVariant HomeRowItemsModel::data(const QModelIndex& index, int role) const
     const AggregatedItem& item = items_[static_cast<std::size_t>(at)];
     switch (role) {
     case ItemRole: {
-        QVariantMap map = QJsonDocument::fromJson(QByteArray::fromStdString(item.rawData().dump())).toVariant().toMap();
+        QVariantMap map = jsonToVariant(item.rawData()).toMap();
         map.insert(QStringLiteral("imageUrl"), imageUrlAt(at));
         map.insert(QStringLiteral("serverId"), item.serverId());
         map.insert(QStringLiteral("route"), homeItemRoute(row_, item, layout_.settings().continueWatchingPlays));
