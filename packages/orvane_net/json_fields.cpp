@@ -1,5 +1,8 @@
 #include "orvane_net/json_fields.h"
 
+#include <QVariantList>
+#include <QVariantMap>
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -107,6 +110,53 @@ const Json* jsonObject(const Json& map, const char* key)
 {
     const Json* v = jsonField(map, key);
     return v && v->is_object() ? v : nullptr;
+}
+
+QVariant jsonToVariant(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+        return QVariant::fromValue(nullptr);
+    case Json::value_t::boolean:
+        return value.get<bool>();
+    case Json::value_t::number_integer:
+        return static_cast<qlonglong>(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned: {
+        const auto n = value.get<std::uint64_t>();
+        if (n <= static_cast<std::uint64_t>(std::numeric_limits<qlonglong>::max()))
+            return static_cast<qlonglong>(n);
+        return static_cast<double>(n);
+    }
+    case Json::value_t::number_float: {
+        // Like Qt's reader, a whole number written as a real ("2.0", "1e3") is an integer.
+        const double d = value.get<double>();
+        if (std::trunc(d) == d && d >= -0x1p63 && d < 0x1p63)
+            return static_cast<qlonglong>(d);
+        return d;
+    }
+    case Json::value_t::string:
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    case Json::value_t::array: {
+        QVariantList list;
+        list.reserve(static_cast<qsizetype>(value.size()));
+        for (const auto& element : value)
+            list.append(jsonToVariant(element));
+        return list;
+    }
+    case Json::value_t::object: {
+        QVariantMap map;
+        for (const auto& [key, element] : value.items())
+            map.insert(QString::fromStdString(key), jsonToVariant(element));
+        return map;
+    }
+    case Json::value_t::binary: {
+        const auto& bytes = value.get_binary();
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    }
+    case Json::value_t::discarded:
+        break;
+    }
+    return {};
 }
 
 } // namespace orvane

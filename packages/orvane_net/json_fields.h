@@ -1,6 +1,7 @@
 #pragma once
 // Reading fields of the servers' raw maps (media-server item shape, nlohmann::ordered_json).
 #include <QString>
+#include <QVariant>
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -32,5 +33,9 @@ QString jsonValueText(const Json& value);
 std::vector<Json> jsonMaps(const Json& map, const char* key);
 // The map itself when present and an object.
 const Json* jsonObject(const Json& map, const char* key);
+// The value as Qt's JSON reader would give it: objects as QVariantMap, arrays as QVariantList,
+// whole numbers as qint64 (also when written as a real; beyond its range as double), other
+// numbers as double, null as a null pointer variant.
+QVariant jsonToVariant(const Json& value);
 
 } // namespace orvane

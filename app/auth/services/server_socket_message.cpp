@@ -2,8 +2,6 @@
 
 #include "orvane_net/json_fields.h"
 
-#include <QJsonDocument>
-
 #include <nlohmann/json.hpp>
 
 namespace orvane {
@@ -73,7 +71,7 @@ std::optional<ServerWebSocketMessage> ServerWebSocketMessage::parse(const QByteA
         return m;
     }
     m.type = Type::serverEvent;
-    m.data = QJsonDocument::fromJson(QByteArray::fromStdString(data.dump())).toVariant().toMap();
+    m.data = jsonToVariant(data).toMap();
     return m;
 }
 

@@ -81,6 +81,7 @@ HomeLayoutSettings homeLayoutSettings(const UserPreferences& prefs, HomeLayout l
     s.posterHeight = portrait;
     s.wideHeight = wide;
     s.cardFocusExpansion = prefs.get(UserPreferences::cardFocusExpansion());
+    s.mediaBarRowPeek = prefs.get(UserPreferences::mediaBarRowPeek());
     s.navbarOnTop = prefs.get(UserPreferences::navbarPosition()) == NavbarPosition::top;
     s.modernStyle = prefs.get(UserPreferences::homeRowsStyle()) == HomeRowsStyle::v2;
     s.modernCardsOnMyMediaRow = prefs.get(UserPreferences::modernCardsOnMyMediaRow());

@@ -9,7 +9,6 @@
 #include "server_core/api/image_api.h"
 
 #include <QGuiApplication>
-#include <QJsonDocument>
 
 #include <nlohmann/json.hpp>
 
@@ -43,14 +42,17 @@ std::optional<QString> firstOf(const Json& raw, const char* key)
     return QString::fromStdString((*list)[0].get<std::string>());
 }
 
+// The same card: same id, server and record. A refresh parses the records afresh, so an
+// unchanged card comes back as an equal map rather than the same one.
+bool sameCard(const AggregatedItem& a, const AggregatedItem& b)
+{
+    return a.id() == b.id() && a.serverId() == b.serverId()
+           && (a.sharedRawData() == b.sharedRawData() || a.rawData() == b.rawData());
+}
+
 bool sameItems(const std::vector<AggregatedItem>& a, const std::vector<AggregatedItem>& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].id() != b[i].id() || a[i].sharedRawData() != b[i].sharedRawData())
-            return false;
-    return true;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameCard);
 }
 
 bool sameRow(const HomeRow& a, const HomeRow& b)
@@ -194,7 +196,7 @@ QVariant HomeRowItemsModel::data(const QModelIndex& index, int role) const
     const AggregatedItem& item = items_[static_cast<std::size_t>(at)];
     switch (role) {
     case ItemRole: {
-        QVariantMap map = QJsonDocument::fromJson(QByteArray::fromStdString(item.rawData().dump())).toVariant().toMap();
+        QVariantMap map = jsonToVariant(item.rawData()).toMap();
         map.insert(QStringLiteral("imageUrl"), imageUrlAt(at));
         map.insert(QStringLiteral("serverId"), item.serverId());
         map.insert(QStringLiteral("route"), homeItemRoute(row_, item, layout_.settings().continueWatchingPlays));
@@ -274,8 +276,11 @@ void HomeRowItemsModel::setRow(const HomeRow& row, const HomeRowLayout& layout, 
 {
     const HomeImageType type = layout.cardImageType(row);
     const HomeRowStyle style = layout.styleFor(row);
+    // Everything of the row the cards read besides their records (a cached first paint does not
+    // know whether a row is audio, the refresh does).
     const bool sameShape = type == type_ && rowIndex == rowIndex_ && pixelRatio == pixelRatio_
-                           && style.modern == style_.modern && style.mediaTypeBadges == style_.mediaTypeBadges;
+                           && style.modern == style_.modern && style.mediaTypeBadges == style_.mediaTypeBadges
+                           && row.id == row_.id && row.rowType == row_.rowType && row.isAudio == row_.isAudio;
     type_ = type;
     rowIndex_ = rowIndex;
     pixelRatio_ = pixelRatio;
@@ -302,19 +307,22 @@ void HomeRowItemsModel::setRow(const HomeRow& row, const HomeRowLayout& layout, 
         emit countChanged();
         return;
     }
-    // The old cards are a prefix of the new ones: take over changed records, append the rest.
-    int firstChanged = -1;
-    int lastChanged = -1;
-    for (std::size_t i = 0; i < old; ++i) {
-        if (items_[i].sharedRawData() != next[i].sharedRawData()) {
+    // The old cards are a prefix of the new ones: take over the new records (an equal one
+    // silently), tell the views of each run of changed cards, append the rest.
+    int runStart = -1;
+    for (std::size_t i = 0; i <= old; ++i) {
+        bool changed = false;
+        if (i < old && items_[i].sharedRawData() != next[i].sharedRawData()) {
+            changed = !sameCard(items_[i], next[i]);
             items_[i] = next[i];
-            if (firstChanged < 0)
-                firstChanged = static_cast<int>(i);
-            lastChanged = static_cast<int>(i);
+        }
+        if (changed && runStart < 0)
+            runStart = static_cast<int>(i);
+        if (!changed && runStart >= 0) {
+            emit dataChanged(index(runStart), index(static_cast<int>(i) - 1));
+            runStart = -1;
         }
     }
-    if (firstChanged >= 0)
-        emit dataChanged(index(firstChanged), index(lastChanged));
     if (next.size() > old) {
         beginInsertRows({}, static_cast<int>(old), static_cast<int>(next.size()) - 1);
         items_.insert(items_.end(), next.begin() + static_cast<std::ptrdiff_t>(old), next.end());
@@ -537,11 +545,12 @@ void HomeRowsModel::sync()
             endInsertRows();
             continue;
         }
-        if (sameRow(rows_[j], next[j]))
-            continue;
+        // An unchanged row takes over the new records without a word to the views.
+        const bool changed = !sameRow(rows_[j], next[j]);
         rows_[j] = next[j];
         fillItems(at);
-        emit dataChanged(index(at), index(at));
+        if (changed)
+            emit dataChanged(index(at), index(at));
     }
     emit layoutChanged();
 }

@@ -1,7 +1,9 @@
 // The pure pieces of the home rows: which builder and style each row kind gets, the geometry of
-// classic and modern rows, what a card says in each style, and where selecting a card leads.
+// classic and modern rows, the switches read from the preferences, what a card says in each
+// style, and where selecting a card leads.
 #include <gtest/gtest.h>
 
+#include "app/data/tests/preference_fixture.h"
 #include "app/ui/screens/home/home_row_cards.h"
 #include "app/ui/screens/home/home_row_layout.h"
 
@@ -340,6 +342,36 @@ TEST(HomeRowShift, RowsUnderThePinnedInformationAndInFullScreenRows)
     EXPECT_DOUBLE_EQ(classicHomeRowOverlayClipTop(false, 100, 400, -600), 400);
     EXPECT_DOUBLE_EQ(classicHomeRowOverlayClipTop(false, 100, 400, 150), 0);
     EXPECT_DOUBLE_EQ(homeRowOverlayShift(100, 400, 120), 0);
+}
+
+// Each on/off preference of the home rows reaches its field, from its default and when turned
+// the other way.
+TEST(HomeLayoutSettingsFromPreferences, EachSwitchReachesItsField)
+{
+    struct Case {
+        const Preference<bool>& preference;
+        bool HomeLayoutSettings::*field;
+    };
+    const Case cases[] = {
+        {UserPreferences::mediaBarRowPeek(), &HomeLayoutSettings::mediaBarRowPeek},
+        {UserPreferences::cardFocusExpansion(), &HomeLayoutSettings::cardFocusExpansion},
+        {UserPreferences::modernCardsOnMyMediaRow(), &HomeLayoutSettings::modernCardsOnMyMediaRow},
+        {UserPreferences::hideHomeMediaDescription(), &HomeLayoutSettings::hideHomeMediaDescription},
+        {UserPreferences::homeRowsEnableAdditionalRatings(), &HomeLayoutSettings::additionalRatings},
+        {UserPreferences::homeRowInfoOverlay(), &HomeLayoutSettings::infoOverlay},
+        {UserPreferences::seriesThumbnailsEnabled(), &HomeLayoutSettings::seriesThumbnails},
+        {UserPreferences::delayCardExpansionOnRapidScroll(), &HomeLayoutSettings::delayCardExpansion},
+    };
+    testing::TestPreferences prefs;
+    EXPECT_TRUE(homeLayoutSettings(*prefs.get(), HomeLayout::desktop).mediaBarRowPeek);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preference.key().toStdString());
+        const bool initial = prefs->get(c.preference);
+        EXPECT_EQ(homeLayoutSettings(*prefs.get(), HomeLayout::desktop).*c.field, initial);
+        const bool flipped = !initial;
+        testing::runTask(prefs->set(c.preference, flipped));
+        EXPECT_EQ(homeLayoutSettings(*prefs.get(), HomeLayout::desktop).*c.field, flipped);
+    }
 }
 
 TEST(HomeCardText, TitleAndSubtitleByKindAndStyle)

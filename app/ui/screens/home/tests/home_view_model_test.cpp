@@ -1,8 +1,9 @@
 // The home view model against a loopback Jellyfin server holding films, series with seasons and
 // episodes, and music: the rows and their order after a load, placeholders while loading,
 // paging, the continue-watching refresh 300 ms after coming back to home (virtual clock), and a
-// published user-data change moving an episode from continue watching to next up. The list
-// models run under QAbstractItemModelTester throughout.
+// published user-data change moving an episode from continue watching to next up, and a refresh
+// after cached rows re-binding only the cards whose records changed. The list models run under
+// QAbstractItemModelTester throughout.
 #include <gtest/gtest.h>
 
 #include "app/data/repositories/item_mutation_repository.h"
@@ -77,6 +78,23 @@ protected:
         for (int r = 0; r < rowsModel->rowCount(); ++r)
             itemTesters.push_back(std::make_unique<QAbstractItemModelTester>(
                 rowsModel->itemsAt(r), QAbstractItemModelTester::FailureReportingMode::Fatal));
+    }
+
+    // A new view model showing the rows cached (in `cacheDir`) from a complete load of the
+    // continue-watching and latest sections; `loaded` gets that load's rows.
+    std::shared_ptr<HomeViewModel> showingCachedRows(const QString& cacheDir, std::vector<HomeRow>& loaded)
+    {
+        auto cache = std::make_shared<HomeRowCacheStore>(cacheDir, &clock);
+        HomeViewModelOptions options;
+        options.cacheKey = QStringLiteral("u1@srv");
+        options.sections = [] { return sections({HomeSectionType::resume, HomeSectionType::latestMedia}); };
+        auto first = std::make_shared<HomeViewModel>(dataSource, views, nullptr, cache, clock, options);
+        runTask(first->load({}));
+        loaded = first->rows();
+        cache->write(options.cacheKey, first->allRows()).waitForFinished();
+        auto second = std::make_shared<HomeViewModel>(dataSource, views, nullptr, cache, clock, options);
+        EXPECT_TRUE(runTask(second->showCachedRows()));
+        return second;
     }
 
     std::size_t requestsTo(const std::string& path) const
@@ -308,8 +326,12 @@ TEST_F(HomeViewModelTest, APublishedPlayedChangeMovesTheEpisodeFromContinueWatch
     ASSERT_GE(changed.count(), 1);
     EXPECT_GE(cardData.count(), 1);
     // Then continue watching and next up reload: the episode leaves the first, its successor
-    // takes its place in the second.
-    ASSERT_TRUE(waitUntil([&] { return holds(rowNamed(viewModel->rows(), QStringLiteral("nextUp")), "ep-s1-1-4"); }));
+    // takes its place in the second (the two reloads finish in either order).
+    ASSERT_TRUE(waitUntil([&] {
+        const auto rows = viewModel->rows();
+        return holds(rowNamed(rows, QStringLiteral("nextUp")), "ep-s1-1-4")
+               && !holds(rowNamed(rows, QStringLiteral("resume")), "ep-s1-1-3");
+    }));
     const auto rows = viewModel->rows();
     EXPECT_EQ(ids(rowNamed(rows, QStringLiteral("resume"))->items), (std::vector<QString>{"film-3"}));
     EXPECT_EQ(ids(rowNamed(rows, QStringLiteral("nextUp"))->items), (std::vector<QString>{"ep-s1-1-4", "ep-s2-1-2"}));
@@ -326,23 +348,145 @@ TEST_F(HomeViewModelTest, APublishedPlayedChangeMovesTheEpisodeFromContinueWatch
 TEST_F(HomeViewModelTest, ACachedFirstPaintStaysUntilTheSectionsAnswer)
 {
     QTemporaryDir dir;
-    auto cache = std::make_shared<HomeRowCacheStore>(dir.path(), &clock);
-    HomeViewModelOptions options;
-    options.cacheKey = QStringLiteral("u1@srv");
-    options.sections = [] { return sections({HomeSectionType::resume, HomeSectionType::latestMedia}); };
-    auto first = std::make_shared<HomeViewModel>(dataSource, views, nullptr, cache, clock, options);
-    runTask(first->load({}));
-    cache->write(options.cacheKey, first->allRows()).waitForFinished();
-
-    auto second = std::make_shared<HomeViewModel>(dataSource, views, nullptr, cache, clock, options);
-    EXPECT_TRUE(runTask(second->showCachedRows()));
-    EXPECT_EQ(rowIds(second->rows()), rowIds(first->rows()));
+    std::vector<HomeRow> loaded;
+    auto second = showingCachedRows(dir.path(), loaded);
+    EXPECT_EQ(rowIds(second->rows()), rowIds(loaded));
     QCoro::Task<void> load = second->load({});
     // While loading, the cached rows stand (no placeholders replace them).
     for (const auto& row : second->rows())
         EXPECT_FALSE(row.isLoading);
     runTask(std::move(load));
-    EXPECT_EQ(rowIds(second->rows()), rowIds(first->rows()));
+    EXPECT_EQ(rowIds(second->rows()), rowIds(loaded));
+}
+
+// Every signal a list model sends the views, counted.
+struct ModelSignals {
+    explicit ModelSignals(QAbstractItemModel* model)
+        : dataChanged(model, &QAbstractItemModel::dataChanged), resets(model, &QAbstractItemModel::modelReset),
+          inserts(model, &QAbstractItemModel::rowsInserted), removals(model, &QAbstractItemModel::rowsRemoved)
+    {
+    }
+    int structural() const { return resets.count() + inserts.count() + removals.count(); }
+    // The card indices each dataChanged covered.
+    std::vector<std::pair<int, int>> ranges() const
+    {
+        std::vector<std::pair<int, int>> out;
+        for (const auto& args : dataChanged)
+            out.emplace_back(args[0].toModelIndex().row(), args[1].toModelIndex().row());
+        return out;
+    }
+    QSignalSpy dataChanged;
+    QSignalSpy resets;
+    QSignalSpy inserts;
+    QSignalSpy removals;
+};
+
+TEST_F(HomeViewModelTest, ARefreshAfterCachedRowsTouchesOnlyTheCardsThatChanged)
+{
+    QTemporaryDir dir;
+    std::vector<HomeRow> loaded;
+    auto second = showingCachedRows(dir.path(), loaded);
+    HomeRowsModel rows(*second, HomeLayoutSettings{}, clock);
+    QAbstractItemModelTester rowsTester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ModelSignals rowSignals(&rows);
+    std::vector<const HomeRowItemsModel*> cardModels;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> cardTesters;
+    std::vector<std::unique_ptr<ModelSignals>> cardSignals;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        cardModels.push_back(rows.itemsAt(r));
+        cardTesters.push_back(std::make_unique<QAbstractItemModelTester>(
+            rows.itemsAt(r), QAbstractItemModelTester::FailureReportingMode::Fatal));
+        cardSignals.push_back(std::make_unique<ModelSignals>(rows.itemsAt(r)));
+    }
+
+    // The server answers with the cached records, parsed afresh, except that one film has
+    // become a favourite since.
+    library.setFavorite("film-1", true);
+    runTask(second->load({}));
+    const std::vector<HomeRow> refreshed = second->rows();
+    ASSERT_EQ(rowIds(refreshed), rowIds(loaded));
+    EXPECT_EQ(rowSignals.structural(), 0);
+    std::vector<int> changedRows;
+    for (const auto& args : rowSignals.dataChanged)
+        for (int r = args[0].toModelIndex().row(); r <= args[1].toModelIndex().row(); ++r)
+            changedRows.push_back(r);
+    std::vector<int> expectedRows;
+    int favouriteCards = 0;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const HomeRow& row = refreshed[static_cast<std::size_t>(r)];
+        SCOPED_TRACE(row.id.toStdString());
+        const auto& spy = *cardSignals[static_cast<std::size_t>(r)];
+        ASSERT_EQ(rows.itemsAt(r), cardModels[static_cast<std::size_t>(r)]);
+        EXPECT_EQ(spy.structural(), 0);
+        const auto at = std::find_if(row.items.begin(), row.items.end(), [](const auto& c) { return c.id() == "film-1"; });
+        const int last = static_cast<int>(row.items.size()) - 1;
+        if (row.isAudio) {
+            // The cache does not keep whether a row is audio: the refresh reshapes every card.
+            EXPECT_EQ(spy.ranges(), (std::vector<std::pair<int, int>>{{0, last}}));
+            expectedRows.push_back(r);
+        } else if (at != row.items.end()) {
+            const int index = static_cast<int>(at - row.items.begin());
+            EXPECT_EQ(spy.ranges(), (std::vector<std::pair<int, int>>{{index, index}}));
+            EXPECT_TRUE(rows.itemsAt(r)->get(index).value("UserData").toMap().value("IsFavorite").toBool());
+            expectedRows.push_back(r);
+            ++favouriteCards;
+        } else {
+            EXPECT_TRUE(spy.ranges().empty());
+        }
+        // The model holds the records the view model now holds (the cached ones are let go).
+        const auto& shown = rows.itemsAt(r)->items();
+        ASSERT_EQ(shown.size(), row.items.size());
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i].sharedRawData(), row.items[i].sharedRawData());
+    }
+    EXPECT_EQ(changedRows, expectedRows);
+    EXPECT_GE(favouriteCards, 1);
+    EXPECT_TRUE(std::any_of(refreshed.begin(), refreshed.end(), [](const HomeRow& r) { return r.isAudio; }));
+}
+
+TEST_F(HomeViewModelTest, CardsTakeOverEqualRecordsSilentlyAndReportEachRunOfChanges)
+{
+    auto card = [](const char* id, int year) {
+        return AggregatedItem::fromServer(Json{{"Id", id}, {"Name", id}, {"ProductionYear", year}}, QStringLiteral("s"));
+    };
+    HomeRow row = HomeRow::empty(QStringLiteral("r"), QStringLiteral("Row"), HomeRowType::latestMedia);
+    for (const char* id : {"a", "b", "c", "d", "e"})
+        row.items.push_back(card(id, 2000));
+    row.totalCount = 5;
+    const HomeRowLayout layout{HomeLayoutSettings{}};
+    HomeRowItemsModel cards(&viewModel->imageApiForServer(QString()));
+    QAbstractItemModelTester cardsTester(&cards, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    cards.setRow(row, layout, 0, 1.0);
+    ModelSignals spy(&cards);
+
+    struct Case {
+        const char* what;
+        std::vector<int> changedYears; // indices whose record changes
+        std::vector<std::pair<int, int>> ranges;
+    };
+    const std::vector<Case> cases = {
+        {"equal records parsed afresh", {}, {}},
+        {"one card", {2}, {{2, 2}}},
+        {"two runs", {0, 1, 3}, {{0, 1}, {3, 3}}},
+        {"the last card", {4}, {{4, 4}}},
+    };
+    int year = 2001;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        spy.dataChanged.clear();
+        HomeRow next = row;
+        for (std::size_t i = 0; i < next.items.size(); ++i) {
+            const bool changes = std::count(c.changedYears.begin(), c.changedYears.end(), static_cast<int>(i)) > 0;
+            next.items[i] = card(next.items[i].id().toUtf8().constData(),
+                                 changes ? year : cards.items()[i].rawData()["ProductionYear"].get<int>());
+        }
+        ++year;
+        cards.setRow(next, layout, 0, 1.0);
+        EXPECT_EQ(spy.ranges(), c.ranges);
+        EXPECT_EQ(spy.structural(), 0);
+        for (std::size_t i = 0; i < next.items.size(); ++i)
+            EXPECT_EQ(cards.items()[i].sharedRawData(), next.items[i].sharedRawData());
+    }
 }
 
 TEST(HomeViewModelRules, RowFiltersAndOrderings)
