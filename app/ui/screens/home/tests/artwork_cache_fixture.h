@@ -5,7 +5,10 @@
 #include "app/ui/components/image_cache_manager.h"
 #include "app/util/bounded_image_file_service.h"
 
+#include <orvane/testing/wait_until.h>
+
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 
 namespace orvane::testing {
@@ -19,6 +22,15 @@ struct ArtworkCacheFixture {
 
     ArtworkCacheFixture() { setDefaultImageCacheManager(&manager); }
     ~ArtworkCacheFixture() { setDefaultImageCacheManager(nullptr); }
+
+    // Ends the downloads still running and lets their loads finish, while the scene's engine is
+    // still there to take the answers (an answer given after its engine went is never freed).
+    void endLoads()
+    {
+        for (QNetworkReply* reply : network.findChildren<QNetworkReply*>())
+            reply->abort();
+        processPendingEvents();
+    }
 };
 
 } // namespace orvane::testing
