@@ -25,11 +25,22 @@ struct ArtworkCacheFixture {
 
     // Ends the downloads still running and lets their loads finish, while the scene's engine is
     // still there to take the answers (an answer given after its engine went is never freed).
+    // Loads waiting for a turn start their downloads as earlier ones end, so this repeats until
+    // none is running.
     void endLoads()
     {
-        for (QNetworkReply* reply : network.findChildren<QNetworkReply*>())
-            reply->abort();
-        processPendingEvents();
+        for (int round = 0; round < 20; ++round) {
+            processPendingEvents();
+            bool running = false;
+            for (QNetworkReply* reply : network.findChildren<QNetworkReply*>()) {
+                if (reply->isRunning()) {
+                    running = true;
+                    reply->abort();
+                }
+            }
+            if (!running)
+                break;
+        }
     }
 };
 
