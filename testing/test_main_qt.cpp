@@ -13,7 +13,8 @@
 
 // Leaks of Qt's own, never of our code, left out of the leak check of sanitizer builds: Qt 6.4's
 // software scene graph never frees the texture it makes for a drawn image (with its pixmap and
-// image); a plain QQuickWindow with one file Image and no code of ours shows it.
+// image); a plain QQuickWindow with one file Image and no code of ours shows it. Qt programs run as
+// tests outside this main read the same list from qt_lsan.supp.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:QSGTexture::QSGTexture\n";

@@ -24,7 +24,12 @@ QString AppLocalizationsQml::plural(const QString& key, qint64 count, const QVar
 
 void registerAppLocalizationsQml(AppLocalizationsQml* instance) {
     QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
-    qmlRegisterSingletonInstance("Orvane.L10n", 1, 0, "L10n", instance);
+    // Served to every engine that asks (an instance registered as such answers only the first
+    // engine that used it); the one catalogue object stays the caller's.
+    qmlRegisterSingletonType<AppLocalizationsQml>("Orvane.L10n", 1, 0, "L10n",
+                                                  [instance](QQmlEngine*, QJSEngine*) -> QObject* {
+                                                      return instance;
+                                                  });
 }
 
 } // namespace orvane

@@ -32,7 +32,8 @@ private:
     AppLocalizations catalogue_;
 };
 
-// Registers `instance` (owned by the caller) as the QML singleton Orvane.L10n 1.0 / L10n.
+// Registers `instance` (owned by the caller) as the QML singleton Orvane.L10n 1.0 / L10n of
+// every engine.
 void registerAppLocalizationsQml(AppLocalizationsQml* instance);
 
 } // namespace orvane

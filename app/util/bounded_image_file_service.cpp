@@ -29,7 +29,8 @@ ImageFetchPriority takeImageFetchPriority(QHash<QString, QString>& headers)
 namespace {
 
 // Emits settled(true) once a reply's head, more of its body or its end has arrived, or
-// settled(false) when the limit passes on the clock first.
+// settled(false) when the limit passes on the clock first or the reply is destroyed (its manager
+// went), so the wait never outlives the reply.
 class ReplyWatcher : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +42,7 @@ public:
         });
         connect(reply, &QNetworkReply::readyRead, this, [this] { emit settled(true); });
         connect(reply, &QNetworkReply::finished, this, [this] { emit settled(true); });
+        connect(reply, &QObject::destroyed, this, [this] { emit settled(false); });
         limit_ = clock.schedule(limit, this, [this] { emit settled(false); });
     }
 Q_SIGNALS:

@@ -16,26 +16,10 @@
 
 namespace zerivu {
 
-int runHost(int argc, char** argv, const HostHooks& hooks)
+namespace {
+
+int runWindow(const HostHooks& hooks)
 {
-    QGuiApplication application(argc, argv);
-    // The media libraries expect the C numeric locale.
-    std::setlocale(LC_NUMERIC, "C");
-    QGuiApplication::setApplicationName(QStringLiteral("orvane"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvane"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
-    QGuiApplication::setQuitOnLastWindowClosed(true);
-
-    // A second start (a link opened through the desktop entry) hands its links to the running
-    // instance and ends.
-    if (orvane::forwardToRunningInstance(QGuiApplication::arguments()))
-        return 0;
-
-    // The secrets of a session (tokens, Quick Connect secrets) are masked in the engine's log
-    // as well as the server log.
-    orvane::SessionSecrets::setForwarders([](const std::string& s) { nimbra::EngineLog::registerSecret(s); },
-                                          [](const std::string& s) { nimbra::EngineLog::unregisterSecret(s); });
-
     MainWindow window;
     window.setUp();
     // The engine control channel answers the engine's capability report, which the
@@ -56,7 +40,38 @@ int runHost(int argc, char** argv, const HostHooks& hooks)
     window.show();
     if (hooks.afterShow)
         hooks.afterShow(window);
-    return application.exec();
+    return QGuiApplication::exec();
+}
+
+} // namespace
+
+int runHost(int argc, char** argv, const HostHooks& hooks)
+{
+    QGuiApplication application(argc, argv);
+    // The media libraries expect the C numeric locale.
+    std::setlocale(LC_NUMERIC, "C");
+    QGuiApplication::setApplicationName(QStringLiteral("orvane"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvane"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+
+    // A second start (a link opened through the desktop entry) hands its links to the running
+    // instance and ends.
+    if (orvane::forwardToRunningInstance(QGuiApplication::arguments()))
+        return 0;
+
+    // The secrets of a session (tokens, Quick Connect secrets) are masked in the engine's log
+    // as well as the server log.
+    orvane::SessionSecrets::setForwarders([](const std::string& s) { nimbra::EngineLog::registerSecret(s); },
+                                          [](const std::string& s) { nimbra::EngineLog::unregisterSecret(s); });
+
+    const int status = runWindow(hooks);
+    // The screens end their waits as the window goes (a wait whose latch or owner is destroyed
+    // resumes in a later turn of the loop): those endings run before the application goes, so
+    // no coroutine stays suspended at exit.
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents();
+    return status;
 }
 
 } // namespace zerivu

@@ -161,4 +161,54 @@ ScopedDefaultClock::~ScopedDefaultClock()
     overrideClock.store(previous_);
 }
 
+struct OwnedSleepAwaitable::Wait {
+    std::coroutine_handle<> awaiting;
+    bool resumed = false;
+    bool elapsed = false;
+    TimerHandle timer;
+    QMetaObject::Connection ownerGone;
+
+    // The first of the time-out and the owner's end resumes the coroutine; the other is dropped.
+    void resume(bool timeElapsed)
+    {
+        if (resumed)
+            return;
+        resumed = true;
+        elapsed = timeElapsed;
+        timer.cancel();
+        QObject::disconnect(ownerGone);
+        awaiting.resume();
+    }
+};
+
+OwnedSleepAwaitable::~OwnedSleepAwaitable()
+{
+    if (!wait_)
+        return;
+    wait_->timer.cancel();
+    QObject::disconnect(wait_->ownerGone);
+}
+
+void OwnedSleepAwaitable::await_suspend(std::coroutine_handle<> awaiting)
+{
+    wait_ = std::make_shared<Wait>();
+    wait_->awaiting = awaiting;
+    // Neither callback keeps the wait alive: it is the awaitable's, which lives in the suspended
+    // coroutine's frame until the coroutine has resumed.
+    std::weak_ptr<Wait> wait = wait_;
+    wait_->ownerGone = QObject::connect(owner_.data(), &QObject::destroyed, [wait] {
+        if (auto w = wait.lock())
+            w->resume(false);
+    });
+    wait_->timer = clock_.schedule(delay_, [wait] {
+        if (auto w = wait.lock())
+            w->resume(true);
+    });
+}
+
+bool OwnedSleepAwaitable::await_resume() const noexcept
+{
+    return wait_ && wait_->elapsed;
+}
+
 } // namespace orvane

@@ -161,4 +161,40 @@ private:
 inline SleepAwaitable sleep(Clock& clock, Clock::Duration delay) { return SleepAwaitable(clock, delay); }
 inline SleepAwaitable sleep(Clock::Duration delay) { return SleepAwaitable(defaultClock(), delay); }
 
+// co_await sleep(clock, d, owner): a sleep on behalf of `owner` that also ends when the owner is
+// destroyed, so a wait still outstanding when its object (or the process) goes does not stay
+// suspended forever. Yields true when the time has passed, false when the owner went (or was
+// already gone); in that case the coroutine resumes inside the owner's destruction and must
+// touch nothing of it (check the liveness guard after the await, as with any owner).
+class OwnedSleepAwaitable {
+public:
+    OwnedSleepAwaitable(Clock& clock, Clock::Duration delay, const QObject* owner)
+        : clock_(clock), delay_(delay), owner_(owner)
+    {
+    }
+    ~OwnedSleepAwaitable();
+    OwnedSleepAwaitable(OwnedSleepAwaitable&& other) noexcept
+        : clock_(other.clock_), delay_(other.delay_), owner_(other.owner_),
+          wait_(std::exchange(other.wait_, {}))
+    {
+    }
+    OwnedSleepAwaitable& operator=(OwnedSleepAwaitable&&) = delete;
+
+    bool await_ready() const noexcept { return !owner_; }
+    void await_suspend(std::coroutine_handle<> awaiting);
+    bool await_resume() const noexcept;
+
+private:
+    struct Wait;
+    Clock& clock_;
+    Clock::Duration delay_;
+    QPointer<const QObject> owner_;
+    std::shared_ptr<Wait> wait_;
+};
+
+inline OwnedSleepAwaitable sleep(Clock& clock, Clock::Duration delay, const QObject* owner)
+{
+    return OwnedSleepAwaitable(clock, delay, owner);
+}
+
 } // namespace orvane

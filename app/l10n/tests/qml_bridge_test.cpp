@@ -39,6 +39,14 @@ TEST(AppLocalizationsQmlTest, QmlLooksUpPlainTextsMessagesAndPlurals) {
     l10n.setCatalogue(lookupAppLocalizations(AppLocale::fromName(QStringLiteral("en_GB"))));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(object->property("locale").toString(), "en_GB");
+
+    // A second engine (a window of its own, a scene test after another) reads the same catalogue.
+    QQmlEngine second;
+    QQmlComponent again(&second);
+    again.setData("import QtQml\nimport Orvane.L10n\nQtObject { property string locale: L10n.localeName }", QUrl());
+    std::unique_ptr<QObject> other(again.create());
+    ASSERT_TRUE(other) << again.errorString().toStdString();
+    EXPECT_EQ(other->property("locale").toString(), "en_GB");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <app/app_main.h>
 #include <orvane/testing/run_task.h>
+#include <orvane/testing/wait_until.h>
 
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -30,6 +31,13 @@ protected:
         environment.folderPicker = std::move(picker);
         environment.bookmarkKeyDirectory = m_keys.filePath("orvane");
         m_window = std::make_unique<MainWindow>(std::move(environment));
+    }
+    // The screens end their waits as the window goes; those endings run in later turns of the
+    // loop, which come before the application does.
+    void TearDown() override
+    {
+        m_window.reset();
+        orvane::testing::processPendingEvents();
     }
 
     QTemporaryDir m_keys;

@@ -198,6 +198,42 @@ TEST(ClockSleep, DefaultClockCanBeReplacedForTheScope)
     EXPECT_EQ(&orvane::defaultClock(), &orvane::SystemClock::instance());
 }
 
+// A sleep on behalf of an object ends at its time, or as soon as the object goes (a wait left on a
+// clock that never advances again would stay suspended, its frame never freed), or at once when
+// the object is already gone; the clock's timer goes with it.
+TEST(ClockSleep, AnOwnedSleepEndsAtItsTimeOrWhenItsOwnerGoes)
+{
+    VirtualClock clock;
+    auto owner = std::make_unique<QObject>();
+    std::vector<std::string> log;
+    auto ownedSleeper = [&](const QObject* object) -> QCoro::Task<void> {
+        const bool elapsed = co_await orvane::sleep(clock, 100ms, object);
+        log.push_back(elapsed ? "elapsed" : "owner gone");
+    };
+
+    auto timed = ownedSleeper(owner.get());
+    clock.advance(99ms);
+    EXPECT_TRUE(log.empty());
+    clock.advance(1ms);
+    EXPECT_EQ(log, (std::vector<std::string>{"elapsed"}));
+    EXPECT_TRUE(timed.isReady());
+
+    log.clear();
+    auto abandoned = ownedSleeper(owner.get());
+    EXPECT_EQ(clock.pendingCount(), 1u);
+    owner.reset();
+    EXPECT_EQ(log, (std::vector<std::string>{"owner gone"}));
+    EXPECT_TRUE(abandoned.isReady());
+    EXPECT_EQ(clock.pendingCount(), 0u);
+    clock.advance(1s);
+    EXPECT_EQ(log.size(), 1u);
+
+    log.clear();
+    auto late = ownedSleeper(owner.get());
+    EXPECT_EQ(log, (std::vector<std::string>{"owner gone"}));
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
 // The system clock over real (short) timers: fires from the event loop, cancels, repeats.
 TEST(SystemClock, SingleShotRepeatingAndCancelRunOnTheEventLoop)
 {

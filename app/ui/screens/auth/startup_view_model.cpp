@@ -50,11 +50,11 @@ QCoro::Task<void> StartupViewModel::playIntro()
         co_return;
     introRunning_ = true;
     emit introChanged();
-    co_await sleep(clock_, kIntroLength);
+    co_await sleep(clock_, kIntroLength, this);
     if (!self)
         co_return;
     introRunning_ = false;
-    co_await sleep(clock_, kIntroPause);
+    co_await sleep(clock_, kIntroPause, this);
     if (!self)
         co_return;
     introFinished_.release();

@@ -343,13 +343,13 @@ QCoro::Task<void> MediaBarSlideshow::prefetchInBackground(int index, std::uint64
     const int from = std::clamp(index - 2, 0, n);
     const int to = std::clamp(index + 11, 0, n);
     Clock& clock = *clock_;
-    co_await sleep(clock, kBackgroundPrefetchDelay);
+    co_await sleep(clock, kBackgroundPrefetchDelay, this);
     for (int i = from; i < to; ++i) {
         if (std::find(near.begin(), near.end(), i) != near.end())
             continue;
         if (!*alive || generation != listGeneration_)
             co_return;
-        co_await sleep(clock, kBackgroundPrefetchStep);
+        co_await sleep(clock, kBackgroundPrefetchStep, this);
         if (!*alive || generation != listGeneration_)
             co_return;
         MediaBarSlide slide = slides_[std::size_t(i)];

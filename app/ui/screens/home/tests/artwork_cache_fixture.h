@@ -5,7 +5,10 @@
 #include "app/ui/components/image_cache_manager.h"
 #include "app/util/bounded_image_file_service.h"
 
+#include <orvane/testing/wait_until.h>
+
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 
 namespace orvane::testing {
@@ -19,6 +22,26 @@ struct ArtworkCacheFixture {
 
     ArtworkCacheFixture() { setDefaultImageCacheManager(&manager); }
     ~ArtworkCacheFixture() { setDefaultImageCacheManager(nullptr); }
+
+    // Ends the downloads still running and lets their loads finish, while the scene's engine is
+    // still there to take the answers (an answer given after its engine went is never freed).
+    // Loads waiting for a turn start their downloads as earlier ones end, so this repeats until
+    // none is running.
+    void endLoads()
+    {
+        for (int round = 0; round < 20; ++round) {
+            processPendingEvents();
+            bool running = false;
+            for (QNetworkReply* reply : network.findChildren<QNetworkReply*>()) {
+                if (reply->isRunning()) {
+                    running = true;
+                    reply->abort();
+                }
+            }
+            if (!running)
+                break;
+        }
+    }
 };
 
 } // namespace orvane::testing

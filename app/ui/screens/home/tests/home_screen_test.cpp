@@ -176,6 +176,12 @@ protected:
         ASSERT_TRUE(image.save(dir + QLatin1Char('/') + name));
     }
 
+    void TearDown() override
+    {
+        window.reset();
+        artwork.endLoads();
+    }
+
     FakeHttpServer server;
     JellyfinLibrary library{server};
     VirtualClock clock;

@@ -32,9 +32,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace orvane;
 using orvane::testing::FakeHttpServer;
+using orvane::testing::processPendingEvents;
 using orvane::testing::waitUntil;
 using orvane::testing::findItem;
 using orvane::testing::registerL10nOnce;
@@ -217,7 +219,7 @@ Window {
 struct Scene {
     FakeHttpServer server;
     QTemporaryDir cacheRoot;
-    ImageDiskCache cache{DevicePerformanceTier::standard, cacheRoot.path()};
+    std::optional<ImageDiskCache> cache{std::in_place, DevicePerformanceTier::standard, cacheRoot.path()};
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     MediaBarSlideshow* bar = nullptr;
@@ -228,7 +230,7 @@ struct Scene {
     {
         server.on("GET", "/Users/u/Items").respond(Response::json(kItems));
         server.onPrefix("GET", "/Items/").handle(artwork);
-        setDefaultImageCacheManager(&cache.manager());
+        setDefaultImageCacheManager(&cache->manager());
         registerL10nOnce();
         installMediaBar(engine);
         QQmlComponent component(&engine);
@@ -253,6 +255,11 @@ struct Scene {
     {
         window.reset();
         setDefaultImageCacheManager(nullptr);
+        // Artwork still loading ends with the cache's network while the engine that asked for it
+        // is still there to take the answers (an answer given after its engine went is never
+        // freed).
+        cache.reset();
+        processPendingEvents();
     }
     QStringList log() const { return window->property("log").toStringList(); }
     QQuickItem* item(const char* name) const { return findItem(window->contentItem(), QString::fromLatin1(name)); }
