@@ -256,7 +256,7 @@ TEST(ComponentScene, DialogLeavesBackToItsTextFieldAndCountsTheConsumedPress)
     scene.window->grabWindow().save(grabDir() + "/focus_restoring_dialog.png");
 
     QTest::keyClick(scene.window.get(), Qt::Key_Escape);
-    QTest::qWait(0);
+    testing::processPendingEvents(); // the Back the field kept must not reach the dialog
     EXPECT_TRUE(dialog->property("visible").toBool()) << "Back belongs to the text field";
     EXPECT_EQ(sheets.consumedBackPresses(), 0);
 

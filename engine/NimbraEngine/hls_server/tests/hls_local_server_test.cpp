@@ -5,11 +5,11 @@
 #include "platform/virtual_engine_clock.h"
 
 #include <gtest/gtest.h>
+#include <orvane/testing/poll_until.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace nimbra {
@@ -174,16 +174,14 @@ TEST_F(HLSLocalServerTest, ConnectionsOverTheSlotLimitAreRefused)
     std::vector<std::unique_ptr<RawClient>> held;
     for (int i = 0; i < HLSLocalServer::kConnectionSlots; ++i)
         held.push_back(std::make_unique<RawClient>(server->port()));
-    for (int i = 0; i < 500 && server->connectionCount() < 32; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(orvane::testing::pollUntil([&] { return server->connectionCount() >= 32; }));
     ASSERT_EQ(server->connectionCount(), 32u);
     const CurlResult refused = runCurl("-i '" + base + "media.m3u8'");
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_EQ(refused.output, "");
 
     held.pop_back();
-    for (int i = 0; i < 500 && server->connectionCount() > 31; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(orvane::testing::pollUntil([&] { return server->connectionCount() <= 31; }));
     EXPECT_EQ(runCurl("-o /dev/null -w '%{http_code}' '" + base + "media.m3u8'").output, "200");
 }
 

@@ -4,13 +4,13 @@
 #include "segment_cache/segment_cache.h"
 
 #include <gtest/gtest.h>
+#include <orvane/testing/poll_until.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <thread>
 #include <unistd.h>
 
 namespace nimbra {
@@ -67,15 +67,7 @@ std::set<fs::path> folders()
     return out;
 }
 
-template <typename F> bool eventually(F condition)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
+using orvane::testing::pollUntil;
 
 TEST(HLSVideoEngine, SourceWithoutVideoIsRefusedAndStopReleasesItsClaim)
 {
@@ -119,7 +111,7 @@ TEST(HLSVideoEngine, ServesRestartsWhereThePlayerGoesAndTearsDown)
     EXPECT_THROW(engine->serve(), HLSVideoEngineError);
 
     ASSERT_TRUE(engine->waitForProducer(60));
-    EXPECT_TRUE(eventually([&] { return engine->producerReachedEnd(); })); // heard after the finish flag
+    EXPECT_TRUE(pollUntil([&] { return engine->producerReachedEnd(); })); // heard after the finish flag
     std::set<fs::path> ours;
     for (const auto& folder : folders())
         if (!before.count(folder))
@@ -132,14 +124,14 @@ TEST(HLSVideoEngine, ServesRestartsWhereThePlayerGoesAndTearsDown)
     // The player jumped to segment 2: a new producer starts there; the retired one's bytes count on.
     engine->restartProducer(2);
     ASSERT_TRUE(engine->waitForProducer(60));
-    EXPECT_TRUE(eventually([&] { return engine->producerReachedEnd(); })); // heard after the finish flag
+    EXPECT_TRUE(pollUntil([&] { return engine->producerReachedEnd(); })); // heard after the finish flag
     EXPECT_GT(engine->muxedBytes(), firstRun);
     EXPECT_GT(engine->diagnosticStats().segmentCacheCount, 0);
 
     engine->stop();
     EXPECT_EQ(ledger->claimCount(), 0u);
     EXPECT_FALSE(engine->playbackURL());
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(pollUntil([&] {
         std::lock_guard guard(statusLock);
         return finalStatus.size() == 2; // the budget's and the final one
     }));
@@ -148,7 +140,7 @@ TEST(HLSVideoEngine, ServesRestartsWhereThePlayerGoesAndTearsDown)
         EXPECT_EQ(finalStatus.back().cleanupReason, SessionCacheCleanupReason::sessionStopped);
     }
     // The background teardown removed the session's folder.
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(pollUntil([&] {
         const auto now = folders();
         return std::none_of(ours.begin(), ours.end(), [&](const fs::path& f) { return now.count(f) != 0; });
     }));
@@ -249,7 +241,7 @@ TEST(HLSVideoEngine, ForwardOnlyTransportStreamIsCutOnAUniformStride)
     EXPECT_NEAR(plan[1].startSeconds, 4, 1e-9);
     EXPECT_NEAR(plan[4].durationSeconds, 4.02, 0.01);
     ASSERT_TRUE(engine->waitForProducer(60));
-    EXPECT_TRUE(eventually([&] { return engine->producerReachedEnd(); }));
+    EXPECT_TRUE(pollUntil([&] { return engine->producerReachedEnd(); }));
     EXPECT_EQ(engine->diagnosticStats().producerPacketsWritten, 500); // every video frame
     engine->stop();
 }
